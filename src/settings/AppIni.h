@@ -84,8 +84,10 @@ class AppIni {
   int TestPricePerStudent = 0;
   std::string TestRequestName;
 
-  // Builds the built-in host-name table from the deployment settings (server directory).
+  // ---- server directory: members and operations implemented in AppIniDirectory.cpp ----
+  // Builds the built-in host-name table from the deployment settings.
   void MakeDnsNameVector();
+  // ---- end of server directory ----
 
  private:
   AppIni();
