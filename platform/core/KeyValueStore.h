@@ -29,7 +29,7 @@ class KeyValueStore {
   std::string GetText(const std::string& key, const std::string& fallback = "") const;
   bool Has(const std::string& key) const;
 
-  // Stores a value in memory; Flush() persists it.
+  // Stores a value and, once a file is open, persists the whole store at once (Flush).
   void SetBool(const std::string& key, bool value);
   void SetInt(const std::string& key, int value);
   void SetText(const std::string& key, const std::string& value);
