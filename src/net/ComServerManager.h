@@ -10,6 +10,7 @@
 #include <Poco/Runnable.h>
 #include <Poco/Thread.h>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <list>
@@ -147,6 +148,8 @@ class ComServerManager {
   size_t EventCount() const;
   size_t AssemblyCount() const { return assembly_.Size(); }
   varnok::platform::Clock& clock() { return *clock_; }
+  // Whether the receive thread should keep running.
+  bool running() const { return running_.load(); }
 
   // Endpoints (server directory). Main thread.
   ABSocketAddress ServiceAddress;
@@ -158,7 +161,7 @@ class ComServerManager {
   int RouterIndex = 0;
 
  private:
-  void ReceiveOne();
+  bool ReceiveOne();
   void ProcessOnePacket();
   void ProcessPacket(const RecvMsgClass& piece);
   void ProcessRecvMsg(ByteBufferPtr bytes, const ABSocketAddress& from);
@@ -169,6 +172,16 @@ class ComServerManager {
   void PostEvent(Message event);
   void FlushEvents();
   void PostTimeout(const JDPacketClass& set, bool expired);
+  void ApplyDeferred();
+  void RemoveSet(int64_t msgNo, const ABSocketAddress& from);
+
+  // Sending-list work the receive thread could not do because the lock was not had in time;
+  // done at the next successful lock so no acknowledgement or reply is forgotten.
+  struct Deferred {
+    bool ack = false;  // true: an OK to mark; false: a reply that removes its request
+    varnok::net::PacketHeader header;
+    ABSocketAddress from;
+  };
   std::chrono::milliseconds LockWait() const { return std::chrono::milliseconds(timing_.lockTimeoutMs); }
 
   std::shared_ptr<varnok::net::DatagramLink> link_;
@@ -193,6 +206,7 @@ class ComServerManager {
   varnok::net::AssemblyTable assembly_;
   varnok::net::RecentMessages recent_;
   std::deque<Message> unposted_;  // events whose queue lock was not had yet
+  std::deque<Deferred> deferred_;
   int sendTimeOutCount_ = 0;
   int timeOutPassCount_ = 0;
   std::vector<uint8_t> recvBuffer_;
