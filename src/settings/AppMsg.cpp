@@ -73,9 +73,8 @@ AppMsg::Conf AppMsg::LoadCatalogue(const char* pattern) {
 
 AppMsg::Conf AppMsg::SetConfProperty(const std::string& name) {
   const varnok::platform::Assets& assets = varnok::platform::Assets::Shared();
-  std::string path = assets.FullPath(name);
-  if (path.empty()) return Conf();
-  std::optional<std::string> text = assets.ReadAll(path);
+  if (!assets.Exists(name)) return Conf();
+  std::optional<std::string> text = assets.ReadAll(name);
   if (!text) {
     VLOG("cannot read %s", name.c_str());
     return Conf();
