@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 #include "settings/PowerTables.h"
+#include "net/ServerDirectoryTypes.h"  // server directory records
 
 class JDMainLayer;
 
@@ -85,8 +86,63 @@ class AppIni {
   std::string TestRequestName;
 
   // ---- server directory: members and operations implemented in AppIniDirectory.cpp ----
-  // Builds the built-in host-name table from the deployment settings.
+  // (the reply decoders and PushSendMsgToMainServer live with the transport, in
+  // net/ServerDirectory.cpp, since they need the codec)
+  // Builds the built-in host-name table and the default router and service hosts from the
+  // deployment settings (keys in net/ServerDirectory.h).
   void MakeDnsNameVector();
+  // Adds a host-name entry unless an entry with the same address text exists.
+  void AddNameByIPAddress(const std::string& name, const std::string& address);
+  // The first entry whose address text equals address, or none.
+  DnsNameInfoPtr GetDnsNameByIPAddress(const std::string& address) const;
+  // Points the host-name table index at its first entry.
+  void FirstDnsAddrIndex();
+  // Advances the index; true while it still points into the table.
+  bool NextDnsAddrIndex();
+  // The entry at the index, or none past the end.
+  DnsNameInfoPtr GetDnsAddressByIndex() const;
+
+  // Main-server list entry 0 (an unset endpoint when the list is empty).
+  ABSocketAddress GetMainServerFirstSocket() const;
+  // In the group with that key: the endpoint at its next index, which then advances and wraps
+  // at the port count. Without such a group: logs and returns the first group's first endpoint
+  // (an unset endpoint when there are no groups).
+  ABSocketAddress MainServerGroupNextPort(uint32_t key);
+  // The same for the group of an endpoint's host.
+  ABSocketAddress MainServerGroupNextPort(const ABSocketAddress& address);
+  // Sets every main-server group's time to t.
+  void MainServerGroupSetTime(int64_t t);
+  // The position of the address's host among the main list's hosts, consecutive entries of
+  // one host counted once; -1 when absent.
+  int GetMainServerIndexBySocket(const ABSocketAddress& address) const;
+
+  // Reply decoders. Each checks the whole reply before it changes anything: a damaged reply
+  // (cut short, negative count, count beyond the bytes that follow) is logged, returns false
+  // and leaves the previous state in place.
+  // 1001: server time, port, host -> the transport's server socket, ServerTime and its base.
+  bool ParseMainServerAddress(class JDMsgClass* message);
+  // 1005: the server lists and main-server groups, rebuilt from scratch.
+  bool ParseSystemServerInfo(class JDMsgClass* message);
+  // 1217: the two system code bytes, the step table and the group table.
+  bool ParseSystemCode3(class JDMsgClass* message);
+  // 11073: the notices (today stored under "NoticeInfoCheck" when there are any).
+  bool ParseNoticeInfo(class JDMsgClass* message);
+  // Hands the message to the transport for the server socket.
+  void PushSendMsgToMainServer(class JDMsgClass* message, int resends);
+
+  std::string DefaultRouterHost;   // router host list entry 0 until the directory says more
+  std::string DefaultServiceHost;  // host of the service address (port 21001)
+  std::vector<ABSocketAddress> MainServerList;
+  std::vector<ABSocketAddress> Type2ServerList;
+  std::vector<ABSocketAddress> CheckerServerList;
+  std::vector<ABSocketAddress> JudgeServerList;
+  int MainServerIndex = 0;
+  int CheckerServerIndex = 0;
+  int JudgeServerIndex = 0;
+  std::vector<ABServerGroupInfoPtr> MainServerGroups;      // one per main-server host entry
+  std::vector<ABServerGroupInfoPtr> MainServerPortGroups;  // one per main-server port
+  std::vector<DnsNameInfoPtr> DnsNames;
+  int DnsAddrIndex = 0;
   // ---- end of server directory ----
 
  private:
