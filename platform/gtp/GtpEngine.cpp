@@ -1,0 +1,331 @@
+#include "platform/gtp/GtpEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/core/Deployment.h"
+#include "platform/core/Log.h"
+#include "platform/gtp/CommandLine.h"
+
+namespace varnok::platform {
+namespace {
+
+constexpr const char* kDefaultCommand = "/usr/games/gnugo --mode gtp --level 10";
+
+int16_t Saturate(long v) {
+  return static_cast<int16_t>(std::clamp<long>(v, -32768, 32767));
+}
+
+const char* ColourName(int colour) { return colour == 1 ? "black" : "white"; }
+
+}  // namespace
+
+GtpEngineSettings GtpEngineSettings::Defaults() {
+  GtpEngineSettings s;
+  s.command = *SplitCommandLine(kDefaultCommand);
+  s.commandTimeoutMicros = 3000 * 1000;
+  s.komi = 0.5;
+  return s;
+}
+
+GtpEngineSettings GtpEngineSettings::FromDeployment() {
+  GtpEngineSettings s = Defaults();
+  const Deployment& d = Deployment::Shared();
+  if (d.Has("gtp.command")) {
+    const auto argv = SplitCommandLine(d.Text("gtp.command"));
+    if (!argv || argv->empty()) throw DeploymentError("malformed setting gtp.command");
+    s.command = *argv;
+  }
+  const long long ms = d.Int("gtp.timeout.ms", 3000);
+  if (ms <= 0) throw DeploymentError("malformed setting gtp.timeout.ms");
+  s.commandTimeoutMicros = ms * 1000;
+  if (d.Has("gtp.komi")) {
+    const auto komi = ParseNumber(d.Text("gtp.komi"));
+    if (!komi || std::fabs(*komi) > 200) throw DeploymentError("malformed setting gtp.komi");
+    s.komi = *komi;
+  }
+  return s;
+}
+
+GtpEngine::GtpEngine(GtpEngineSettings settings, std::shared_ptr<Clock> clock)
+    : settings_(std::move(settings)), clock_(std::move(clock)), client_(clock_) {}
+
+GtpEngine::~GtpEngine() {
+  JoinWorker();
+  std::lock_guard<std::mutex> lock(mutex_);
+  client_.Stop();
+}
+
+void GtpEngine::JoinWorker() {
+  if (worker_.joinable()) worker_.join();
+}
+
+bool GtpEngine::Fail(const std::string& why) {
+  VLOG("engine failed, answering 0 until the next board: %s", why.c_str());
+  client_.Stop();
+  broken_ = true;
+  fed_.reset();
+  ownPending_.reset();
+  choice_.reset();
+  score_ = 0;
+  worth_ = 0;
+  chosen_ = 0;
+  return false;
+}
+
+std::optional<GtpClient::Reply> GtpEngine::Ask(const std::string& command, bool fenced) {
+  const double area = std::max(1.0, size_ * size_ / 81.0);
+  const auto timeout = static_cast<int64_t>(static_cast<double>(settings_.commandTimeoutMicros) * area);
+  auto reply = fenced ? client_.FencedCommand(command, timeout) : client_.Command(command, timeout);
+  if (!reply) Fail(client_.LastError() + " (command \"" + command + "\")");
+  return reply;
+}
+
+bool GtpEngine::Play(const Stone& stone) {
+  const std::string command = std::string("play ") + ColourName(stone.colour) + " " + FormatVertex(stone.point, size_);
+  const auto reply = Ask(command);
+  if (!reply) return false;
+  if (!reply->success) return Fail("engine refused \"" + command + "\": " + reply->text);
+  return true;
+}
+
+bool GtpEngine::PlayPass(int colour) {
+  const auto reply = Ask(std::string("play ") + ColourName(colour) + " pass");
+  if (!reply) return false;
+  if (!reply->success) return Fail("engine refused a pass: " + reply->text);
+  return true;
+}
+
+bool GtpEngine::Undo() {
+  const auto reply = Ask("undo");
+  if (!reply) return false;
+  if (!reply->success) return Fail("engine cannot undo: " + reply->text);
+  return true;
+}
+
+std::optional<int16_t> GtpEngine::EstimateFor(int colour) {
+  const auto reply = Ask("estimate_score");
+  if (!reply) return std::nullopt;
+  const auto black = reply->success ? ParseScoreTenths(reply->text) : std::nullopt;
+  if (!black) {
+    Fail("malformed score \"" + reply->text + "\"");
+    return std::nullopt;
+  }
+  return colour == 1 ? *black : Saturate(-static_cast<long>(*black));
+}
+
+std::optional<GtpEngine::Choice> GtpEngine::Generate(int colour) {
+  const auto reply = Ask(std::string("reg_genmove ") + ColourName(colour));
+  if (!reply) return std::nullopt;
+  const auto move = reply->success ? ParseMove(reply->text, size_) : std::nullopt;
+  if (!move) {
+    Fail("malformed move \"" + reply->text + "\"");
+    return std::nullopt;
+  }
+  return Choice{colour, *move, {}};
+}
+
+std::optional<GtpEngine::Stone> GtpEngine::Decode(int16_t pos, int16_t colour) const {
+  if (pos == kEnginePass || (colour != 1 && colour != 2)) return std::nullopt;
+  const int col = pos & 0xFF;
+  const int row = pos >> 8;
+  if (col >= size_ || row < 0 || row >= size_) return std::nullopt;
+  return Stone{{col, row}, colour};
+}
+
+bool GtpEngine::FlushFed() {
+  if (!fed_) return true;
+  const FedStone fed = *fed_;
+  fed_.reset();
+  return fed.played || Play(fed.stone);
+}
+
+bool GtpEngine::PB_InitGame(int16_t size, int16_t handicap) {
+  JoinWorker();
+  std::lock_guard<std::mutex> lock(mutex_);
+  fed_.reset();
+  ownPending_.reset();
+  choice_.reset();
+  score_ = worth_ = 0;
+  chosen_ = ret_ = 0;
+  if (size < 2 || size > 19 || handicap != 0) {
+    VLOG("unsupported board size %d handicap %d", size, handicap);
+    broken_ = true;
+    return false;
+  }
+  size_ = size;
+  if (broken_ || !client_.Running()) {
+    client_.Stop();
+    if (!client_.Start(settings_.command)) {
+      VLOG("cannot start the engine: %s", client_.LastError().c_str());
+      broken_ = true;
+      return false;
+    }
+  }
+  broken_ = false;
+  char komi[32];
+  std::snprintf(komi, sizeof komi, "komi %.1f", settings_.komi);
+  for (const std::string& command : {"boardsize " + std::to_string(size), std::string("clear_board"), std::string(komi)}) {
+    const auto reply = Ask(command);
+    if (!reply) return false;
+    if (!reply->success) return Fail("engine refused \"" + command + "\": " + reply->text);
+  }
+  return true;
+}
+
+bool GtpEngine::PB_PutStone2(int16_t pos, int16_t colour) {
+  JoinWorker();
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (broken_) return false;
+  const auto stone = Decode(pos, colour);
+  if (!stone) {
+    VLOG("ignoring stone code 0x%04x colour %d", static_cast<unsigned>(static_cast<uint16_t>(pos)), colour);
+    return false;
+  }
+  if (!FlushFed()) return false;
+  // The engine's own move is already in its position: hand it over without playing it again.
+  const bool own = ownPending_ && *ownPending_ == *stone;
+  ownPending_.reset();
+  fed_ = FedStone{*stone, own};
+  return true;
+}
+
+void GtpEngine::PB_GetLastWorthThread() {
+  JoinWorker();
+  std::optional<FedStone> fed;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    fed.swap(fed_);
+    score_ = worth_ = 0;
+    if (broken_ || !fed) return;
+    busy_ = 1;
+  }
+  worker_ = std::thread([this, stone = *fed] {
+    Evaluate(stone);
+    busy_ = 0;
+  });
+}
+
+void GtpEngine::Evaluate(FedStone fed) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (broken_) return;
+  const Stone& stone = fed.stone;
+  if (fed.played) {
+    const bool chosen = choice_ && choice_->colour == stone.colour && choice_->move.kind == GtpMove::kStone &&
+                        choice_->move.point == stone.point;
+    choice_.reset();
+    if (chosen) {
+      const auto score = EstimateFor(stone.colour);
+      if (!score) return;
+      score_ = *score;
+      worth_ = 0;
+      return;
+    }
+    // Someone else's stone was committed as the engine's: value it like any other stone.
+    if (!Undo()) return;
+  }
+  choice_.reset();
+  auto choice = Generate(stone.colour);
+  if (!choice) return;
+  const auto values = Ask("all_move_values", true);
+  if (!values) return;
+  const auto list = values->success ? ParseMoveValues(values->text, size_) : std::nullopt;
+  if (!list) {
+    Fail("malformed move values");
+    return;
+  }
+  if (!Play(stone)) return;
+  const auto score = EstimateFor(stone.colour);
+  if (!score) return;
+  score_ = *score;
+  const bool best = choice->move.kind == GtpMove::kStone;
+  if (best && choice->move.point == stone.point) {
+    worth_ = 0;
+    return;
+  }
+  std::optional<double> mine, top;
+  for (const auto& v : *list) {
+    if (v.point == stone.point) mine = v.value;
+    if (best && v.point == choice->move.point) top = v.value;
+  }
+  if (mine && top) {
+    worth_ = Saturate(std::min(0L, std::lround((*mine - *top) * 10.0)));
+    return;
+  }
+  // No value for the stone: compare the estimates after the stone and after the engine's
+  // choice, both with the other colour to move.
+  if (!Undo()) return;
+  if (best ? !Play({choice->move.point, stone.colour}) : !PlayPass(stone.colour)) return;
+  const auto other = EstimateFor(stone.colour);
+  if (!other || !Undo() || !Play(stone)) return;
+  worth_ = Saturate(std::min(0L, static_cast<long>(*score) - *other));
+}
+
+int32_t GtpEngine::PB_GetLastWorthFlag() { return busy_.load(); }
+
+int16_t GtpEngine::PB_GetLastWorth2(int16_t which) {
+  if (busy_.load()) return 0;
+  if (which == 0) return score_.load();
+  if (which == 1) return worth_.load();
+  return 0;
+}
+
+bool GtpEngine::PB_GetAIEnginePos(int16_t colour) {
+  JoinWorker();
+  std::lock_guard<std::mutex> lock(mutex_);
+  chosen_ = 0;
+  choice_.reset();
+  if (broken_ || (colour != 1 && colour != 2)) return false;
+  if (!FlushFed()) return false;
+  ownPending_.reset();
+  auto choice = Generate(colour);
+  if (!choice) return false;
+  if (choice->move.kind == GtpMove::kResign) {
+    VLOG("engine resigns as %s; answering a pass", ColourName(colour));
+    choice->move.kind = GtpMove::kPass;
+  }
+  chosen_ = choice->move.kind == GtpMove::kStone
+                ? static_cast<int16_t>(choice->move.point.col | choice->move.point.row << 8)
+                : kEnginePass;
+  choice_ = std::move(choice);
+  return true;
+}
+
+int16_t GtpEngine::PB_GetAIEnginePos2() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return broken_ ? 0 : chosen_;
+}
+
+bool GtpEngine::PB_PutStone(int16_t pos, int16_t colour) {
+  JoinWorker();
+  std::lock_guard<std::mutex> lock(mutex_);
+  ret_ = 0;
+  if (broken_) return false;
+  const auto stone = Decode(pos, colour);
+  if (!stone) {
+    VLOG("ignoring engine stone code 0x%04x colour %d", static_cast<unsigned>(static_cast<uint16_t>(pos)), colour);
+    return false;
+  }
+  if (!FlushFed() || !Play(*stone)) return false;
+  ownPending_ = *stone;
+  ret_ = 1;
+  return true;
+}
+
+int16_t GtpEngine::PB_GetRet() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return broken_ ? 0 : ret_;
+}
+
+bool GtpEngine::Healthy() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return !broken_ && client_.Running();
+}
+
+int GtpEngine::EnginePid() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return client_.Pid();
+}
+
+}  // namespace varnok::platform

@@ -1,0 +1,117 @@
+#pragma once
+// The computer Go engine behind the bridge: a GTP engine process (GNU Go by default).
+//
+// Values, in tenths of a point, saturated to signed 16 bits:
+//  - score of a stone: the engine's estimate of the game after the stone, from the side of
+//    the colour that played it (positive = that colour leads).
+//  - worth of a stone: how much it falls short of the engine's own choice in the same
+//    position, so never above 0 and 0 for the engine's choice. In the position before the
+//    stone the engine generates its move for the stone's colour and lists its move values
+//    (reg_genmove, all_move_values); worth = value(stone) - value(choice). When the stone
+//    has no value there (or the engine chose to pass), worth = estimate after the stone -
+//    estimate after the engine's choice (its pass included), both from the stone's side and
+//    both with the other colour to move, capped at 0.
+//  - the engine's own move (PB_PutStone, then again PB_PutStone2) is played once; its worth
+//    is 0 and its score is read in the position after it.
+//
+// Failure: a missing engine, a command that times out, an engine that ends, a refused stone
+// or malformed output logs the reason, stops the process and makes every call answer 0
+// until the next PB_InitGame, which starts the process again.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/Clock.h"
+#include "platform/gtp/AIEngineService.h"
+#include "platform/gtp/GtpClient.h"
+#include "platform/gtp/GtpProtocol.h"
+
+namespace varnok::platform {
+
+struct GtpEngineSettings {
+  std::vector<std::string> command;    // the engine's program and arguments
+  int64_t commandTimeoutMicros = 0;    // per GTP command on 9 x 9, scaled by board area
+  double komi = 0.5;
+
+  // Defaults: GNU Go at level 10, 3 s per command, komi 0.5.
+  static GtpEngineSettings Defaults();
+  // "gtp.command", "gtp.timeout.ms", "gtp.komi" from the deployment settings over the
+  // defaults; throws DeploymentError naming a malformed key.
+  static GtpEngineSettings FromDeployment();
+};
+
+class GtpEngine final : public AIEngineService {
+ public:
+  explicit GtpEngine(GtpEngineSettings settings,
+                     std::shared_ptr<Clock> clock = RealClock::Shared());
+  ~GtpEngine() override;
+  GtpEngine(const GtpEngine&) = delete;
+  GtpEngine& operator=(const GtpEngine&) = delete;
+
+  bool PB_InitGame(int16_t size, int16_t handicap) override;
+  bool PB_PutStone2(int16_t pos, int16_t colour) override;
+  void PB_GetLastWorthThread() override;
+  int32_t PB_GetLastWorthFlag() override;
+  int16_t PB_GetLastWorth2(int16_t which) override;
+  bool PB_GetAIEnginePos(int16_t colour) override;
+  int16_t PB_GetAIEnginePos2() override;
+  bool PB_PutStone(int16_t pos, int16_t colour) override;
+  int16_t PB_GetRet() override;
+
+  // True while the engine process is up and in step with the board.
+  bool Healthy();
+  // The engine process id, or -1 (tests).
+  int EnginePid();
+
+ private:
+  struct Stone {
+    GtpPoint point;
+    int colour = 0;  // 1 black, 2 white
+    bool operator==(const Stone&) const = default;
+  };
+  struct Choice {
+    int colour = 0;
+    GtpMove move;
+    std::vector<GtpMoveValue> values;
+  };
+  struct FedStone {
+    Stone stone;
+    bool played = false;  // already in the engine's position (its own move)
+  };
+
+  // All of these run with mutex_ held.
+  bool Fail(const std::string& why);
+  std::optional<GtpClient::Reply> Ask(const std::string& command, bool fenced = false);
+  bool Play(const Stone& stone);
+  bool PlayPass(int colour);
+  bool Undo();
+  std::optional<int16_t> EstimateFor(int colour);
+  std::optional<Choice> Generate(int colour);
+  std::optional<Stone> Decode(int16_t pos, int16_t colour) const;
+  bool FlushFed();
+  void Evaluate(FedStone fed);
+  void JoinWorker();
+
+  GtpEngineSettings settings_;
+  std::shared_ptr<Clock> clock_;
+  GtpClient client_;
+  std::mutex mutex_;
+  std::thread worker_;
+  std::atomic<int32_t> busy_{0};
+  std::atomic<int16_t> score_{0};
+  std::atomic<int16_t> worth_{0};
+  bool broken_ = true;  // no board yet
+  int size_ = 0;
+  std::optional<FedStone> fed_;
+  std::optional<Stone> ownPending_;
+  std::optional<Choice> choice_;
+  int16_t chosen_ = 0;
+  int16_t ret_ = 0;
+};
+
+}  // namespace varnok::platform

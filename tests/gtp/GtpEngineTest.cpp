@@ -1,0 +1,314 @@
+#include <errno.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "platform/core/Log.h"
+#include "platform/gtp/GtpClient.h"
+#include "platform/gtp/GtpEngine.h"
+
+using namespace varnok::platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kFake = std::string(VARNOK_BINARY_DIR) + "/tools/fake-gtp/varnok-fake-gtp";
+const char kGnuGo[] = "/usr/games/gnugo";
+
+const char kSetup[] =
+    "> boardsize 9\n=\n"
+    "> clear_board\n=\n"
+    "> komi 0.5\n=\n";
+
+// A temporary folder with a transcript for the fake engine and the log of what it received.
+class Transcript {
+ public:
+  explicit Transcript(const std::string& text) {
+    static int n = 0;
+    dir_ = fs::temp_directory_path() / ("varnok-gtp-" + std::to_string(getpid()) + "-" + std::to_string(++n));
+    fs::create_directories(dir_);
+    std::ofstream(dir_ / "transcript") << text;
+  }
+  ~Transcript() { fs::remove_all(dir_); }
+  GtpEngineSettings Settings(int64_t timeoutMicros = 2000000) const {
+    GtpEngineSettings s = GtpEngineSettings::Defaults();
+    s.command = {kFake, (dir_ / "transcript").string(), (dir_ / "log").string()};
+    s.commandTimeoutMicros = timeoutMicros;
+    return s;
+  }
+  std::string Log() const {
+    std::ifstream in(dir_ / "log");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+ private:
+  fs::path dir_;
+};
+
+// Collects the platform log while alive.
+class LogCapture {
+ public:
+  LogCapture() {
+    SetLogSink([this](const std::string& line) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      text_ += line + "\n";
+    });
+  }
+  ~LogCapture() { SetLogSink({}); }
+  std::string Text() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return text_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::string text_;
+};
+
+// Waits (bounded) for the evaluation to finish, as the test screen's feed tick does.
+bool WaitIdle(AIEngineService& e) {
+  for (int i = 0; i < 500; ++i) {
+    if (e.PB_GetLastWorthFlag() == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+bool Reaped(int pid) { return pid > 0 && kill(pid, 0) != 0 && errno == ESRCH; }
+
+}  // namespace
+
+TEST(GtpEngine, FollowsTheCallingOrderAndPlaysTheEnginesMoveOnce) {
+  Transcript t(std::string(kSetup) +
+               // A stone with a listed value: worth is its value less the engine's choice.
+               "> reg_genmove black\n= E5\n"
+               "> all_move_values\n= E5 20.0\nC7 15.5\n"
+               "> play black C7\n=\n"
+               "> estimate_score\n= B+3.0 (upper bound: 5.0, lower: 1.0)\n"
+               // The engine's move: chosen, committed once, then valued without a second play.
+               "> reg_genmove white\n= D1\n"
+               "> play white D1\n=\n"
+               "> estimate_score\n= W+2.5\n"
+               // A stone without a value: compare the estimates after it and after the choice.
+               "> reg_genmove black\n= F4\n"
+               "> all_move_values\n= F4 8.0\n"
+               "> play black A9\n=\n"
+               "> estimate_score\n= W+6.0\n"
+               "> undo\n=\n"
+               "> play black F4\n=\n"
+               "> estimate_score\n= B+1.0\n"
+               "> undo\n=\n"
+               "> play black A9\n=\n"
+               // The engine passes; a pass is never handed over.
+               "> reg_genmove white\n= PASS\n"
+               // The engine would pass and lists nothing (no closing blank line).
+               "> reg_genmove black\n= pass\n"
+               "> all_move_values\n=\n!noblank\n"
+               "> play black J1\n=\n"
+               "> estimate_score\n= W+1.0\n"
+               "> undo\n=\n"
+               "> play black pass\n=\n"
+               "> estimate_score\n= B+0.5\n"
+               "> undo\n=\n"
+               "> play black J1\n=\n");
+  GtpEngine e(t.Settings());
+  ASSERT_TRUE(e.PB_InitGame(9, 0));
+
+  ASSERT_TRUE(e.PB_PutStone2(0x0202, 1));  // column 2, engine row 2: C7
+  e.PB_GetLastWorthThread();
+  ASSERT_TRUE(WaitIdle(e));
+  EXPECT_EQ(e.PB_GetLastWorth2(0), 30);
+  EXPECT_EQ(e.PB_GetLastWorth2(1), -45);
+
+  ASSERT_TRUE(e.PB_GetAIEnginePos(2));
+  EXPECT_EQ(e.PB_GetAIEnginePos2(), 0x0803);  // D1: column 3, engine row 8, board row 0
+  ASSERT_TRUE(e.PB_PutStone(0x0803, 2));
+  EXPECT_EQ(e.PB_GetRet(), 1);
+  ASSERT_TRUE(e.PB_PutStone2(0x0803, 2));
+  e.PB_GetLastWorthThread();
+  ASSERT_TRUE(WaitIdle(e));
+  EXPECT_EQ(e.PB_GetLastWorth2(0), 25);
+  EXPECT_EQ(e.PB_GetLastWorth2(1), 0);
+
+  ASSERT_TRUE(e.PB_PutStone2(0x0000, 1));  // column 0, engine row 0: A9
+  e.PB_GetLastWorthThread();
+  ASSERT_TRUE(WaitIdle(e));
+  EXPECT_EQ(e.PB_GetLastWorth2(0), -60);
+  EXPECT_EQ(e.PB_GetLastWorth2(1), -70);
+
+  ASSERT_TRUE(e.PB_GetAIEnginePos(2));
+  EXPECT_EQ(e.PB_GetAIEnginePos2(), 0x2020);
+  EXPECT_FALSE(e.PB_PutStone2(0x2020, 2));
+
+  ASSERT_TRUE(e.PB_PutStone2(0x0808, 1));  // J1
+  e.PB_GetLastWorthThread();
+  ASSERT_TRUE(WaitIdle(e));
+  EXPECT_EQ(e.PB_GetLastWorth2(0), -10);
+  EXPECT_EQ(e.PB_GetLastWorth2(1), -15);
+  EXPECT_TRUE(e.Healthy());
+
+  const std::string log = t.Log();
+  EXPECT_EQ(log.find("play white D1"), log.rfind("play white D1")) << log;
+  EXPECT_NE(log.find("komi 0.5"), std::string::npos);
+}
+
+TEST(GtpEngine, ADyingEngineAnswersZeroAndComesBackAtTheNextBoard) {
+  LogCapture capture;
+  Transcript t(std::string(kSetup) + "> reg_genmove black\n!exit\n");
+  GtpEngine e(t.Settings());
+  ASSERT_TRUE(e.PB_InitGame(9, 0));
+  const int pid = e.EnginePid();
+  ASSERT_TRUE(e.PB_PutStone2(0x0404, 1));
+  e.PB_GetLastWorthThread();
+  ASSERT_TRUE(WaitIdle(e));
+  EXPECT_EQ(e.PB_GetLastWorth2(0), 0);
+  EXPECT_EQ(e.PB_GetLastWorth2(1), 0);
+  EXPECT_FALSE(e.Healthy());
+  EXPECT_TRUE(Reaped(pid));
+  EXPECT_FALSE(e.PB_GetAIEnginePos(2));
+  EXPECT_EQ(e.PB_GetAIEnginePos2(), 0);
+  EXPECT_FALSE(e.PB_PutStone(0x0404, 2));
+  EXPECT_EQ(e.PB_GetRet(), 0);
+  EXPECT_FALSE(e.PB_PutStone2(0x0405, 1));
+  e.PB_GetLastWorthThread();
+  EXPECT_EQ(e.PB_GetLastWorthFlag(), 0);
+  EXPECT_NE(capture.Text().find("engine closed its output"), std::string::npos) << capture.Text();
+
+  ASSERT_TRUE(e.PB_InitGame(9, 0));  // a new process, the transcript from its start
+  EXPECT_TRUE(e.Healthy());
+  EXPECT_NE(e.EnginePid(), pid);
+}
+
+TEST(GtpEngine, AHangingEngineIsKilledWithinTheCommandTimeout) {
+  LogCapture capture;
+  Transcript t(std::string(kSetup) + "> reg_genmove white\n!hang\n");
+  GtpEngine e(t.Settings(300000));
+  ASSERT_TRUE(e.PB_InitGame(9, 0));
+  const int pid = e.EnginePid();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(e.PB_GetAIEnginePos(2));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(waited, std::chrono::seconds(5));
+  EXPECT_EQ(e.PB_GetAIEnginePos2(), 0);
+  EXPECT_TRUE(Reaped(pid));
+  EXPECT_NE(capture.Text().find("did not answer in time"), std::string::npos) << capture.Text();
+}
+
+TEST(GtpEngine, MalformedOutputIsTheEnginesFailure) {
+  struct Case { const char* name; const char* reply; };
+  const Case cases[] = {
+      {"vertex off the board", "= Z99\n"},
+      {"wrong id", "!raw =77 C3\n"},
+      {"no reply head", "!raw C3\n"},
+      {"control characters", "!raw =4 C\x01" "3\n"},
+      {"error reply", "? cannot\n"},
+      {"overlong line", nullptr},
+  };
+  for (const auto& c : cases) {
+    LogCapture capture;
+    const std::string reply = c.reply ? c.reply : "= " + std::string(70000, 'x') + "\n";
+    Transcript t(std::string(kSetup) + "> reg_genmove white\n" + reply);
+    GtpEngine e(t.Settings());
+    ASSERT_TRUE(e.PB_InitGame(9, 0)) << c.name;
+    EXPECT_FALSE(e.PB_GetAIEnginePos(2)) << c.name;
+    EXPECT_EQ(e.PB_GetAIEnginePos2(), 0) << c.name;
+    EXPECT_FALSE(e.Healthy()) << c.name;
+    EXPECT_NE(capture.Text().find("engine failed"), std::string::npos) << c.name;
+  }
+}
+
+TEST(GtpEngine, MalformedValuesAndScoresFailTheEvaluation) {
+  const char* tails[] = {
+      "> reg_genmove black\n= E5\n> all_move_values\n= E5 lots\n",
+      "> reg_genmove black\n= E5\n> all_move_values\n= E5 1.0\n> play black E5\n=\n> estimate_score\n= banana\n",
+      "> reg_genmove black\n= E5\n> all_move_values\n= E5 1.0\n> play black E5\n? illegal move\n",
+  };
+  for (const char* tail : tails) {
+    Transcript t(std::string(kSetup) + tail);
+    GtpEngine e(t.Settings());
+    ASSERT_TRUE(e.PB_InitGame(9, 0));
+    ASSERT_TRUE(e.PB_PutStone2(0x0404, 1));
+    e.PB_GetLastWorthThread();
+    ASSERT_TRUE(WaitIdle(e));
+    EXPECT_EQ(e.PB_GetLastWorth2(0), 0) << tail;
+    EXPECT_EQ(e.PB_GetLastWorth2(1), 0) << tail;
+    EXPECT_FALSE(e.Healthy()) << tail;
+  }
+}
+
+TEST(GtpEngine, AMissingEngineAnswersZeroEverywhere) {
+  LogCapture capture;
+  GtpEngineSettings s = GtpEngineSettings::Defaults();
+  s.command = {"/nonexistent/varnok-engine"};
+  GtpEngine e(s);
+  EXPECT_FALSE(e.PB_InitGame(9, 0));
+  EXPECT_FALSE(e.PB_PutStone2(0x0404, 1));
+  e.PB_GetLastWorthThread();
+  EXPECT_EQ(e.PB_GetLastWorthFlag(), 0);
+  EXPECT_EQ(e.PB_GetLastWorth2(0), 0);
+  EXPECT_EQ(e.PB_GetLastWorth2(1), 0);
+  EXPECT_FALSE(e.PB_GetAIEnginePos(1));
+  EXPECT_EQ(e.PB_GetAIEnginePos2(), 0);
+  EXPECT_FALSE(e.PB_PutStone(0x0404, 1));
+  EXPECT_EQ(e.PB_GetRet(), 0);
+  EXPECT_NE(capture.Text().find("cannot start"), std::string::npos) << capture.Text();
+}
+
+TEST(GtpClient, FencedRepliesSurviveAMissingClosingBlankLine) {
+  Transcript t("> all_move_values\n=\n!noblank\n> all_move_values\n= C3 1.5\nD4 1.0\n!noblank\n> name\n= Fake\n");
+  GtpClient client(RealClock::Shared());
+  const auto s = t.Settings();
+  ASSERT_TRUE(client.Start(s.command));
+  auto r = client.FencedCommand("all_move_values", 2000000);
+  ASSERT_TRUE(r) << client.LastError();
+  EXPECT_TRUE(r->success);
+  EXPECT_EQ(r->text, "");
+  r = client.FencedCommand("all_move_values", 2000000);
+  ASSERT_TRUE(r) << client.LastError();
+  EXPECT_EQ(r->text, "C3 1.5\nD4 1.0");
+  r = client.Command("name", 2000000);
+  ASSERT_TRUE(r) << client.LastError();
+  EXPECT_EQ(r->text, "Fake");
+  const int pid = client.Pid();
+  client.Stop();
+  EXPECT_TRUE(Reaped(pid));
+}
+
+// The real engine: a blunder is worth much less than the engine's own choice.
+TEST(GtpEngineGnuGo, ValuesABlunderBelowTheEnginesChoice) {
+  if (access(kGnuGo, X_OK) != 0) GTEST_SKIP() << "GNU Go is not installed";
+  GtpEngineSettings s = GtpEngineSettings::Defaults();
+  s.command = {kGnuGo, "--mode", "gtp", "--level", "1", "--seed", "7"};
+  GtpEngine e(s);
+  ASSERT_TRUE(e.PB_InitGame(9, 0));
+  // Black takes the centre and the engine answers for white.
+  ASSERT_TRUE(e.PB_PutStone2(0x0404, 1));
+  e.PB_GetLastWorthThread();
+  ASSERT_TRUE(WaitIdle(e));
+  EXPECT_GE(e.PB_GetLastWorth2(1), -20);
+  ASSERT_TRUE(e.PB_GetAIEnginePos(2));
+  const int16_t reply = e.PB_GetAIEnginePos2();
+  ASSERT_NE(reply, 0x2020);
+  ASSERT_TRUE(e.PB_PutStone(reply, 2));
+  ASSERT_EQ(e.PB_GetRet(), 1);
+  ASSERT_TRUE(e.PB_PutStone2(reply, 2));
+  e.PB_GetLastWorthThread();
+  ASSERT_TRUE(WaitIdle(e));
+  EXPECT_EQ(e.PB_GetLastWorth2(1), 0);
+  // Black's first-line corner move in the opening.
+  ASSERT_TRUE(e.PB_PutStone2(0x0000, 1));
+  e.PB_GetLastWorthThread();
+  ASSERT_TRUE(WaitIdle(e));
+  EXPECT_LT(e.PB_GetLastWorth2(1), -30);
+  EXPECT_TRUE(e.Healthy());
+}
