@@ -131,10 +131,10 @@ class TransportFixture {
   }
 
   // Runs the transport with a silent server until every set has timed out; returns the
-  // number of datagrams each message number was sent in (its passes: resend limit + 1).
+  // number of datagrams each message number was sent in since the last Flush (its passes:
+  // resend limit + 1).
   std::map<int64_t, int> RunToTimeout() {
     while (manager.PendingCount() > 0) manager.pushSendPacketReal();
-    link->sent.clear();
     for (int pass = 0; pass < 20000 && manager.SendingCount() > 0; ++pass) manager.runReceivePass();
     EXPECT_EQ(manager.SendingCount(), 0u);
     std::map<int64_t, int> passes;
