@@ -328,4 +328,10 @@ int GtpEngine::EnginePid() {
   return client_.Pid();
 }
 
+std::shared_ptr<GtpEngine> InstallGtpEngineFromDeployment() {
+  auto engine = std::make_shared<GtpEngine>(GtpEngineSettings::FromDeployment());
+  InstallAIEngine(engine);
+  return engine;
+}
+
 }  // namespace varnok::platform

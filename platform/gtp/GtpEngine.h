@@ -114,4 +114,7 @@ class GtpEngine final : public AIEngineService {
   int16_t ret_ = 0;
 };
 
+// Installs a GtpEngine built from the deployment settings as the bridge's engine; returns it.
+std::shared_ptr<GtpEngine> InstallGtpEngineFromDeployment();
+
 }  // namespace varnok::platform
