@@ -4,8 +4,8 @@
 // show these texts are ShowServiceStopMsg2 and CheckUseStopFlag (ui/MessageBoxLayer.h).
 //
 // Deployment settings of the directory (read once by AppIni::MakeDnsNameVector):
-//   server.router.host    default router host (port 21101, name "MAIN"); 127.0.0.1 when unset
-//   server.service.host   host of the service address (port 21001); the router host when unset
+//   server.router.host    default router host (port 21101, name "MAIN") and host of the
+//                         service address (port 21001); 127.0.0.1 when unset
 //   dns.game.name / dns.game.address, dns.checker.name / dns.checker.address,
 //   dns.main.name / dns.main.address
 //                         the built-in host-name entries (host name, fallback address)

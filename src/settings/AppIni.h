@@ -131,7 +131,7 @@ class AppIni {
   void PushSendMsgToMainServer(class JDMsgClass* message, int resends);
 
   std::string DefaultRouterHost;   // router host list entry 0 until the directory says more
-  std::string DefaultServiceHost;  // host of the service address (port 21001)
+  std::string DefaultServiceHost;  // host of the service address (port 21001): the router host
   std::vector<ABSocketAddress> MainServerList;
   std::vector<ABSocketAddress> Type2ServerList;
   std::vector<ABSocketAddress> CheckerServerList;

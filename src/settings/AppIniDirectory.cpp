@@ -44,8 +44,8 @@ void AppIni::MakeDnsNameVector() {
     VLOG("server.router.host not set, using %s", kLoopbackHost);
     DefaultRouterHost = kLoopbackHost;
   }
-  DefaultServiceHost = SettingOr("server.service.host", DefaultRouterHost);
-  if (DefaultServiceHost.empty()) DefaultServiceHost = DefaultRouterHost;
+  // The service endpoint is the router's first host on the service port.
+  DefaultServiceHost = DefaultRouterHost;
 
   for (const auto& entry : kBuiltInHosts) {
     std::string name = SettingOr(entry.nameKey, "");
