@@ -159,7 +159,7 @@ TEST_F(HttpChannel, AJsonReplyReachesTheDelegateWithItsMembers) {
   EXPECT_EQ(gSeen[0].contentType, "application/x-www-form-urlencoded");
   EXPECT_EQ(gSeen[0].body, "user=kim&level=3");
   EXPECT_EQ(gSeen[0].contentLength, 16);
-  EXPECT_EQ(gSeen[0].keepAlive, "Keep-Alive");
+  EXPECT_EQ(gSeen[0].keepAlive, "Close") << "one session per request: the session's choice wins";
   manager_->resetComServerDelegate(&r);
 }
 
