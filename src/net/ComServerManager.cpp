@@ -49,7 +49,7 @@ void ComServerThread::run() {
 ComServerManager* ComServerManager::getInstance() { return g_replacement ? g_replacement : BuiltIn(); }
 
 ComServerManager* ComServerManager::replaceInstance(ComServerManager* manager) {
-  ComServerManager* old = getInstance();
+  ComServerManager* old = g_replacement;
   g_replacement = manager;
   return old;
 }

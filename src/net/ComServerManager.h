@@ -95,7 +95,8 @@ class ComServerManager {
   // The process-wide transport over a UDP socket and the real clock, created on first use.
   static ComServerManager* getInstance();
   // Makes `manager` the instance getInstance() and the free send functions use (tests);
-  // returns the previous one (not deleted). nullptr goes back to the built-in instance.
+  // returns the previous replacement (nullptr when none; never deleted). nullptr goes back
+  // to the built-in instance.
   static ComServerManager* replaceInstance(ComServerManager* manager);
 
   // A transport over the given link and clock (tests and the desktop program).
