@@ -1,0 +1,246 @@
+#include "engine/JSSpaceSub.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "engine/JSBud.h"
+#include "engine/JSLiveCount.h"
+
+namespace JSEngine {
+namespace {
+
+// Distance level by the absolute coordinate differences, symmetric in the two.
+int8_t DistanceLevel(int dc, int dr) {
+  if (dc < dr) std::swap(dc, dr);
+  if (dc == 1 && dr == 0) return 1;
+  if (dc == 1 && dr == 1) return 2;
+  if (dc == 2 && dr == 0) return 3;
+  if (dc == 2 && dr == 1) return 4;
+  if (dc == 3 && dr == 0) return 5;
+  if (dc == 2 && dr == 2) return 6;
+  if (dc == 3 && dr == 1) return 7;
+  if (dc == 4 && dr == 0) return 8;
+  return 10;
+}
+
+// Direction k's opposite in the flood order (row-1, col-1, col+1, row+1).
+constexpr int kOpposite[4] = {3, 2, 1, 0};
+
+}  // namespace
+
+JSSpaceSub::JSSpaceSub() = default;
+
+JSSpaceSub::~JSSpaceSub() { Clear(); }
+
+void JSSpaceSub::SetSize(int size) {
+  Clear();
+  size_ = size;
+  pool_.clear();
+}
+
+std::unique_ptr<SpaceSubAnalysis> JSSpaceSub::Take() {
+  live::spaceSubs.Up();
+  if (!pool_.empty()) {
+    auto a = std::move(pool_.back());
+    pool_.pop_back();
+    return a;
+  }
+  return std::make_unique<SpaceSubAnalysis>();
+}
+
+void JSSpaceSub::Give(std::unique_ptr<SpaceSubAnalysis> a) {
+  if (!a) return;
+  live::spaceSubs.Down();
+  pool_.push_back(std::move(a));
+}
+
+void JSSpaceSub::Clear() {
+  for (SpaceSubStruct& r : records_) {
+    Give(std::move(r.analysis));
+    for (auto& p : r.replaced) Give(std::move(p.second));
+  }
+  records_.clear();
+  cursor_ = 0;
+}
+
+int JSSpaceSub::GetMoveDistance(int16_t seq, int col, int row) const {
+  if (seq < 0 || seq >= Count()) return -1;
+  const SpaceSubAnalysis* a = records_[static_cast<size_t>(seq)].analysis.get();
+  if (a == nullptr || a->moveDistance.empty()) return -1;
+  return a->moveDistance[static_cast<size_t>(col * size_ + row)];
+}
+
+int8_t JSSpaceSub::Step(int sCol, int sRow, int8_t d, int tCol, int tRow) const {
+  const int8_t tColor = bud_->ColorAt(tCol, tRow);
+  const int8_t sColor = bud_->ColorAt(sCol, sRow);
+  if (tColor == workColor_) return d;
+  if (tColor >= 0) {
+    if (sColor == tColor) return static_cast<int8_t>(d + 1);
+    int libs = bud_->string.Info(bud_->StringAt(tCol, tRow)).libertyCount;
+    int v = d + libs + (sColor >= 0 ? 1 : 0);
+    return static_cast<int8_t>(v > 100 ? 100 : v);
+  }
+  if (sColor >= 0 && sColor != workColor_) return d;
+  return static_cast<int8_t>(d + 1);
+}
+
+void JSSpaceSub::Flood(SpaceSubAnalysis& a, int col, int row, int8_t d, int cameFrom) {
+  for (int k = 0; k < 4; ++k) {
+    if (cameFrom >= 0 && k == kOpposite[cameFrom]) continue;
+    int c = col + kFloodDCol[k], r = row + kFloodDRow[k];
+    if (c < 0 || r < 0 || c >= size_ || r >= size_) continue;
+    int8_t v = Step(col, row, d, c, r);
+    if (v > limit_) continue;
+    int8_t& cell = a.moveDistance[static_cast<size_t>(c * size_ + r)];
+    if (v < cell) {
+      cell = v;
+      Flood(a, c, r, v, k);
+    }
+  }
+}
+
+void JSSpaceSub::FreeFlood(SpaceSubAnalysis& a, int col, int row, int8_t d) {
+  for (int k = 0; k < 4; ++k) {
+    int c = col + kFloodDCol[k], r = row + kFloodDRow[k];
+    if (c < 0 || r < 0 || c >= size_ || r >= size_) continue;
+    if (bud_->pan.array[c][r] >= 0) continue;
+    int8_t& cell = a.freeSpace[static_cast<size_t>(c * size_ + r)];
+    int8_t v = static_cast<int8_t>(d + 1);
+    if (v <= 4 && v < cell) {
+      cell = v;
+      FreeFlood(a, c, r, v);
+    }
+  }
+}
+
+void JSSpaceSub::Analyse(int16_t stringNo, int8_t limit, SpaceSubAnalysis& a) {
+  const size_t n = static_cast<size_t>(size_ * size_);
+  const StoneInfo& root = bud_->stone.Get(stringNo);
+  workString_ = stringNo;
+  workColor_ = root.color;
+  limit_ = limit;
+  a.limit = limit;
+
+  a.moveDistance.assign(n, static_cast<int8_t>(limit + 1));
+  a.moveDistance[static_cast<size_t>(root.col * size_ + root.row)] = 0;
+  Flood(a, root.col, root.row, 0, -1);
+
+  a.levels.resize(static_cast<size_t>(limit + 1));
+  for (auto& l : a.levels) l.clear();
+  for (int c = 0; c < size_; ++c)
+    for (int r = 0; r < size_; ++r) {
+      int8_t v = a.moveDistance[static_cast<size_t>(c * size_ + r)];
+      if (v <= limit) a.levels[static_cast<size_t>(v)].push_back({static_cast<int8_t>(c), static_cast<int8_t>(r)});
+    }
+  limit_ = kLaterLimit;
+
+  a.freeSpace.assign(n, 5);
+  const StringInfo& info = bud_->string.Info(stringNo);
+  for (const JSCoordArrowStruct& lib : info.liberties) a.freeSpace[static_cast<size_t>(lib.col * size_ + lib.row)] = 1;
+  for (const JSCoordArrowStruct& lib : info.liberties) FreeFlood(a, lib.col, lib.row, 1);
+  for (auto& l : a.freeLists) l.clear();
+  for (int c = 0; c < size_; ++c)
+    for (int r = 0; r < size_; ++r) {
+      int8_t v = a.freeSpace[static_cast<size_t>(c * size_ + r)];
+      a.freeLists[v - 1].push_back({static_cast<int8_t>(c), static_cast<int8_t>(r)});
+    }
+
+  a.distance.assign(n, 0);
+  a.distanceLevel.assign(n, 0);
+  a.straight.assign(n, 0);
+  const std::vector<JSCoordStruct>& zero = a.levels[0];
+  const int top = std::min<int>(4, limit);
+  for (int lv = 1; lv <= top; ++lv)
+    for (const JSCoordStruct& p : a.levels[static_cast<size_t>(lv)]) {
+      int best = 10, bestLevel = 10;
+      for (const JSCoordStruct& z : zero) {
+        int dc = std::abs(p.col - z.col), dr = std::abs(p.row - z.row);
+        best = std::min(best, dc + dr);
+        bestLevel = std::min<int>(bestLevel, DistanceLevel(dc, dr));
+      }
+      size_t i = static_cast<size_t>(p.col * size_ + p.row);
+      a.distance[i] = static_cast<int8_t>(best);
+      a.distanceLevel[i] = static_cast<int8_t>(bestLevel);
+      a.straight[i] = best == a.moveDistance[i] ? static_cast<int8_t>(best) : static_cast<int8_t>(0);
+    }
+}
+
+void JSSpaceSub::WorkOne(int16_t seq, int8_t col, int8_t row, int8_t color) {
+  (void)color;
+  // Records follow the engine's numbering; a record per stone keeps them in step.
+  while (Count() < seq) {
+    records_.emplace_back();
+    records_.back().analysis = Take();
+  }
+  records_.emplace_back();
+  SpaceSubStruct& rec = records_.back();
+  rec.analysis = Take();
+  Analyse(seq, kFirstLimit, *rec.analysis);
+
+  const JSKill& kill = bud_->kill;
+  const std::vector<int16_t>& roots = bud_->string.Roots();
+  for (auto it = roots.rbegin(); it != roots.rend(); ++it) {
+    int16_t a = *it;
+    if (a == seq || a >= Count() || kill.Info(a).died) continue;
+    int v = GetMoveDistance(a, col, row);
+    if (v >= 1 && v <= 4) rec.affected.push_back(a);
+  }
+}
+
+void JSSpaceSub::WorkAfterKill(int16_t seq, int8_t col, int8_t row) {
+  if (seq < 0 || seq >= Count()) return;
+  SpaceSubStruct& rec = records_[static_cast<size_t>(seq)];
+  for (int k = 0; k < 4; ++k) {
+    int c = col + kNeighDCol[k], r = row + kNeighDRow[k];
+    if (!bud_->OnBoard(c, r)) continue;
+    int16_t s = bud_->pan.array[c][r];
+    if (s < 0 || s == seq || bud_->string.StringNo(s) != s || bud_->kill.Info(s).died) continue;
+    if (std::find(rec.affected.begin(), rec.affected.end(), s) == rec.affected.end()) rec.affected.push_back(s);
+  }
+}
+
+void JSSpaceSub::WorkOther(int16_t seq) {
+  if (seq < 0 || seq >= Count()) return;
+  SpaceSubStruct& rec = records_[static_cast<size_t>(seq)];
+  for (int16_t a : rec.affected) {
+    if (a < 0 || a >= Count()) continue;
+    auto fresh = Take();
+    Analyse(a, kLaterLimit, *fresh);
+    std::swap(fresh, records_[static_cast<size_t>(a)].analysis);
+    rec.replaced.emplace_back(a, std::move(fresh));
+  }
+}
+
+bool JSSpaceSub::MoveLastWorkStringNo(int16_t seq) {
+  cursor_ = 0;
+  if (seq < 0 || seq >= Count()) return false;
+  return !records_[static_cast<size_t>(seq)].affected.empty();
+}
+
+int16_t JSSpaceSub::MoveNextWorkStringNo(int16_t seq) {
+  if (seq < 0 || seq >= Count()) return -1;
+  const auto& list = records_[static_cast<size_t>(seq)].affected;
+  if (cursor_ >= list.size()) return -1;
+  return list[cursor_++];
+}
+
+void JSSpaceSub::Murgi() {
+  if (records_.empty()) return;
+  SpaceSubStruct& rec = records_.back();
+  // Put the replaced analyses back, newest first, so each string gets exactly its old one.
+  for (auto it = rec.replaced.rbegin(); it != rec.replaced.rend(); ++it) {
+    std::swap(it->second, records_[static_cast<size_t>(it->first)].analysis);
+    Give(std::move(it->second));
+  }
+  rec.replaced.clear();
+}
+
+void JSSpaceSub::TakeBackDeleteStruct() {
+  if (records_.empty()) return;
+  SpaceSubStruct& rec = records_.back();
+  Give(std::move(rec.analysis));
+  for (auto& p : rec.replaced) Give(std::move(p.second));
+  records_.pop_back();
+}
+
+}  // namespace JSEngine

@@ -1,0 +1,228 @@
+#include "engine/JSString.h"
+
+#include <algorithm>
+
+#include "engine/JSBud.h"
+#include "engine/JSLiveCount.h"
+#include "engine/JSVector.h"
+
+namespace JSEngine {
+
+JSString::JSString() = default;
+
+JSString::~JSString() { live::stringInfos.Add(-count_); }
+
+void JSString::SetSize(int size) {
+  size_ = size;
+  stamp_.assign(static_cast<size_t>(size * size), 0);
+  index_.assign(static_cast<size_t>(size * size), 0);
+  stampNow_ = 0;
+}
+
+void JSString::Init() {}
+
+void JSString::Clear() {
+  // Records stay allocated as a pool so that their lists keep their capacity.
+  live::stringInfos.Add(-count_);
+  count_ = 0;
+  stringNo_.clear();
+  roots_.clear();
+  workList_.clear();
+  queued_.clear();
+  takeBackChildren_.clear();
+  currentSeq_ = -1;
+}
+
+int8_t JSString::ColorOf(int16_t seq) const { return bud_->stone.Get(seq).color; }
+
+void JSString::Queue(int16_t stringNo) {
+  if (stringNo < 0 || stringNo >= count_) return;
+  if (queued_[static_cast<size_t>(stringNo)]) return;
+  queued_[static_cast<size_t>(stringNo)] = 1;
+  workList_.push_back(stringNo);
+}
+
+void JSString::Renumber(int16_t tree, int16_t to) {
+  for (int16_t t : Info(tree).stones) stringNo_[static_cast<size_t>(t)] = to;
+}
+
+void JSString::WorkOne(int16_t seq, int8_t col, int8_t row, int8_t color) {
+  for (int16_t s : workList_) queued_[static_cast<size_t>(s)] = 0;
+  workList_.clear();
+  currentSeq_ = seq;
+  stringNo_.push_back(seq);
+  queued_.push_back(0);
+  if (static_cast<int>(records_.size()) <= count_) records_.emplace_back();
+  ++count_;
+  live::stringInfos.Up();
+
+  // NewMake: the new stone becomes the root of every same-coloured neighbour string.
+  StringInfo& rec = Info(seq);
+  rec.children.clear();
+  rec.stones.clear();
+  rec.stones.push_back(seq);
+  rec.stoneCount = 1;
+  rec.libertyCount = 0;
+  rec.enemyStrings.clear();
+  rec.liberties.clear();
+  rec.diagonalPoints.clear();
+  rec.workMark = 0;
+  int16_t** pan = bud_->pan.array;
+  for (int k = 0; k < 4; ++k) {
+    int c = col + kNeighDCol[k], r = row + kNeighDRow[k];
+    if (c < 0 || r < 0 || c >= size_ || r >= size_) continue;
+    int16_t s = pan[c][r];
+    if (s < 0 || s == seq || ColorOf(s) != color) continue;
+    push_back_only(rec.children, StringNo(s));
+  }
+  for (int16_t child : rec.children) {
+    StringInfo& ci = Info(child);
+    for (int16_t e : ci.enemyStrings) Queue(e);
+    rec.stoneCount = static_cast<int16_t>(rec.stoneCount + ci.stoneCount);
+    // The child's own stone list is its whole merge tree in depth-first order.
+    rec.stones.insert(rec.stones.end(), ci.stones.begin(), ci.stones.end());
+    Renumber(child, seq);
+  }
+}
+
+void JSString::MakeSpaceCount(int16_t stringNo, int col, int row, int color) {
+  Queue(stringNo);
+  MakeSpaceCount1(col, row, color);
+}
+
+void JSString::MakeSpaceCount1(int col, int row, int color) {
+  int16_t** pan = bud_->pan.array;
+  for (int k = 0; k < 4; ++k) {
+    int c = col + kNeighDCol[k], r = row + kNeighDRow[k];
+    if (c < 0 || r < 0 || c >= size_ || r >= size_) continue;
+    int16_t s = pan[c][r];
+    if (s >= 0 && ColorOf(s) != color) Queue(StringNo(s));
+  }
+  for (int k = 0; k < 4; ++k) {
+    int c = col + kDiagDCol[k], r = row + kDiagDRow[k];
+    if (c < 0 || r < 0 || c >= size_ || r >= size_) continue;
+    int16_t s = pan[c][r];
+    if (s >= 0) Queue(StringNo(s));
+  }
+}
+
+void JSString::WorkAfterKill(int col, int row) {
+  // The diagonal strings are queued too: a freed point can become a diagonal point of them.
+  MakeSpaceCount1(col, row, -1);
+}
+
+void JSString::WorkSpaceCount() {
+  for (int16_t s : workList_) CalcSpaceCount(s);
+}
+
+void JSString::CalcSpaceCount(int16_t stringNo) {
+  StringInfo& rec = Info(stringNo);
+  int16_t** pan = bud_->pan.array;
+  rec.liberties.clear();
+  rec.diagonalPoints.clear();
+  rec.enemyStrings.clear();
+
+  // Liberties: a point met again only gets the new side's bit.
+  if (++stampNow_ == 0) {
+    std::fill(stamp_.begin(), stamp_.end(), 0);
+    stampNow_ = 1;
+  }
+  static constexpr int8_t kLibDCol[4] = {0, -1, 1, 0};
+  static constexpr int8_t kLibDRow[4] = {-1, 0, 0, 1};
+  static constexpr int8_t kLibBit[4] = {JS_ARROW_DOWN, JS_ARROW_LEFT, JS_ARROW_RIGHT, JS_ARROW_UP};
+  for (int16_t t : rec.stones) {
+    const StoneInfo& st = bud_->stone.Get(t);
+    for (int k = 0; k < 4; ++k) {
+      int c = st.col + kLibDCol[k], r = st.row + kLibDRow[k];
+      if (c < 0 || r < 0 || c >= size_ || r >= size_) continue;
+      int16_t s = pan[c][r];
+      if (s >= 0) {
+        int16_t other = StringNo(s);
+        if (other != stringNo && isNotExist(rec.enemyStrings, other)) rec.enemyStrings.push_back(other);
+        continue;
+      }
+      size_t p = static_cast<size_t>(c * size_ + r);
+      if (stamp_[p] == stampNow_) {
+        rec.liberties[static_cast<size_t>(index_[p])].arrow |= kLibBit[k];
+      } else {
+        stamp_[p] = stampNow_;
+        index_[p] = static_cast<int16_t>(rec.liberties.size());
+        rec.liberties.push_back({static_cast<int8_t>(c), static_cast<int8_t>(r), kLibBit[k]});
+      }
+    }
+  }
+  rec.libertyCount = static_cast<int16_t>(rec.liberties.size());
+  std::sort(rec.liberties.begin(), rec.liberties.end(), CompareCoordArrowVector);
+
+  // Diagonal points: empty, diagonal to a stone of the string, next to none of them. The
+  // liberty stamps mark exactly the empty points next to the string.
+  for (int16_t t : rec.stones) {
+    const StoneInfo& st = bud_->stone.Get(t);
+    for (int k = 0; k < 4; ++k) {
+      int c = st.col + kDiagDCol[k], r = st.row + kDiagDRow[k];
+      if (c < 0 || r < 0 || c >= size_ || r >= size_) continue;
+      if (pan[c][r] >= 0) continue;
+      size_t p = static_cast<size_t>(c * size_ + r);
+      if (stamp_[p] == stampNow_) continue;  // a liberty, or already listed
+      stamp_[p] = stampNow_;
+      index_[p] = -1;
+      rec.diagonalPoints.push_back({static_cast<int8_t>(c), static_cast<int8_t>(r)});
+    }
+  }
+  std::sort(rec.diagonalPoints.begin(), rec.diagonalPoints.end(), CompareCoordVector);
+  std::sort(rec.enemyStrings.begin(), rec.enemyStrings.end());
+}
+
+void JSString::MakeOnlyStringVector() {
+  roots_.clear();
+  for (int s = 0; s < count_; ++s)
+    if (stringNo_[static_cast<size_t>(s)] == s) roots_.push_back(static_cast<int16_t>(s));
+}
+
+void JSString::Murgi() {
+  if (count_ <= 0) return;
+  int16_t s = static_cast<int16_t>(count_ - 1);
+  for (int16_t q : workList_) queued_[static_cast<size_t>(q)] = 0;
+  workList_.clear();
+  StringInfo& rec = Info(s);
+  for (int16_t e : rec.enemyStrings) Queue(e);
+  takeBackChildren_.clear();
+  for (int16_t child : rec.children) {
+    Renumber(child, child);
+    takeBackChildren_.push_back(child);
+    Queue(child);
+  }
+  // The record stays in the pool; only the count and the numbering shrink.
+  --count_;
+  live::stringInfos.Down();
+  stringNo_.pop_back();
+  queued_.pop_back();
+  // A queued removed string would index past the end; drop it.
+  workList_.erase(std::remove(workList_.begin(), workList_.end(), s), workList_.end());
+
+  MakeSpaceCount1(bud_->lastCol, bud_->lastRow, -1);
+  for (int16_t t : bud_->kill.TakeBackStones()) {
+    Queue(StringNo(t));
+    const StoneInfo& st = bud_->stone.Get(t);
+    MakeSpaceCount1(st.col, st.row, -1);
+  }
+  WorkSpaceCount();
+}
+
+int16_t JSString::GetChildSeqNo(int16_t stringNo, int i) const {
+  if (stringNo < 0 || stringNo >= count_) return -1;
+  const StringInfo& rec = Info(stringNo);
+  if (i < 0 || i >= static_cast<int>(rec.stones.size())) return -1;
+  return rec.stones[static_cast<size_t>(i)];
+}
+
+int JSString::GetStringSpaceIndex(int16_t stringNo, int col, int row) const {
+  if (stringNo < 0 || stringNo >= count_) return -1;
+  return GetIndex(Info(stringNo).liberties, col, row);
+}
+
+void JSString::ResetWorkCheck() {
+  for (int16_t r : roots_) Info(r).workMark = 0;
+}
+
+}  // namespace JSEngine

@@ -1,0 +1,75 @@
+// Seeded random games compared move by move with a separately written reference board and,
+// when it is installed, with GNU Go over GTP.
+#include <gtest/gtest.h>
+
+#include "GtpPeer.h"
+#include "RandomGames.h"
+
+using namespace enginetest;
+
+namespace {
+
+struct Case {
+  int size;
+  int games;
+  int actions;
+  bool analysis;
+};
+
+TEST(CrossCheck, RandomGamesAgreeWithReferenceBoard) {
+  const Case cases[] = {{9, 40, 250, false}, {13, 12, 400, false}, {19, 5, 700, false}, {9, 10, 250, true},
+                        {19, 2, 400, true},  {5, 40, 120, false}};
+  CrossCheckStats total;
+  uint64_t seed = 1000;
+  for (const Case& c : cases) {
+    CrossCheckOptions o;
+    o.size = c.size;
+    o.maxActions = c.actions;
+    o.analysis = c.analysis;
+    for (int g = 0; g < c.games; ++g) {
+      std::string e = RunCrossCheckGame(seed++, o, total);
+      ASSERT_EQ(e, "");
+    }
+  }
+  // The set must really exercise the rules it checks.
+  EXPECT_GT(total.captures, 500);
+  EXPECT_GT(total.koRefusals, 10);
+  EXPECT_GT(total.suicideRefusals, 50);
+  EXPECT_GT(total.takeBacks, 200);
+  EXPECT_GT(total.passes, 20);
+  RecordProperty("stats", total.Text());
+  std::printf("%s\n", total.Text().c_str());
+}
+
+TEST(CrossCheck, TakeBacksLeaveTheAnalysisAsAReplayWould) {
+  CrossCheckStats total;
+  for (int size : {9, 13}) {
+    CrossCheckOptions o;
+    o.size = size;
+    o.maxActions = size == 9 ? 200 : 160;
+    o.analysis = true;
+    o.replayAfterTakeBack = true;
+    for (uint64_t seed = 0; seed < 6; ++seed) ASSERT_EQ(RunCrossCheckGame(5000 + seed + size, o, total), "");
+  }
+  EXPECT_GT(total.takeBacks, 20);
+}
+
+TEST(CrossCheck, RandomGamesAgreeWithGnuGo) {
+  GtpPeer gnugo;
+  if (!gnugo.Ok()) GTEST_SKIP() << "GNU Go is not installed";
+  CrossCheckStats total;
+  const Case cases[] = {{9, 3, 200, false}, {13, 1, 250, false}, {19, 1, 300, false}};
+  uint64_t seed = 77;
+  for (const Case& c : cases) {
+    CrossCheckOptions o;
+    o.size = c.size;
+    o.maxActions = c.actions;
+    o.gtp = &gnugo;
+    o.consistency = false;
+    for (int g = 0; g < c.games; ++g) ASSERT_EQ(RunCrossCheckGame(seed++, o, total), "");
+  }
+  EXPECT_GT(total.gtpCommands, 1000);
+  std::printf("%s\n", total.Text().c_str());
+}
+
+}  // namespace
