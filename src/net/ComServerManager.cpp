@@ -296,13 +296,15 @@ void ComServerManager::ProcessRecvMsg(ByteBufferPtr bytes, const ABSocketAddress
     VLOG("ProcessRecvMsg ParseHeader error %d", msg->Status);
     return;
   }
-  RemoveSet(msg->MsgNo, from);
   // Only a message whose digest checked out is remembered, so a forged copy cannot make the
   // real one look like a duplicate.
   if (recent_.SeenOrAdd(msg->Bytes())) {
     VLOG("double msgno %lld length = %d", static_cast<long long>(msg->MsgNo), msg->Length);
     return;
   }
+  // The first copy of a reply proves its request arrived. A repeated copy removes nothing:
+  // on an answering side a late repeat of a request would otherwise cancel its own reply.
+  RemoveSet(msg->MsgNo, from);
   Message event;
   event.msgNo = msg->MsgNo;
   event.address = from;
