@@ -1,0 +1,214 @@
+#include "platform/scene/EditBox.h"
+
+#include "platform/scene/FontMetrics.h"
+
+namespace varnok::scene {
+
+namespace {
+EditBox* g_editing = nullptr;
+}  // namespace
+
+int CountUtf8(const std::string& text) {
+  int n = 0;
+  for (unsigned char c : text)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+std::string CutUtf8(const std::string& text, int n) {
+  if (n < 0) return text;
+  int seen = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      if (seen == n) return text.substr(0, i);
+      ++seen;
+    }
+  }
+  return text;
+}
+
+Poco::AutoPtr<EditBox> EditBox::create(const Size& size, Scale9Sprite* background) {
+  auto box = Adopt(new EditBox());
+  if (background) {
+    box->background_ = Scale9SpritePtr(background, true);
+    box->addChild(background, -1);
+  }
+  box->setContentSize(size);
+  return box;
+}
+
+EditBox::EditBox() {
+  textLabel_ = Label::createWithTTF("", "", 20);
+  placeholderLabel_ = Label::createWithTTF("", "", 20);
+  addChild(textLabel_.get(), 1);
+  addChild(placeholderLabel_.get(), 1);
+  refreshLabels();
+}
+
+EditBox::~EditBox() {
+  if (g_editing == this) g_editing = nullptr;
+}
+
+void EditBox::setContentSize(const Size& size) {
+  Control::setContentSize(size);
+  if (background_) {
+    background_->setPreferredSize(size);
+    background_->setAnchorPoint(Vec2(0.5f, 0.5f));
+    background_->setPosition(Vec2(size.width / 2, size.height / 2));
+  }
+  if (textLabel_) refreshLabels();
+}
+
+std::string EditBox::filtered(const std::string& typed) const {
+  std::string out;
+  for (char c : typed) {
+    if (inputMode_ != EditBoxInputMode::Any && (c == '\n' || c == '\r')) continue;
+    if (inputMode_ == EditBoxInputMode::PhoneNumber &&
+        !((c >= '0' && c <= '9') || c == '+' || c == '*' || c == '#'))
+      continue;
+    if ((inputMode_ == EditBoxInputMode::Numeric) && !(c >= '0' && c <= '9')) continue;
+    if ((inputMode_ == EditBoxInputMode::Decimal) && !((c >= '0' && c <= '9') || c == '.'))
+      continue;
+    out.push_back(c);
+  }
+  return out;
+}
+
+void EditBox::setText(const std::string& text) {
+  std::string t = filtered(text);
+  if (maxLength_ > 0) t = CutUtf8(t, maxLength_);
+  text_ = t;
+  refreshLabels();
+}
+
+void EditBox::setPlaceHolder(const std::string& text) {
+  placeholder_ = text;
+  refreshLabels();
+}
+
+void EditBox::setFont(const std::string& file, float size) {
+  fontFile_ = file;
+  fontSize_ = size;
+  textLabel_->removeFromParent();
+  textLabel_ = Label::createWithTTF("", file, size);
+  addChild(textLabel_.get(), 1);
+  refreshLabels();
+}
+
+void EditBox::setPlaceholderFont(const std::string& file, float size) {
+  placeholderFontFile_ = file;
+  placeholderFontSize_ = size;
+  placeholderLabel_->removeFromParent();
+  placeholderLabel_ = Label::createWithTTF("", file, size);
+  addChild(placeholderLabel_.get(), 1);
+  refreshLabels();
+}
+
+void EditBox::setFontColor(const Color3B& color) {
+  fontColor_ = color;
+  refreshLabels();
+}
+
+void EditBox::setPlaceholderFontColor(const Color3B& color) {
+  placeholderColor_ = color;
+  refreshLabels();
+}
+
+void EditBox::setMaxLength(int characters) {
+  maxLength_ = characters;
+  if (maxLength_ > 0 && CountUtf8(text_) > maxLength_) setText(text_);
+}
+
+void EditBox::setInputFlag(EditBoxInputFlag flag) {
+  inputFlag_ = flag;
+  refreshLabels();
+}
+
+void EditBox::setTextHorizontalAlignment(TextHAlignment h) {
+  align_ = h;
+  refreshLabels();
+}
+
+void EditBox::refreshLabels() {
+  const Size size = getContentSize();
+  std::string shown = text_;
+  if (inputFlag_ == EditBoxInputFlag::Password) {
+    shown.clear();
+    for (int i = 0, n = CountUtf8(text_); i < n; ++i) shown += "\xE2\x97\x8F";  // a bullet
+  }
+  for (Label* l : {textLabel_.get(), placeholderLabel_.get()}) {
+    l->setDimensions(size.width, 0);
+    l->setHorizontalAlignment(align_);
+    l->setAnchorPoint(Vec2(0.5f, 0.5f));
+    l->setPosition(Vec2(size.width / 2, size.height / 2));
+  }
+  textLabel_->setString(shown);
+  textLabel_->setTextColor(Color4B(fontColor_));
+  textLabel_->setVisible(!text_.empty());
+  placeholderLabel_->setString(placeholder_);
+  placeholderLabel_->setTextColor(Color4B(placeholderColor_));
+  placeholderLabel_->setVisible(text_.empty());
+}
+
+void EditBox::openKeyboard() {
+  if (editing_) return;
+  if (g_editing && g_editing != this) g_editing->closeKeyboard();
+  editing_ = true;
+  g_editing = this;
+  NodePtr hold(this, true);
+  if (delegate_) delegate_->editBoxEditingDidBegin(this);
+}
+
+void EditBox::closeKeyboard() {
+  if (!editing_) return;
+  editing_ = false;
+  if (g_editing == this) g_editing = nullptr;
+  NodePtr hold(this, true);
+  if (delegate_) delegate_->editBoxEditingDidEnd(this);
+}
+
+void EditBox::insertText(const std::string& typed) {
+  const std::string before = text_;
+  setText(text_ + typed);
+  if (text_ != before && delegate_) {
+    NodePtr hold(this, true);
+    delegate_->editBoxTextChanged(this, text_);
+  }
+}
+
+void EditBox::deleteBackward() {
+  if (text_.empty()) return;
+  size_t end = text_.size() - 1;
+  while (end > 0 && (static_cast<unsigned char>(text_[end]) & 0xC0) == 0x80) --end;
+  text_.erase(end);
+  refreshLabels();
+  if (delegate_) {
+    NodePtr hold(this, true);
+    delegate_->editBoxTextChanged(this, text_);
+  }
+}
+
+void EditBox::pressReturn() {
+  NodePtr hold(this, true);
+  closeKeyboard();
+  if (delegate_) delegate_->editBoxReturn(this);
+}
+
+EditBox* EditBox::editingBox() { return g_editing; }
+
+bool EditBox::onTouchBegan(Touch* touch, Event* event) {
+  return Control::onTouchBegan(touch, event);
+}
+
+void EditBox::onTouchEnded(Touch* touch, Event* event) {
+  const bool inside = isTouchInside(touch);
+  Control::onTouchEnded(touch, event);
+  if (inside && isEnabled()) openKeyboard();
+}
+
+void EditBox::onExit() {
+  closeKeyboard();
+  Control::onExit();
+}
+
+}  // namespace varnok::scene

@@ -1,0 +1,113 @@
+#pragma once
+// A text entry field: a nine-slice background, a label showing the text or the placeholder,
+// input modes, flags, return key, maximum length in characters and a delegate. Tapping it
+// begins editing; a window backend or a test then inserts text and presses return.
+#include <string>
+
+#include "platform/scene/Control.h"
+#include "platform/scene/Label.h"
+#include "platform/scene/Scale9Sprite.h"
+
+namespace varnok::scene {
+
+class EditBox;
+
+enum class EditBoxInputMode { Any, EmailAddress, Numeric, PhoneNumber, Url, Decimal, SingleLine };
+enum class EditBoxInputFlag { Password, Sensitive, InitialCapsWord, InitialCapsSentence, InitialCapsAllCharacters, None };
+enum class EditBoxReturnType { Default, Done, Send, Search, Go };
+
+class EditBoxDelegate {
+ public:
+  virtual ~EditBoxDelegate() = default;
+  virtual void editBoxEditingDidBegin(EditBox*) {}
+  virtual void editBoxTextChanged(EditBox*, const std::string&) {}
+  virtual void editBoxEditingDidEnd(EditBox*) {}
+  // The return key was pressed (after editing ended).
+  virtual void editBoxReturn(EditBox*) = 0;
+};
+
+class EditBox : public Control {
+ public:
+  // A box of the size over the background (null: no background).
+  static Poco::AutoPtr<EditBox> create(const Size& size, Scale9Sprite* background);
+  EditBox();
+  ~EditBox() override;
+
+  // Sets the text (cut to the maximum length; one line unless the mode is Any).
+  void setText(const std::string& text);
+  const std::string& getText() const { return text_; }
+  void setPlaceHolder(const std::string& text);
+  const std::string& getPlaceHolder() const { return placeholder_; }
+  void setFont(const std::string& file, float size);
+  void setPlaceholderFont(const std::string& file, float size);
+  void setFontColor(const Color3B& color);
+  const Color3B& getFontColor() const { return fontColor_; }
+  void setPlaceholderFontColor(const Color3B& color);
+  // At most this many characters (not bytes); 0 or less means no limit.
+  void setMaxLength(int characters);
+  int getMaxLength() const { return maxLength_; }
+  void setInputMode(EditBoxInputMode mode) { inputMode_ = mode; }
+  EditBoxInputMode getInputMode() const { return inputMode_; }
+  void setInputFlag(EditBoxInputFlag flag);
+  EditBoxInputFlag getInputFlag() const { return inputFlag_; }
+  void setReturnType(EditBoxReturnType type) { returnType_ = type; }
+  EditBoxReturnType getReturnType() const { return returnType_; }
+  void setTextHorizontalAlignment(TextHAlignment h);
+  void setDelegate(EditBoxDelegate* delegate) { delegate_ = delegate; }
+  EditBoxDelegate* getDelegate() const { return delegate_; }
+  Scale9Sprite* getBackground() const { return RawPtr(background_); }
+  // The label that shows the text (or its mask) and the placeholder label.
+  Label* getTextLabel() const { return RawPtr(textLabel_); }
+  Label* getPlaceholderLabel() const { return RawPtr(placeholderLabel_); }
+
+  // Opens the keyboard: editing begins (the delegate hears it).
+  void openKeyboard();
+  // Ends editing without the return key.
+  void closeKeyboard();
+  bool isEditing() const { return editing_; }
+  // Typed text at the end, filtered by the input mode and cut to the maximum length.
+  void insertText(const std::string& typed);
+  // Removes the last character.
+  void deleteBackward();
+  // The return key: editing ends, then the delegate hears the return.
+  void pressReturn();
+  // The box being edited, if any.
+  static EditBox* editingBox();
+
+  void setContentSize(const Size& size) override;
+  bool onTouchBegan(Touch* touch, Event* event) override;
+  void onTouchEnded(Touch* touch, Event* event) override;
+  void onExit() override;
+  std::string describe() const override { return "EditBox"; }
+
+ private:
+  void refreshLabels();
+  std::string filtered(const std::string& typed) const;
+  std::string text_;
+  std::string placeholder_;
+  std::string fontFile_;
+  float fontSize_ = 20;
+  std::string placeholderFontFile_;
+  float placeholderFontSize_ = 20;
+  Color3B fontColor_ = Color3B::White();
+  Color3B placeholderColor_ = Color3B(166, 166, 166);
+  int maxLength_ = 0;
+  EditBoxInputMode inputMode_ = EditBoxInputMode::SingleLine;
+  EditBoxInputFlag inputFlag_ = EditBoxInputFlag::InitialCapsAllCharacters;
+  EditBoxReturnType returnType_ = EditBoxReturnType::Default;
+  EditBoxDelegate* delegate_ = nullptr;
+  Scale9SpritePtr background_;
+  LabelPtr textLabel_;
+  LabelPtr placeholderLabel_;
+  TextHAlignment align_ = TextHAlignment::Left;
+  bool editing_ = false;
+};
+
+using EditBoxPtr = Poco::AutoPtr<EditBox>;
+
+// Cuts UTF-8 text to at most n characters.
+std::string CutUtf8(const std::string& text, int n);
+// Characters (not bytes) of a UTF-8 text.
+int CountUtf8(const std::string& text);
+
+}  // namespace varnok::scene

@@ -1,0 +1,173 @@
+#include "platform/scene/Label.h"
+
+#include <algorithm>
+
+#include "platform/scene/FontMetrics.h"
+
+namespace varnok::scene {
+
+namespace {
+bool IsBreakableCjk(char32_t c) {
+  return (c >= 0x2E80 && c <= 0x9FFF) ||  // CJK radicals, kana, ideographs
+         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF);
+}
+bool IsBlank(char32_t c) { return c == U' ' || c == U'\t'; }
+
+void TrimRight(std::u32string& s) {
+  while (!s.empty() && IsBlank(s.back())) s.pop_back();
+}
+}  // namespace
+
+std::vector<std::u32string> WrapText(const std::u32string& text, FontMetrics& font,
+                                     float maxWidth) {
+  std::vector<std::u32string> lines;
+  std::u32string paragraph;
+  auto flushParagraph = [&](const std::u32string& para) {
+    if (maxWidth <= 0 || font.lineWidth(para) <= maxWidth) {
+      lines.push_back(para);
+      return;
+    }
+    std::u32string line;
+    size_t i = 0;
+    while (i < para.size()) {
+      // The next unit: a word with its trailing blanks, or one CJK character.
+      size_t j = i;
+      if (IsBreakableCjk(para[j])) {
+        ++j;
+      } else {
+        while (j < para.size() && !IsBlank(para[j]) && !IsBreakableCjk(para[j])) ++j;
+      }
+      while (j < para.size() && IsBlank(para[j])) ++j;
+      if (j == i) ++j;
+      std::u32string unit = para.substr(i, j - i);
+      std::u32string trial = line + unit;
+      std::u32string trimmed = trial;
+      TrimRight(trimmed);
+      if (font.lineWidth(trimmed) <= maxWidth || line.empty()) {
+        if (line.empty() && font.lineWidth(trimmed) > maxWidth) {
+          // A single word wider than the box is cut by characters.
+          std::u32string part;
+          for (char32_t c : unit) {
+            std::u32string t2 = part + c;
+            if (!part.empty() && font.lineWidth(t2) > maxWidth && !IsBlank(c)) {
+              lines.push_back(part);
+              part.clear();
+            }
+            part.push_back(c);
+          }
+          line = part;
+        } else {
+          line = trial;
+        }
+      } else {
+        TrimRight(line);
+        lines.push_back(line);
+        line = unit;
+      }
+      i = j;
+    }
+    TrimRight(line);
+    lines.push_back(line);
+  };
+  for (char32_t c : text) {
+    if (c == U'\n') {
+      flushParagraph(paragraph);
+      paragraph.clear();
+    } else if (c != U'\r') {
+      paragraph.push_back(c);
+    }
+  }
+  flushParagraph(paragraph);
+  return lines;
+}
+
+Poco::AutoPtr<Label> Label::createWithTTF(const std::string& text, const std::string& fontFile,
+                                          float fontSize, const Size& dimensions,
+                                          TextHAlignment h, TextVAlignment v) {
+  auto l = Adopt(new Label());
+  l->fontFile_ = fontFile;
+  l->fontSize_ = fontSize;
+  l->bitmap_ = false;
+  l->dimensions_ = dimensions;
+  l->hAlign_ = h;
+  l->vAlign_ = v;
+  l->text_ = text;
+  l->relayout();
+  return l;
+}
+
+Poco::AutoPtr<Label> Label::createWithBMFont(const std::string& fntFile, const std::string& text,
+                                             TextHAlignment h, float maxLineWidth) {
+  auto l = Adopt(new Label());
+  l->fontFile_ = fntFile;
+  l->bitmap_ = true;
+  l->hAlign_ = h;
+  l->dimensions_ = Size(maxLineWidth > 0 ? maxLineWidth : 0, 0);
+  l->text_ = text;
+  l->relayout();
+  return l;
+}
+
+Label::Label() { setAnchorPoint(Vec2(0.5f, 0.5f)); }
+
+void Label::setString(const std::string& text) {
+  if (text == text_ && !lines_.empty()) return;
+  text_ = text;
+  relayout();
+}
+
+void Label::setDimensions(float width, float height) {
+  dimensions_ = Size(std::max(0.f, width), std::max(0.f, height));
+  relayout();
+}
+
+void Label::setHorizontalAlignment(TextHAlignment h) { hAlign_ = h; relayout(); }
+void Label::setVerticalAlignment(TextVAlignment v) { vAlign_ = v; relayout(); }
+void Label::setAlignment(TextHAlignment h, TextVAlignment v) {
+  hAlign_ = h;
+  vAlign_ = v;
+  relayout();
+}
+
+void Label::setFontSize(float size) {
+  if (bitmap_ || !(size > 0)) return;
+  fontSize_ = size;
+  relayout();
+}
+
+void Label::relayout() {
+  std::shared_ptr<FontMetrics> font = bitmap_ ? FontCache::Shared().bitmap(fontFile_)
+                                              : FontCache::Shared().trueType(fontFile_, fontSize_);
+  lineHeight_ = font->lineHeight();
+  const auto wrapped = WrapText(DecodeUtf8(text_), *font, dimensions_.width);
+  lines_.clear();
+  float widest = 0;
+  for (const auto& w : wrapped) {
+    Line line;
+    line.text = EncodeUtf8(w);
+    line.width = font->lineWidth(w);
+    widest = std::max(widest, line.width);
+    lines_.push_back(line);
+  }
+  if (text_.empty()) {
+    lines_.clear();
+    textSize_ = Size(0, 0);
+  } else {
+    textSize_ = Size(widest, lineHeight_ * static_cast<float>(lines_.size()));
+  }
+  const float boxW = dimensions_.width > 0 ? dimensions_.width : textSize_.width;
+  const float boxH = dimensions_.height > 0 ? dimensions_.height : textSize_.height;
+  float top = boxH;
+  if (vAlign_ == TextVAlignment::Center) top = (boxH + textSize_.height) / 2;
+  if (vAlign_ == TextVAlignment::Bottom) top = textSize_.height;
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    Line& line = lines_[i];
+    if (hAlign_ == TextHAlignment::Left) line.x = 0;
+    if (hAlign_ == TextHAlignment::Center) line.x = (boxW - line.width) / 2;
+    if (hAlign_ == TextHAlignment::Right) line.x = boxW - line.width;
+    line.baselineY = top - lineHeight_ * static_cast<float>(i + 1);
+  }
+  setContentSize(Size(boxW, boxH));
+}
+
+}  // namespace varnok::scene

@@ -1,0 +1,117 @@
+#include "platform/scene/SceneTestKit.h"
+
+#include <cmath>
+
+#include "platform/scene/Audio.h"
+#include "platform/scene/ImageCache.h"
+#include "platform/scene/SpriteFrame.h"
+
+namespace varnok::scene::testkit {
+
+Harness::Harness(const Size& frame, const Size& design)
+    : clock_(std::make_shared<platform::ManualClock>(1'000'000)) {
+  Director::resetInstance();
+  Director* d = Director::getInstance();
+  auto view = std::make_shared<FrameView>("test", frame);
+  view->setDesignResolutionSize(design.width, design.height, ResolutionPolicy::ExactFit);
+  d->setView(view);
+  d->setClock(clock_);
+  d->setAnimationInterval(1.0 / 60);
+  InstallAudio(nullptr);
+}
+
+Harness::~Harness() {
+  Director::resetInstance();
+  SpriteFrameCache::Shared().removeSpriteFrames();
+  ImageCache::Shared().clear();
+  InstallAudio(nullptr);
+}
+
+Scene* Harness::runEmptyScene() {
+  auto scene = Scene::create();
+  director()->runWithScene(scene);
+  return director()->getRunningScene();
+}
+
+void Harness::frames(int n) {
+  const int64_t step = std::llround(director()->getAnimationInterval() * 1e6);
+  for (int i = 0; i < n; ++i) {
+    clock_->Advance(step);
+    director()->tick();
+  }
+}
+
+void Harness::advance(float seconds) {
+  // Whole frames; the last one lands exactly on the requested time.
+  const int64_t total = std::llround(static_cast<double>(seconds) * 1e6);
+  const int64_t step = std::llround(director()->getAnimationInterval() * 1e6);
+  int64_t done = 0;
+  while (done < total) {
+    const int64_t dt = std::min(step, total - done);
+    clock_->Advance(dt);
+    director()->tick();
+    done += dt;
+  }
+}
+
+Node* FindByTag(Node* root, int tag) {
+  if (!root) return nullptr;
+  if (root->getTag() == tag) return root;
+  for (const auto& c : root->getChildren())
+    if (Node* n = FindByTag(RawPtr(c), tag)) return n;
+  return nullptr;
+}
+
+Node* FindByName(Node* root, const std::string& name) {
+  if (!root) return nullptr;
+  if (root->getName() == name) return root;
+  for (const auto& c : root->getChildren())
+    if (Node* n = FindByName(RawPtr(c), name)) return n;
+  return nullptr;
+}
+
+Label* FindLabelByText(Node* root, const std::string& text) {
+  for (Label* l : FindAll<Label>(root))
+    if (l->getString() == text) return l;
+  return nullptr;
+}
+
+Vec2 WorldCentre(const Node* node) {
+  const Size s = node->getContentSize();
+  return node->convertToWorldSpace(Vec2(s.width / 2, s.height / 2));
+}
+
+void TapAt(const Vec2& world, int touchId) {
+  EventDispatcher* d = Director::getInstance()->getEventDispatcher();
+  d->touchBegan(touchId, world);
+  d->touchEnded(touchId, world);
+}
+
+void Tap(const Node* node, int touchId) { TapAt(WorldCentre(node), touchId); }
+
+void Drag(const Vec2& from, const Vec2& to, int steps, int touchId) {
+  EventDispatcher* d = Director::getInstance()->getEventDispatcher();
+  d->touchBegan(touchId, from);
+  if (steps < 1) steps = 1;
+  for (int i = 1; i <= steps; ++i) {
+    const float t = static_cast<float>(i) / static_cast<float>(steps);
+    d->touchMoved(touchId, from + (to - from) * t);
+  }
+  d->touchEnded(touchId, to);
+}
+
+void PressKey(KeyCode key) {
+  EventDispatcher* d = Director::getInstance()->getEventDispatcher();
+  d->keyPressed(key);
+  d->keyReleased(key);
+}
+
+void TypeInto(EditBox* box, const std::string& text, bool pressReturn) {
+  if (!box) return;
+  Tap(box);
+  if (!box->isEditing()) box->openKeyboard();
+  box->insertText(text);
+  if (pressReturn) box->pressReturn();
+}
+
+}  // namespace varnok::scene::testkit

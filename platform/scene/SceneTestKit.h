@@ -1,0 +1,66 @@
+#pragma once
+// Helpers for driving scenes headless in tests: a director on a manual clock, finding nodes,
+// tapping, dragging, typing and letting virtual time pass.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Clock.h"
+#include "platform/scene/Director.h"
+#include "platform/scene/EditBox.h"
+#include "platform/scene/Label.h"
+
+namespace varnok::scene::testkit {
+
+// Sets up a fresh director (manual clock, view of the frame size with the design resolution,
+// headless renderer, silent audio) and tears it all down at the end of the test.
+class Harness {
+ public:
+  explicit Harness(const Size& frame = Size(1080, 1920), const Size& design = Size(1080, 1920));
+  ~Harness();
+  Harness(const Harness&) = delete;
+  Harness& operator=(const Harness&) = delete;
+
+  Director* director() const { return Director::getInstance(); }
+  platform::ManualClock& clock() const { return *clock_; }
+  // Runs a fresh scene at once and returns it.
+  Scene* runEmptyScene();
+  // Lets `seconds` of virtual time pass, one frame per animation interval.
+  void advance(float seconds);
+  // Runs n frames of one interval each.
+  void frames(int n);
+
+ private:
+  std::shared_ptr<platform::ManualClock> clock_;
+};
+
+// The first node of the subtree (depth first, the root included) with the tag or name.
+Node* FindByTag(Node* root, int tag);
+Node* FindByName(Node* root, const std::string& name);
+// Every node of the subtree of the type T.
+template <class T>
+std::vector<T*> FindAll(Node* root) {
+  std::vector<T*> out;
+  if (!root) return out;
+  if (auto* t = dynamic_cast<T*>(root)) out.push_back(t);
+  for (const auto& c : root->getChildren()) {
+    auto sub = FindAll<T>(RawPtr(c));
+    out.insert(out.end(), sub.begin(), sub.end());
+  }
+  return out;
+}
+// The first label of the subtree showing exactly this text, else null.
+Label* FindLabelByText(Node* root, const std::string& text);
+// The world point at the centre of the node's content.
+Vec2 WorldCentre(const Node* node);
+// A touch going down and up at the node's centre (or at a world point).
+void Tap(const Node* node, int touchId = 1);
+void TapAt(const Vec2& world, int touchId = 1);
+// A touch going down at `from`, moving in `steps` equal moves to `to`, and lifting there.
+void Drag(const Vec2& from, const Vec2& to, int steps = 4, int touchId = 1);
+// Key press and release.
+void PressKey(KeyCode key);
+// Taps the box to begin editing, types the text and, when asked, presses return.
+void TypeInto(EditBox* box, const std::string& text, bool pressReturn = true);
+
+}  // namespace varnok::scene::testkit
