@@ -1,0 +1,117 @@
+#include "server/CommandTable.h"
+
+#include "net/MsgDigest.h"
+#include "platform/core/Log.h"
+
+namespace varnok::server {
+
+CommandTable::CommandTable(const ServerConfig& config, Storage& storage,
+                           const PasswordHasher& hasher, std::function<int64_t()> wallClock)
+    : config_(config), storage_(storage), hasher_(hasher), wallClock_(std::move(wallClock)),
+      sessions_(config.replayWindowMicros) {
+  handlers_ = {
+      {6300, &CommandTable::OnServiceState},  {1000, &CommandTable::OnMainServer},
+      {1100, &CommandTable::OnSettings},      {1004, &CommandTable::OnServerList},
+      {1216, &CommandTable::OnSystemCodes},   {11072, &CommandTable::OnNotices},
+      {11070, &CommandTable::OnNotices},      {1032, &CommandTable::OnUpdatePackage},
+      {1340, &CommandTable::OnLogin},         {1342, &CommandTable::OnLogin},
+      {1320, &CommandTable::OnDeviceRegister}, {3718, &CommandTable::OnRegisterCheck},
+      {1298, &CommandTable::OnRegister},      {1370, &CommandTable::OnUserDetails},
+      {1302, &CommandTable::OnPasswordChange}, {1306, &CommandTable::OnEmailQuery},
+      {1304, &CommandTable::OnEmailChange},   {1308, &CommandTable::OnLostPassword},
+      {6000, &CommandTable::OnConfigSet},     {6004, &CommandTable::OnConfigChanged},
+      {1314, &CommandTable::OnLogout},        {1502, &CommandTable::OnLoginCount},
+      {11352, &CommandTable::OnPushRegister}, {4506, &CommandTable::OnSettingsScreen},
+      {3000, &CommandTable::OnGroupList},     {3012, &CommandTable::OnGroupList},
+      {3002, &CommandTable::OnGroupSave},     {3004, &CommandTable::OnGroupDelete},
+      {3006, &CommandTable::OnTestRequest},   {3008, &CommandTable::OnTestPrice},
+      {3014, &CommandTable::OnGroupStatus},   {3020, &CommandTable::OnStudentList},
+      {3024, &CommandTable::OnStudentSave},   {3606, &CommandTable::OnTestStart},
+      {3612, &CommandTable::OnAllBoards},     {4148, &CommandTable::OnBoardData},
+      {3610, &CommandTable::OnAddBoards},     {3602, &CommandTable::OnAddBoard},
+      {3504, &CommandTable::OnTestHistory},
+  };
+}
+
+JDMsgPtr CommandTable::MakeError(uint16_t command, int64_t msgNo, int32_t code,
+                                 const std::string& text) {
+  JDMsgPtr m(JDMsgClass::create());
+  m->push(command);
+  m->push(code);
+  if (code == kErrWithText) m->push(text);
+  m->MakeHeader(kErrorReplyCommand, msgNo, false);
+  return m;
+}
+
+Outcome CommandTable::Handle(JDMsgClass& request, const ClientAddress& client, int socketIndex) {
+  Call call{request, BodyReader(request), client, socketIndex, wallClock_(), {}};
+  uint16_t command = request.Command;
+  auto it = handlers_.find(command);
+  try {
+    if (request.Version < config_.minVersion) throw RequestError(kErrVersionRefused);
+    if (it == handlers_.end()) throw RequestError(kErrUnknownCommand);
+    call.out.reply = (this->*(it->second))(call);
+  } catch (const RequestError& e) {
+    VLOG("cmd[%d] from %s:%d refused %d", command, client.host.c_str(), client.port, e.code);
+    call.out.reply = MakeError(command, request.MsgNo, e.code, e.text);
+    call.out.pushes.clear();
+  } catch (const StorageError& e) {
+    VLOG("cmd[%d] storage failure: %s", command, e.what());
+    call.out.reply = MakeError(command, request.MsgNo, kErrStorage);
+    call.out.pushes.clear();
+  }
+  return std::move(call.out);
+}
+
+JDMsgPtr CommandTable::Reply(const Call&) { return JDMsgPtr(JDMsgClass::create()); }
+
+void CommandTable::Finish(const Call& call, JDMsgClass& reply, int replyCommand) {
+  uint16_t command = replyCommand < 0 ? static_cast<uint16_t>(call.request.Command + 1)
+                                      : static_cast<uint16_t>(replyCommand);
+  reply.MakeHeader(command, call.request.MsgNo, false);
+}
+
+Session& CommandTable::KeySession(Call& call, int64_t loginKey, uint32_t userNo) {
+  Session* s = sessions_.ByKey(loginKey);
+  if (s == nullptr || s->userNo != userNo) throw RequestError(kErrNotLoggedIn);
+  if (sessions_.Admit(*s, call.request.MsgNo) == ReplayVerdict::Replay) {
+    throw RequestError(kErrReplay);
+  }
+  s->socketIndex = call.socketIndex;
+  return *s;
+}
+
+Session& CommandTable::AddressSession(Call& call, uint32_t userNo) {
+  Session* s = sessions_.ByAddress(call.client);
+  if (s == nullptr) throw RequestError(kErrNotLoggedIn);
+  if (userNo != 0 && s->userNo != userNo) throw RequestError(kErrNotYours);
+  if (sessions_.Admit(*s, call.request.MsgNo) == ReplayVerdict::Replay) {
+    throw RequestError(kErrReplay);
+  }
+  s->socketIndex = call.socketIndex;
+  return *s;
+}
+
+AccountRecord CommandTable::LoadAccount(uint32_t userNo) {
+  auto a = storage_.FindAccount(userNo);
+  if (!a) throw RequestError(kErrNoSuchUser);
+  return *a;
+}
+
+GroupRecord CommandTable::OwnGroup(uint32_t owner, int64_t groupKey) {
+  auto g = storage_.FindGroup(owner, groupKey);
+  if (!g) throw RequestError(kErrNotYours);
+  return *g;
+}
+
+StudentRecord CommandTable::OwnStudent(uint32_t owner, int64_t groupKey, uint32_t studentNo) {
+  auto s = storage_.FindStudent(owner, groupKey, studentNo);
+  if (!s) throw RequestError(kErrNotYours);
+  return *s;
+}
+
+std::string CommandTable::PasswordDigestOf(const std::string& plain) const {
+  return GetPasswordString(plain);
+}
+
+}  // namespace varnok::server

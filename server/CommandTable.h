@@ -1,0 +1,144 @@
+#pragma once
+// The server's commands: one handler per request command, looked up in a table. A handler
+// reads the request body strictly, checks who may do it, changes storage and builds the
+// reply (command + 1, the request's message number). A refused request gets an error reply
+// (command 8000) and changes nothing.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "net/JDMsgClass.h"
+#include "server/BodyReader.h"
+#include "server/PasswordHasher.h"
+#include "server/ServerConfig.h"
+#include "server/SessionTable.h"
+#include "server/Storage.h"
+
+namespace varnok::server {
+
+// A message the server sends on its own (pushes such as 8010, 6330, 1021).
+struct Push {
+  ClientAddress client;
+  int socketIndex = 0;
+  JDMsgPtr message;
+};
+
+// The outcome of one request.
+struct Outcome {
+  JDMsgPtr reply;  // nullptr: the command has no reply (notifications that are not kept)
+  std::vector<Push> pushes;
+};
+
+class CommandTable {
+ public:
+  // wallClock gives the server time: microseconds of the local wall clock read as UTC.
+  CommandTable(const ServerConfig& config, Storage& storage, const PasswordHasher& hasher,
+               std::function<int64_t()> wallClock);
+
+  // The main-server ports actually bound (told to clients in 1001 and 1005).
+  void SetMainPorts(std::vector<uint16_t> ports) { mainPorts_ = std::move(ports); }
+
+  // Executes one complete request whose header has been checked.
+  Outcome Handle(JDMsgClass& request, const ClientAddress& client, int socketIndex);
+
+  // True when the command is served.
+  bool Serves(uint16_t command) const { return handlers_.count(command) != 0; }
+
+  SessionTable& Sessions() { return sessions_; }
+
+  // An error reply for command with code (and a text for kErrWithText).
+  static JDMsgPtr MakeError(uint16_t command, int64_t msgNo, int32_t code,
+                            const std::string& text = {});
+
+ private:
+  struct Call {
+    JDMsgClass& request;
+    BodyReader body;
+    ClientAddress client;
+    int socketIndex;
+    int64_t now;
+    Outcome out;
+  };
+  using Handler = JDMsgPtr (CommandTable::*)(Call&);
+
+  // A reply message for the call's request: command + 1 unless given, same message number.
+  static JDMsgPtr Reply(const Call& call);
+  static void Finish(const Call& call, JDMsgClass& reply, int replyCommand = -1);
+
+  // The session of the key, which must belong to userNo; admits the message number.
+  Session& KeySession(Call& call, int64_t loginKey, uint32_t userNo);
+  // The session of the sender's address; admits the message number. userNo, when not 0,
+  // must be the session's account.
+  Session& AddressSession(Call& call, uint32_t userNo = 0);
+  AccountRecord LoadAccount(uint32_t userNo);
+  GroupRecord OwnGroup(uint32_t owner, int64_t groupKey);
+  StudentRecord OwnStudent(uint32_t owner, int64_t groupKey, uint32_t studentNo);
+  // Opens a session for the account and writes the login reply body.
+  JDMsgPtr LoginReply(Call& call, AccountRecord& account, uint16_t replyCommand);
+  std::string PasswordDigestOf(const std::string& plain) const;
+
+  // Directory and system codes.
+  JDMsgPtr OnServiceState(Call&);    // 6300
+  JDMsgPtr OnMainServer(Call&);      // 1000
+  JDMsgPtr OnSettings(Call&);        // 1100
+  JDMsgPtr OnServerList(Call&);      // 1004
+  JDMsgPtr OnSystemCodes(Call&);     // 1216
+  JDMsgPtr OnNotices(Call&);         // 11072, 11070
+  JDMsgPtr OnUpdatePackage(Call&);   // 1032
+  // Accounts.
+  JDMsgPtr OnLogin(Call&);           // 1340, 1342
+  JDMsgPtr OnDeviceRegister(Call&);  // 1320
+  JDMsgPtr OnRegisterCheck(Call&);   // 3718
+  JDMsgPtr OnRegister(Call&);        // 1298
+  JDMsgPtr OnUserDetails(Call&);     // 1370
+  JDMsgPtr OnPasswordChange(Call&);  // 1302
+  JDMsgPtr OnEmailQuery(Call&);      // 1306
+  JDMsgPtr OnEmailChange(Call&);     // 1304
+  JDMsgPtr OnLostPassword(Call&);    // 1308
+  JDMsgPtr OnConfigSet(Call&);       // 6000
+  JDMsgPtr OnConfigChanged(Call&);   // 6004
+  JDMsgPtr OnLogout(Call&);          // 1314
+  JDMsgPtr OnLoginCount(Call&);      // 1502
+  JDMsgPtr OnPushRegister(Call&);    // 11352
+  JDMsgPtr OnSettingsScreen(Call&);  // 4506
+  // Groups and students.
+  JDMsgPtr OnGroupList(Call&);       // 3000, 3012
+  JDMsgPtr OnGroupSave(Call&);       // 3002
+  JDMsgPtr OnGroupDelete(Call&);     // 3004
+  JDMsgPtr OnTestRequest(Call&);     // 3006
+  JDMsgPtr OnTestPrice(Call&);       // 3008
+  JDMsgPtr OnGroupStatus(Call&);     // 3014
+  JDMsgPtr OnStudentList(Call&);     // 3020
+  JDMsgPtr OnStudentSave(Call&);     // 3024
+  // Tests.
+  JDMsgPtr OnTestStart(Call&);       // 3606
+  JDMsgPtr OnAllBoards(Call&);       // 3612
+  JDMsgPtr OnBoardData(Call&);       // 4148
+  JDMsgPtr OnAddBoards(Call&);       // 3610
+  JDMsgPtr OnAddBoard(Call&);        // 3602
+  JDMsgPtr OnTestHistory(Call&);     // 3504
+
+  // Board helpers.
+  BoardRecord ReadBoardBlock(Call& call);
+  // Stores a board of an open test; finishes the test when every board has ended.
+  // Returns the stored board and the test as it stands afterwards.
+  std::pair<BoardRecord, TestRecord> SaveBoard(const BoardRecord& board, int64_t now);
+  int16_t BoardLevel(const BoardRecord& board) const;
+  void WriteBoardRecord(JDMsgClass& reply, const BoardRecord& board) const;
+
+  // Group helpers: keeps the group's student slots equal to its test count.
+  void SyncStudentSlots(const GroupRecord& group);
+
+  const ServerConfig& config_;
+  Storage& storage_;
+  const PasswordHasher& hasher_;
+  std::function<int64_t()> wallClock_;
+  SessionTable sessions_;
+  std::vector<uint16_t> mainPorts_;
+  size_t nextMainPort_ = 0;
+  std::map<uint16_t, Handler> handlers_;
+};
+
+}  // namespace varnok::server

@@ -1,0 +1,424 @@
+// Accounts: login, registration, user details, password and e-mail, configuration, logout.
+#include <Poco/String.h>
+
+#include "platform/core/Log.h"
+#include "server/CommandTable.h"
+
+namespace varnok::server {
+
+namespace {
+
+constexpr size_t kMaxDigest = 128;
+constexpr size_t kMaxName = 15 * 4;  // 15 characters of up to 4 UTF-8 bytes
+constexpr size_t kMaxEmail = 100 * 4;
+constexpr int64_t kAnnounceMicros = 12LL * 3600 * 1000000;
+
+// The device block that account requests append.
+struct DeviceBlock {
+  std::string country, operatorName, language, email;
+  int8_t storeType = 0;
+  int32_t osVersion = 0;
+  int8_t phoneType = 0;
+};
+
+void RequireDigest(const std::string& digest) {
+  if (digest.empty()) throw RequestError(kErrInvalidField);
+}
+
+void RequireName(const std::string& name) {
+  if (name.empty() || Utf8Length(name) > 15) throw RequestError(kErrInvalidField);
+}
+
+std::string Country2(const std::string& country) {
+  std::string c = country.substr(0, 2);
+  return c.empty() ? "kr" : c;
+}
+
+JDMsgPtr MakePush(uint16_t command, const std::function<void(JDMsgClass&)>& body) {
+  JDMsgPtr m(JDMsgClass::create());
+  body(*m);
+  m->MakeHeader(command, JDMsgClass::GetNewMsgNo(), false);
+  return m;
+}
+
+}  // namespace
+
+JDMsgPtr CommandTable::LoginReply(Call& call, AccountRecord& account, uint16_t replyCommand) {
+  Session s;
+  s.loginKey = RandomNonZero64();
+  s.userNo = account.userNo;
+  s.client = call.client;
+  s.socketIndex = call.socketIndex;
+  s.loginMsgNo = call.request.MsgNo;
+  account.lastLoginMsgNo = call.request.MsgNo;
+  storage_.InTransaction([&] {
+    storage_.UpdateAccount(account);
+    storage_.PutSession({s.loginKey, s.userNo, s.client.host, s.client.port, s.loginMsgNo, call.now});
+  });
+  for (const Session& old : sessions_.Open(s)) {
+    storage_.DeleteSession(old.loginKey);
+    if (old.userNo == account.userNo && !(old.client == call.client)) {
+      VLOG("user %u logged in elsewhere; telling %s:%d", account.userNo, old.client.host.c_str(),
+           old.client.port);
+      call.out.pushes.push_back({old.client, old.socketIndex, MakePush(8010, [&](JDMsgClass& m) {
+                                   m.push(account.userNo);
+                                 })});
+    }
+  }
+  VLOG("user %u logged in from %s:%d", account.userNo, call.client.host.c_str(), call.client.port);
+
+  JDMsgPtr r = Reply(call);
+  r->push(static_cast<int64_t>(s.loginKey));
+  r->push(account.userNo);
+  r->push(static_cast<uint32_t>(0));
+  r->push(static_cast<uint8_t>(account.useStop ? 1 : 0));
+  r->push(static_cast<int8_t>(account.adminFlag ? 1 : 0));
+  r->push(static_cast<int8_t>(0));
+  r->push(static_cast<int64_t>(0));
+  r->push(static_cast<int64_t>(account.gold));
+  r->push(static_cast<int64_t>(account.gem));
+  r->push(static_cast<uint8_t>(0));
+  r->push(account.configByte);
+  r->push(account.nickName);
+  r->push(account.name);
+  r->push(account.country);
+  r->push(account.flagNation);
+  r->push(account.language);
+  r->push(account.pushRegId);
+  Finish(call, *r, replyCommand);
+
+  // The client's clock follows the server's; an announced stop is told at once.
+  int64_t now = call.now;
+  call.out.pushes.push_back({call.client, call.socketIndex, MakePush(1021, [&](JDMsgClass& m) {
+                               m.push(static_cast<int64_t>(now));
+                             })});
+  if (config_.stopStart != 0 && config_.stopEnd > now && config_.stopStart - now <= kAnnounceMicros) {
+    call.out.pushes.push_back({call.client, call.socketIndex, MakePush(6330, [&](JDMsgClass& m) {
+                                 m.push(static_cast<int16_t>(0));
+                                 m.push(static_cast<int64_t>(config_.stopStart));
+                                 m.push(static_cast<int64_t>(config_.stopEnd));
+                               })});
+  }
+  return r;
+}
+
+JDMsgPtr CommandTable::OnLogin(Call& call) {
+  call.body.U32();  // the user number the device remembers; the name decides
+  std::string name = call.body.Text(kMaxName);
+  std::string digest = call.body.Text(kMaxDigest);
+  DeviceBlock d;
+  d.country = call.body.Text(64);
+  std::string deviceName = call.body.Text(256);
+  d.operatorName = call.body.Text(256);
+  d.language = call.body.Text(64);
+  d.email = call.body.Text(kMaxEmail);
+  d.storeType = call.body.I8();
+  d.osVersion = call.body.I32();
+  d.phoneType = call.body.I8();
+  call.body.Finish();
+  if (name.empty()) throw RequestError(kErrInvalidField);
+
+  auto account = storage_.FindAccountByName(name);
+  if (!account) throw RequestError(kErrNoSuchUser);
+  if (!hasher_.Verify(digest, account->passwordHash)) throw RequestError(kErrWrongNameOrPassword);
+  // A captured login sent again, from anywhere, is never newer than the one it copies.
+  if (call.request.MsgNo <= account->lastLoginMsgNo) throw RequestError(kErrReplay);
+  if (account->language.empty()) account->language = d.language;
+  if (account->country.empty()) account->country = Country2(d.country);
+  account->operatorName = d.operatorName;
+  account->storeType = d.storeType;
+  account->osVersion = d.osVersion;
+  if (!deviceName.empty()) account->deviceId = deviceName;
+  return LoginReply(call, *account, static_cast<uint16_t>(call.request.Command + 1));
+}
+
+JDMsgPtr CommandTable::OnDeviceRegister(Call& call) {
+  std::string name = call.body.Text(256);
+  std::string digest = call.body.Text(kMaxDigest);
+  DeviceBlock d;
+  d.country = call.body.Text(64);
+  std::string deviceId = call.body.Text(256);
+  d.operatorName = call.body.Text(256);
+  d.language = call.body.Text(64);
+  d.email = call.body.Text(kMaxEmail);
+  d.storeType = call.body.I8();
+  d.osVersion = call.body.I32();
+  d.phoneType = call.body.I8();
+  call.body.Finish();
+  if (name.empty()) throw RequestError(kErrInvalidField);
+  RequireDigest(digest);
+
+  auto existing = storage_.FindAccountByName(name);
+  if (existing) {
+    // The device was registered before (its stored settings were lost): log it in.
+    if (!hasher_.Verify(digest, existing->passwordHash)) {
+      throw RequestError(kErrWithText, "This device is registered with another password.");
+    }
+    if (call.request.MsgNo <= existing->lastLoginMsgNo) throw RequestError(kErrReplay);
+    return LoginReply(call, *existing, 1321);
+  }
+  AccountRecord a;
+  a.name = name;
+  a.passwordHash = hasher_.Hash(digest);
+  a.nickName = name.substr(0, 15);
+  a.deviceId = deviceId;
+  a.country = Country2(d.country);
+  a.flagNation = a.country;
+  a.language = d.language;
+  a.email = d.email;
+  a.operatorName = d.operatorName;
+  a.storeType = d.storeType;
+  a.osVersion = d.osVersion;
+  a.created = call.now;
+  storage_.InsertAccount(a);
+  VLOG("device account %u registered", a.userNo);
+  return LoginReply(call, a, 1321);
+}
+
+JDMsgPtr CommandTable::OnRegisterCheck(Call& call) {
+  RegistrationKeyRecord k;
+  k.realName = call.body.Text(kMaxName);
+  k.birthDate = call.body.I32();
+  k.phone = call.body.Text(64);
+  call.body.Finish();
+  bool ok = !Poco::trim(k.realName).empty() && k.birthDate > 0 && !Poco::trim(k.phone).empty();
+  JDMsgPtr r = Reply(call);
+  if (ok) {
+    k.key = RandomNonZero64();
+    k.created = call.now;
+    storage_.PutRegistrationKey(k);
+  }
+  r->push(static_cast<int64_t>(ok ? k.key : 0));
+  r->push(static_cast<int8_t>(ok ? 1 : 0));
+  Finish(call, *r);
+  return r;
+}
+
+JDMsgPtr CommandTable::OnRegister(Call& call) {
+  int64_t key = call.body.I64();
+  std::string name = call.body.Text(kMaxName);
+  std::string digest = call.body.Text(kMaxDigest);
+  DeviceBlock d;
+  d.country = call.body.Text(64);
+  d.operatorName = call.body.Text(256);
+  d.language = call.body.Text(64);
+  d.email = call.body.Text(kMaxEmail);
+  d.storeType = call.body.I8();
+  d.osVersion = call.body.I32();
+  d.phoneType = call.body.I8();
+  call.body.Finish();
+  RequireName(name);
+  RequireDigest(digest);
+  if (d.email.find('@') == std::string::npos) throw RequestError(kErrInvalidField);
+  if (storage_.FindAccountByName(name)) {
+    throw RequestError(kErrWithText, "This user name is already taken.");
+  }
+  AccountRecord a;
+  storage_.InTransaction([&] {
+    auto reg = storage_.TakeRegistrationKey(key);
+    if (!reg || key == 0) {
+      throw RequestError(kErrWithText, "The registration has expired. Please start again.");
+    }
+    a.name = name;
+    a.passwordHash = hasher_.Hash(digest);
+    a.nickName = name;
+    a.email = d.email;
+    a.country = Country2(d.country);
+    a.flagNation = a.country;
+    a.language = d.language;
+    a.operatorName = d.operatorName;
+    a.storeType = d.storeType;
+    a.osVersion = d.osVersion;
+    a.created = call.now;
+    storage_.InsertAccount(a);
+  });
+  VLOG("account %u registered", a.userNo);
+  return LoginReply(call, a, config_.registerReplyCommand);
+}
+
+JDMsgPtr CommandTable::OnUserDetails(Call& call) {
+  uint32_t userNo = call.body.U32();
+  call.body.Finish();
+  AddressSession(call, userNo);
+  AccountRecord a = LoadAccount(userNo);
+  JDMsgPtr r = Reply(call);
+  r->push(a.userNo);
+  r->push(a.useStopFlag);
+  r->push(a.useStopReason);
+  r->push(static_cast<int64_t>(a.useStopUntil));
+  r->push(a.bpowerAStep);
+  r->push(static_cast<int64_t>(a.bpowerTestId));
+  Finish(call, *r);
+  return r;
+}
+
+JDMsgPtr CommandTable::OnPasswordChange(Call& call) {
+  uint32_t userNo = call.body.U32();
+  std::string oldDigest = call.body.Text(kMaxDigest);
+  std::string newDigest = call.body.Text(kMaxDigest);
+  call.body.Finish();
+  AddressSession(call, userNo);
+  RequireDigest(newDigest);
+  AccountRecord a = LoadAccount(userNo);
+  if (!hasher_.Verify(oldDigest, a.passwordHash)) throw RequestError(kErrWrongNameOrPassword);
+  a.passwordHash = hasher_.Hash(newDigest);
+  storage_.UpdateAccount(a);
+  VLOG("user %u changed the password", userNo);
+  JDMsgPtr r = Reply(call);
+  r->push(userNo);
+  r->push(newDigest);
+  Finish(call, *r);
+  return r;
+}
+
+JDMsgPtr CommandTable::OnEmailQuery(Call& call) {
+  uint32_t userNo = call.body.U32();
+  call.body.Finish();
+  AddressSession(call, userNo);
+  AccountRecord a = LoadAccount(userNo);
+  JDMsgPtr r = Reply(call);
+  r->push(userNo);
+  r->push(a.email);
+  Finish(call, *r);
+  return r;
+}
+
+JDMsgPtr CommandTable::OnEmailChange(Call& call) {
+  uint32_t userNo = call.body.U32();
+  std::string oldEmail = call.body.Text(kMaxEmail);
+  std::string newEmail = call.body.Text(kMaxEmail);
+  std::string digest = call.body.Text(kMaxDigest);
+  call.body.Finish();
+  AddressSession(call, userNo);
+  AccountRecord a = LoadAccount(userNo);
+  if (!hasher_.Verify(digest, a.passwordHash)) throw RequestError(kErrWrongNameOrPassword);
+  if (newEmail.find('@') == std::string::npos) throw RequestError(kErrInvalidField);
+  if (Poco::toLower(oldEmail) != Poco::toLower(a.email)) {
+    throw RequestError(kErrWithText, "The old e-mail address does not match.");
+  }
+  a.email = newEmail;
+  storage_.UpdateAccount(a);
+  JDMsgPtr r = Reply(call);
+  r->push(userNo);
+  r->push(newEmail);
+  Finish(call, *r);
+  return r;
+}
+
+JDMsgPtr CommandTable::OnLostPassword(Call& call) {
+  std::string name = call.body.Text(kMaxName);
+  call.body.Text(64);  // language of the mail; the outbox mail is written in English
+  std::string email = call.body.Text(kMaxEmail);
+  call.body.Finish();
+  auto a = storage_.FindAccountByName(name);
+  if (!a || a->email.empty() || Poco::toLower(a->email) != Poco::toLower(email)) {
+    throw RequestError(kErrWrongNameOrPassword);
+  }
+  static const char alphabet[] = "abcdefghjkmnpqrstuvwxyzACDEFGHJKLMNPQRSTUVWXYZ23456789";
+  uint8_t random[10];
+  RandomBytes(random, sizeof random);
+  std::string plain;
+  for (uint8_t b : random) plain.push_back(alphabet[b % (sizeof alphabet - 1)]);
+  MailRecord mail;
+  mail.recipient = a->email;
+  mail.subject = "Your new Varnok password";
+  mail.body = "Hello " + a->nickName + ",\n\nyour new password is: " + plain +
+              "\n\nPlease change it in the settings after logging in.\n";
+  mail.created = call.now;
+  a->passwordHash = hasher_.Hash(PasswordDigestOf(plain));
+  storage_.InTransaction([&] {
+    storage_.UpdateAccount(*a);
+    storage_.AppendMail(mail);
+  });
+  VLOG("new password mail %lld for user %u queued in the outbox", static_cast<long long>(mail.id),
+       a->userNo);
+  JDMsgPtr r = Reply(call);
+  r->push(a->userNo);
+  Finish(call, *r);
+  return r;
+}
+
+JDMsgPtr CommandTable::OnConfigSet(Call& call) {
+  int64_t key = call.body.I64();
+  uint32_t userNo = call.body.U32();
+  uint8_t configByte = call.body.U8();
+  std::string flag = call.body.Text(64);
+  std::string language = call.body.Text(64);
+  call.body.Finish();
+  KeySession(call, key, userNo);
+  AccountRecord a = LoadAccount(userNo);
+  a.configByte = configByte;
+  if (!flag.empty()) a.flagNation = flag;
+  if (!language.empty()) a.language = language;
+  storage_.UpdateAccount(a);
+  JDMsgPtr r = Reply(call);
+  r->push(userNo);
+  r->push(a.configByte);
+  r->push(a.flagNation);
+  r->push(a.language);
+  Finish(call, *r);
+  return r;
+}
+
+JDMsgPtr CommandTable::OnConfigChanged(Call& call) {
+  int64_t key = call.body.I64();
+  uint32_t userNo = call.body.U32();
+  call.body.U8();
+  call.body.Text(64);
+  call.body.Text(64);
+  call.body.Finish();
+  // Sent to every main server after a change was confirmed; this server already holds it.
+  KeySession(call, key, userNo);
+  return {};
+}
+
+JDMsgPtr CommandTable::OnLogout(Call& call) {
+  uint32_t userNo = call.body.U32();
+  call.body.Finish();
+  // One copy goes to every main server; the first one ends the session, the others are
+  // confirmed all the same.
+  Session* s = sessions_.ByAddress(call.client);
+  if (s != nullptr && s->userNo == userNo) {
+    int64_t key = s->loginKey;
+    sessions_.Close(key);
+    storage_.DeleteSession(key);
+    VLOG("user %u logged out", userNo);
+  }
+  JDMsgPtr r = Reply(call);
+  r->push(userNo);
+  Finish(call, *r);
+  return r;
+}
+
+JDMsgPtr CommandTable::OnLoginCount(Call& call) {
+  call.body.Finish();
+  // A notification that is not kept: acknowledged by the packet layer, no reply.
+  return {};
+}
+
+JDMsgPtr CommandTable::OnPushRegister(Call& call) {
+  uint32_t userNo = call.body.U32();
+  std::string id = call.body.Text(1024);
+  call.body.Finish();
+  AddressSession(call, userNo);
+  AccountRecord a = LoadAccount(userNo);
+  a.pushRegId = id;
+  storage_.UpdateAccount(a);
+  JDMsgPtr r = Reply(call);
+  r->push(userNo);
+  Finish(call, *r);
+  return r;
+}
+
+JDMsgPtr CommandTable::OnSettingsScreen(Call& call) {
+  int64_t key = call.body.I64();
+  uint32_t userNo = call.body.U32();
+  call.body.Finish();
+  KeySession(call, key, userNo);
+  JDMsgPtr r = Reply(call);
+  r->push(userNo);
+  Finish(call, *r);
+  return r;
+}
+
+}  // namespace varnok::server

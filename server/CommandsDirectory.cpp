@@ -1,0 +1,117 @@
+// Directory, service state, settings, system codes, notices and the update package.
+#include "server/CommandTable.h"
+
+namespace varnok::server {
+
+namespace {
+// A stop is told to loading clients only while it lasts: a stop start in 6301 halts loading.
+bool StopInProgress(const ServerConfig& c, int64_t now) {
+  return c.stopStart != 0 && c.stopEnd != 0 && c.stopStart <= now && now < c.stopEnd;
+}
+}  // namespace
+
+JDMsgPtr CommandTable::OnServiceState(Call& call) {
+  call.body.Finish();
+  JDMsgPtr r = Reply(call);
+  bool stopped = StopInProgress(config_, call.now);
+  r->push(static_cast<int64_t>(stopped ? config_.stopStart : 0));
+  r->push(static_cast<int64_t>(stopped ? config_.stopEnd : 0));
+  Finish(call, *r);
+  return r;
+}
+
+JDMsgPtr CommandTable::OnMainServer(Call& call) {
+  call.body.Finish();
+  JDMsgPtr r = Reply(call);
+  uint16_t port = mainPorts_.empty() ? config_.mainPort : mainPorts_[nextMainPort_++ % mainPorts_.size()];
+  r->push(static_cast<int64_t>(call.now));
+  r->push(port);
+  r->push(config_.advertisedHost.empty() ? config_.bindHost : config_.advertisedHost);
+  Finish(call, *r);
+  return r;
+}
+
+JDMsgPtr CommandTable::OnSettings(Call& call) {
+  call.body.Finish();
+  JDMsgPtr r = Reply(call);
+  r->push(config_.settingsDate);
+  r->push(static_cast<int64_t>(call.now));
+  r->push(static_cast<int64_t>(config_.stopStart));
+  r->push(static_cast<int64_t>(config_.stopEnd));
+  r->push(config_.forceVersion);
+  r->push(config_.currentVersion);
+  r->push(static_cast<int32_t>(0));
+  r->push(config_.loginVersion);
+  Finish(call, *r);
+  return r;
+}
+
+JDMsgPtr CommandTable::OnServerList(Call& call) {
+  call.body.Finish();
+  std::vector<ServerListEntry> entries = config_.serverList;
+  if (entries.empty()) {
+    ServerListEntry e;
+    e.type = 1;
+    e.host = config_.advertisedHost.empty() ? config_.bindHost : config_.advertisedHost;
+    e.firstPort = mainPorts_.empty() ? config_.mainPort : mainPorts_.front();
+    e.portCount = static_cast<uint8_t>(mainPorts_.empty() ? config_.mainPortCount : mainPorts_.size());
+    entries.push_back(e);
+  }
+  JDMsgPtr r = Reply(call);
+  r->push(static_cast<uint32_t>(entries.size()));
+  for (const auto& e : entries) {
+    r->push(e.type);
+    r->push(e.host);
+    r->push(e.firstPort);
+    r->push(e.portCount);
+  }
+  Finish(call, *r);
+  return r;
+}
+
+JDMsgPtr CommandTable::OnSystemCodes(Call& call) {
+  call.body.Finish();
+  JDMsgPtr r = Reply(call);
+  r->push(config_.boardsPerTest);
+  r->push(config_.codeByte2);
+  r->push(static_cast<int32_t>(config_.steps.size()));
+  for (const auto& s : config_.steps) {
+    r->push(s.aStep);
+    r->push(s.scoreLimit);
+    r->push(s.bStep);
+    r->push(s.stepSub);
+  }
+  r->push(static_cast<int32_t>(config_.levelGroups.size()));
+  for (const auto& g : config_.levelGroups) {
+    r->push(g.groupNo);
+    r->push(g.minAStep);
+    r->push(g.maxAStep);
+  }
+  Finish(call, *r);
+  return r;
+}
+
+JDMsgPtr CommandTable::OnNotices(Call& call) {
+  call.body.U32();  // the asking user; notices are the same for everyone
+  call.body.Finish();
+  auto notices = storage_.ListNotices();
+  JDMsgPtr r = Reply(call);
+  r->push(static_cast<int16_t>(notices.size()));
+  for (const auto& n : notices) {
+    r->push(static_cast<int64_t>(n.noticeNo));
+    r->push(n.text);
+  }
+  Finish(call, *r);
+  return r;
+}
+
+JDMsgPtr CommandTable::OnUpdatePackage(Call& call) {
+  call.body.Finish();
+  JDMsgPtr r = Reply(call);
+  r->push(static_cast<int16_t>(config_.updateLocation.empty() ? 0 : 1));
+  if (!config_.updateLocation.empty()) r->push(config_.updateLocation);
+  Finish(call, *r);
+  return r;
+}
+
+}  // namespace varnok::server

@@ -1,0 +1,284 @@
+// Strength tests: start, the boards of a test, prepared board data, board saves, history.
+//
+// The result of a test is decided here once every board of it has ended:
+// - a board's level is recomputed from its sums by the step table: strength = (student worth
+//   sum - computer worth sum) / student moves; the level is the AStep of the first row whose
+//   ScoreLimit is above the strength; no measured move, or the weakest row, gives the
+//   greatest AStep + 1 (weaker than the table);
+// - a board passes when the test's try level is greater than or equal to its level;
+// - the test passes (result 1) when more than half of its boards pass, otherwise fails (0);
+// - the result level is the median of the board levels (for an even count the weaker of the
+//   two middle levels).
+#include <algorithm>
+
+#include "platform/core/Log.h"
+#include "server/CommandTable.h"
+
+namespace varnok::server {
+
+namespace {
+constexpr int kMaxMoveBytes = 2048;
+constexpr int kMaxListed = 32;
+}  // namespace
+
+int16_t CommandTable::BoardLevel(const BoardRecord& b) const {
+  int greatest = 0;
+  for (const auto& s : config_.steps) greatest = std::max<int>(greatest, s.aStep);
+  int level = greatest;
+  if (b.studentMoves > 0) {
+    int64_t strength = (static_cast<int64_t>(b.studentWorth) - b.computerWorth) / b.studentMoves;
+    for (const auto& s : config_.steps) {
+      if (s.scoreLimit > strength) {
+        level = s.aStep;
+        break;
+      }
+    }
+  }
+  if (level == greatest) level = greatest + 1;
+  return static_cast<int16_t>(level);
+}
+
+BoardRecord CommandTable::ReadBoardBlock(Call& call) {
+  BoardRecord b;
+  b.owner = call.body.U32();
+  b.groupKey = call.body.I64();
+  b.studentNo = call.body.U32();
+  b.boardNo = call.body.I8();
+  b.studentWorth = call.body.I32();
+  b.computerWorth = call.body.I32();
+  b.studentMoves = call.body.I32();
+  b.status = call.body.I8();
+  b.level = call.body.I16();
+  b.boardSize = call.body.U8();
+  int n = call.body.Count16(kMaxMoveBytes);
+  b.moves.reserve(n);
+  for (int i = 0; i < n; ++i) b.moves.push_back(call.body.U8());
+  return b;
+}
+
+void CommandTable::WriteBoardRecord(JDMsgClass& m, const BoardRecord& b) const {
+  m.push(static_cast<uint8_t>(b.boardNo));
+  m.push(b.studentWorth);
+  m.push(b.computerWorth);
+  m.push(b.studentMoves);
+  m.push(b.status);
+  m.push(b.level);
+  m.push(b.boardSize);
+  m.push(static_cast<int16_t>(b.moves.size()));
+  for (uint8_t v : b.moves) m.push(v);
+}
+
+std::pair<BoardRecord, TestRecord> CommandTable::SaveBoard(const BoardRecord& sent, int64_t now) {
+  if (sent.boardNo < 0 || sent.boardNo >= config_.boardsPerTest ||
+      (sent.boardSize != 9 && sent.boardSize != 13 && sent.boardSize != 19) ||
+      sent.moves.size() % 2 != 0) {
+    throw RequestError(kErrInvalidField);
+  }
+  OwnStudent(sent.owner, sent.groupKey, sent.studentNo);
+  auto test = storage_.FindLatestTest(sent.owner, sent.groupKey, sent.studentNo);
+  if (!test) throw RequestError(kErrWrongState);
+  auto boards = storage_.ListBoards(sent.owner, sent.groupKey, sent.studentNo);
+  auto stored = std::find_if(boards.begin(), boards.end(),
+                             [&](const BoardRecord& b) { return b.boardNo == sent.boardNo; });
+  // A finished test, or a board already stored as ended, is final: resends change nothing.
+  if (test->state == 2 || (stored != boards.end() && stored->status == 2)) {
+    if (stored == boards.end()) throw RequestError(kErrWrongState);
+    return {*stored, *test};
+  }
+  BoardRecord b = sent;
+  if (b.status == 2) b.level = BoardLevel(b);
+  TestRecord t = *test;
+  storage_.InTransaction([&] {
+    storage_.PutBoard(b);
+    if (stored != boards.end()) {
+      *stored = b;
+    } else {
+      boards.push_back(b);
+    }
+    int ended = 0;
+    std::vector<int16_t> levels;
+    int passed = 0;
+    for (const auto& x : boards) {
+      if (x.status == 2 && x.boardNo >= 0 && x.boardNo < config_.boardsPerTest) {
+        ++ended;
+        levels.push_back(x.level);
+        if (t.tryLevel >= x.level) ++passed;
+      }
+    }
+    if (ended < config_.boardsPerTest) return;
+    std::sort(levels.begin(), levels.end());
+    t.state = 2;
+    t.result = passed * 2 > ended ? 1 : 0;
+    t.resultLevel = levels[levels.size() / 2];
+    t.finished = now;
+    storage_.PutTest(t);
+    StudentRecord s = OwnStudent(sent.owner, sent.groupKey, sent.studentNo);
+    s.testStatus = 2;
+    s.resultLevel = t.resultLevel;
+    s.value2 = t.result;
+    s.value1 = t.testId;
+    storage_.PutStudent(s);
+    VLOG("test %lld of student %u finished: level %d, %s", static_cast<long long>(t.testId),
+         s.studentNo, t.resultLevel, t.result ? "passed" : "failed");
+  });
+  return {b, t};
+}
+
+JDMsgPtr CommandTable::OnTestStart(Call& call) {
+  uint32_t owner = call.body.U32();
+  int64_t groupKey = call.body.I64();
+  uint32_t studentNo = call.body.U32();
+  call.body.Finish();
+  AddressSession(call, owner);
+  GroupRecord g = OwnGroup(owner, groupKey);
+  StudentRecord s = OwnStudent(owner, groupKey, studentNo);
+  if (g.status != 2) throw RequestError(kErrWrongState);
+  if (s.testStatus == 2) throw RequestError(kErrWrongState);
+  if (s.testStatus == 0) {
+    if (s.name.empty()) throw RequestError(kErrInvalidField);
+    TestRecord t;
+    t.owner = owner;
+    t.groupKey = groupKey;
+    t.studentNo = studentNo;
+    t.tryLevel = s.tryLevel;
+    t.state = 1;
+    t.started = call.now;
+    storage_.InTransaction([&] {
+      storage_.PutTest(t);
+      s.testStatus = 1;
+      s.value1 = t.testId;
+      storage_.PutStudent(s);
+    });
+    VLOG("test %lld of student %u started", static_cast<long long>(t.testId), studentNo);
+  }
+  JDMsgPtr r = Reply(call);
+  r->push(owner);
+  r->push(static_cast<int64_t>(s.value1));
+  r->push(s.testStatus);
+  r->push(static_cast<int64_t>(s.value1));
+  Finish(call, *r);
+  return r;
+}
+
+JDMsgPtr CommandTable::OnAllBoards(Call& call) {
+  uint32_t userNo = call.body.U32();
+  int64_t groupKey = call.body.I64();
+  uint32_t studentNo = call.body.U32();
+  int16_t tryLevel = call.body.I16();
+  call.body.Finish();
+  AddressSession(call, userNo);
+  OwnGroup(userNo, groupKey);
+  StudentRecord s = OwnStudent(userNo, groupKey, studentNo);
+  if (s.testStatus == 0) throw RequestError(kErrWrongState);
+  auto boards = storage_.ListBoards(userNo, groupKey, studentNo);
+  // With prepared board data the client asks for it by data number (board number + 1);
+  // without, value A equals value B and the client draws its own positions.
+  int32_t valueA = config_.boardData.empty() ? 0 : 1;
+  int32_t valueB = 0;
+  JDMsgPtr r = Reply(call);
+  r->push(userNo);
+  r->push(static_cast<int64_t>(groupKey));
+  r->push(studentNo);
+  r->push(tryLevel);
+  r->push(valueA);
+  r->push(valueB);
+  r->push(static_cast<int32_t>(boards.size()));
+  for (const auto& b : boards) WriteBoardRecord(*r, b);
+  Finish(call, *r);
+  return r;
+}
+
+JDMsgPtr CommandTable::OnBoardData(Call& call) {
+  call.body.I16();  // try level; the prepared data is the same for every level
+  int boardCount = call.body.Count16(kMaxListed);
+  std::vector<int32_t> boards;
+  for (int i = 0; i < boardCount; ++i) boards.push_back(call.body.I32());
+  int dataCount = call.body.Count16(kMaxListed);
+  std::vector<int32_t> wanted;
+  for (int i = 0; i < dataCount; ++i) wanted.push_back(call.body.I32());
+  call.body.Finish();
+  AddressSession(call);
+  std::vector<const BoardDataRow*> rows;
+  for (int32_t n : wanted) {
+    for (const auto& d : config_.boardData) {
+      if (d.dataNo == n) {
+        rows.push_back(&d);
+        break;
+      }
+    }
+  }
+  JDMsgPtr r = Reply(call);
+  r->push(static_cast<int16_t>(boards.size()));
+  for (int32_t b : boards) r->push(b);
+  r->push(static_cast<int32_t>(rows.size()));
+  for (const BoardDataRow* d : rows) {
+    r->push(d->valueA);
+    r->push(d->dataNo);
+    r->push(d->blackCount);
+    r->push(d->whiteCount);
+    r->push(d->valueB);
+    r->push(d->valueC);
+    r->push(d->valueD);
+    r->push(d->boardSize);
+    r->pushbuf(d->givenStones.data(), static_cast<int>(d->givenStones.size()));
+  }
+  Finish(call, *r);
+  return r;
+}
+
+JDMsgPtr CommandTable::OnAddBoards(Call& call) {
+  uint32_t userNo = call.body.U32();
+  int count = call.body.Count32(kMaxListed);
+  std::vector<BoardRecord> boards;
+  for (int i = 0; i < count; ++i) boards.push_back(ReadBoardBlock(call));
+  call.body.Finish();
+  AddressSession(call, userNo);
+  for (const auto& b : boards) {
+    if (b.owner != userNo) throw RequestError(kErrNotYours);
+  }
+  storage_.InTransaction([&] {
+    for (const auto& b : boards) SaveBoard(b, call.now);
+  });
+  JDMsgPtr r = Reply(call);
+  r->push(userNo);
+  r->push(static_cast<int32_t>(boards.size()));
+  Finish(call, *r);
+  return r;
+}
+
+JDMsgPtr CommandTable::OnAddBoard(Call& call) {
+  BoardRecord sent = ReadBoardBlock(call);
+  call.body.Finish();
+  AddressSession(call, sent.owner);
+  auto [board, test] = SaveBoard(sent, call.now);
+  JDMsgPtr r = Reply(call);
+  r->push(board.owner);
+  r->push(static_cast<int64_t>(board.groupKey));
+  r->push(board.studentNo);
+  r->push(static_cast<uint8_t>(board.boardNo));
+  r->push(board.level);
+  r->push(test.state);
+  r->push(test.result);
+  r->push(test.resultLevel);
+  r->push(static_cast<int64_t>(test.testId));
+  Finish(call, *r);
+  return r;
+}
+
+JDMsgPtr CommandTable::OnTestHistory(Call& call) {
+  // The client never sends a body for this request that the server needs: the history is
+  // the sender's own finished tests.
+  Session& s = AddressSession(call);
+  auto tests = storage_.ListFinishedTests(s.userNo, 100);
+  JDMsgPtr r = Reply(call);
+  r->push(s.userNo);
+  r->push(static_cast<int16_t>(tests.size()));
+  for (const auto& t : tests) {
+    r->push(static_cast<int64_t>(t.finished));
+    r->push(t.resultLevel);
+  }
+  Finish(call, *r);
+  return r;
+}
+
+}  // namespace varnok::server

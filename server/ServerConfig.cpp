@@ -1,0 +1,253 @@
+#include "server/ServerConfig.h"
+
+#include <Poco/AutoPtr.h>
+#include <Poco/DateTimeParser.h>
+#include <Poco/Exception.h>
+#include <Poco/NumberParser.h>
+#include <Poco/String.h>
+#include <Poco/StringTokenizer.h>
+#include <Poco/Util/PropertyFileConfiguration.h>
+
+#include <fstream>
+#include <limits>
+#include <set>
+#include <sstream>
+
+namespace varnok::server {
+
+namespace {
+
+using Poco::Util::AbstractConfiguration;
+using Poco::Util::PropertyFileConfiguration;
+
+std::vector<std::string> Split(const std::string& text, const char* seps) {
+  Poco::StringTokenizer tok(text, seps,
+                            Poco::StringTokenizer::TOK_TRIM | Poco::StringTokenizer::TOK_IGNORE_EMPTY);
+  return {tok.begin(), tok.end()};
+}
+
+long long ParseInt(const std::string& key, const std::string& text, long long lo, long long hi) {
+  Poco::Int64 v = 0;
+  if (!Poco::NumberParser::tryParse64(Poco::trim(text), v) || v < lo || v > hi) {
+    throw ConfigError("setting " + key + ": '" + text + "' is not a whole number from " +
+                      std::to_string(lo) + " to " + std::to_string(hi));
+  }
+  return v;
+}
+
+// A time stamp: microseconds, or "YYYY-MM-DD hh:mm[:ss]" on the local wall clock read as UTC.
+int64_t ParseStamp(const std::string& key, const std::string& text) {
+  std::string t = Poco::trim(text);
+  if (t.empty() || t == "0") return 0;
+  Poco::Int64 v = 0;
+  if (Poco::NumberParser::tryParse64(t, v)) return v;
+  Poco::DateTime dt;
+  int tz = 0;
+  if (!Poco::DateTimeParser::tryParse("%Y-%m-%d %H:%M:%S", t, dt, tz) &&
+      !Poco::DateTimeParser::tryParse("%Y-%m-%d %H:%M", t, dt, tz)) {
+    throw ConfigError("setting " + key + ": '" + text + "' is not a time (YYYY-MM-DD hh:mm)");
+  }
+  return dt.timestamp().epochMicroseconds();
+}
+
+std::vector<uint8_t> ParseHex(const std::string& key, const std::string& text) {
+  std::string t = Poco::trim(text);
+  std::vector<uint8_t> out;
+  if (t.size() % 2 != 0) throw ConfigError("setting " + key + ": odd number of hex digits");
+  for (size_t i = 0; i < t.size(); i += 2) {
+    unsigned v = 0;
+    if (!Poco::NumberParser::tryParseHex(t.substr(i, 2), v)) {
+      throw ConfigError("setting " + key + ": '" + t.substr(i, 2) + "' is not a hex byte");
+    }
+    out.push_back(static_cast<uint8_t>(v));
+  }
+  return out;
+}
+
+std::vector<StepRow> DefaultSteps() {
+  // 18 kyu (AStep 25) up to 7 dan (AStep 1), in rising ScoreLimit order: the first row whose
+  // limit is above a board's strength gives its level. The strongest row catches everything.
+  std::vector<StepRow> rows;
+  for (int a = 25; a >= 1; --a) {
+    StepRow r;
+    r.aStep = static_cast<uint8_t>(a);
+    r.scoreLimit = a == 1 ? std::numeric_limits<int32_t>::max() : -240 + (25 - a) * 20;
+    bool kyu = a >= 8;
+    r.bStep = static_cast<int8_t>(kyu ? a - 7 : 8 - a);
+    r.stepSub = kyu ? 1 : 0;
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+std::vector<LevelGroupRow> DefaultGroups() {
+  return {{1, 18, 25}, {2, 11, 17}, {3, 8, 10}, {4, 4, 7}, {5, 1, 3}};
+}
+
+void Apply(ServerConfig& c, AbstractConfiguration& p) {
+  auto text = [&](const char* key, std::string& field) {
+    if (p.hasProperty(key)) field = Poco::trim(p.getString(key));
+  };
+  auto integer = [&](const char* key, auto& field, long long lo, long long hi) {
+    if (p.hasProperty(key)) {
+      field = static_cast<std::remove_reference_t<decltype(field)>>(
+          ParseInt(key, p.getString(key), lo, hi));
+    }
+  };
+  text("server.bind", c.bindHost);
+  text("server.advertised.host", c.advertisedHost);
+  integer("server.port.service", c.servicePort, 0, 65535);
+  integer("server.port.router", c.routerPort, 0, 65535);
+  integer("server.port.hostcheck", c.hostCheckPort, 0, 65535);
+  integer("server.port.main", c.mainPort, 0, 65535);
+  integer("server.port.main.count", c.mainPortCount, 1, 64);
+  integer("server.reply.resends", c.replyResends, 0, 100);
+  integer("server.reply.resend.ms", c.replyResendMicros, 10, 60000);
+  if (p.hasProperty("server.reply.resend.ms")) c.replyResendMicros *= 1000;
+  integer("server.message.max.bytes", c.maxMessageBytes, 64, 1 << 24);
+  integer("security.replay.window.seconds", c.replayWindowMicros, 1, 86400);
+  if (p.hasProperty("security.replay.window.seconds")) c.replayWindowMicros *= 1000000;
+  integer("server.reply.cache.per.sender", c.replyCachePerSender, 1, 100000);
+
+  text("storage.path", c.databasePath);
+  integer("security.pbkdf2.iterations", c.pbkdf2Iterations, 1, 100000000);
+
+  integer("versions.settings.date", c.settingsDate, 0, std::numeric_limits<int32_t>::max());
+  integer("versions.force", c.forceVersion, 0, std::numeric_limits<int32_t>::max());
+  integer("versions.current", c.currentVersion, 0, std::numeric_limits<int32_t>::max());
+  integer("versions.login", c.loginVersion, 0, std::numeric_limits<int32_t>::max());
+  integer("versions.minimum", c.minVersion, 0, std::numeric_limits<int32_t>::max());
+  text("versions.update.location", c.updateLocation);
+
+  if (p.hasProperty("service.stop.start")) c.stopStart = ParseStamp("service.stop.start", p.getString("service.stop.start"));
+  if (p.hasProperty("service.stop.end")) c.stopEnd = ParseStamp("service.stop.end", p.getString("service.stop.end"));
+
+  integer("codes.boards", c.boardsPerTest, 1, 5);
+  integer("codes.byte2", c.codeByte2, 0, 127);
+  if (p.hasProperty("codes.steps")) {
+    c.steps.clear();
+    for (const auto& item : Split(p.getString("codes.steps"), ",")) {
+      auto f = Split(item, ":");
+      if (f.size() != 4) throw ConfigError("setting codes.steps: '" + item + "' is not AStep:ScoreLimit:BStep:StepSub");
+      StepRow r;
+      r.aStep = static_cast<uint8_t>(ParseInt("codes.steps", f[0], 0, 255));
+      r.scoreLimit = static_cast<int32_t>(ParseInt("codes.steps", f[1], std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+      r.bStep = static_cast<int8_t>(ParseInt("codes.steps", f[2], -128, 127));
+      r.stepSub = static_cast<int8_t>(ParseInt("codes.steps", f[3], -128, 127));
+      c.steps.push_back(r);
+    }
+  }
+  if (p.hasProperty("codes.groups")) {
+    c.levelGroups.clear();
+    for (const auto& item : Split(p.getString("codes.groups"), ",")) {
+      auto f = Split(item, ":");
+      if (f.size() != 3) throw ConfigError("setting codes.groups: '" + item + "' is not GroupNo:MinAStep:MaxAStep");
+      c.levelGroups.push_back({static_cast<int8_t>(ParseInt("codes.groups", f[0], -128, 127)),
+                               static_cast<uint8_t>(ParseInt("codes.groups", f[1], 0, 255)),
+                               static_cast<uint8_t>(ParseInt("codes.groups", f[2], 0, 255))});
+    }
+  }
+  if (p.hasProperty("directory.servers")) {
+    c.serverList.clear();
+    for (const auto& item : Split(p.getString("directory.servers"), ",")) {
+      auto f = Split(item, ":");
+      if (f.size() != 4) throw ConfigError("setting directory.servers: '" + item + "' is not type:host:port:count");
+      c.serverList.push_back({static_cast<int8_t>(ParseInt("directory.servers", f[0], -128, 127)), f[1],
+                              static_cast<uint16_t>(ParseInt("directory.servers", f[2], 1, 65535)),
+                              static_cast<uint8_t>(ParseInt("directory.servers", f[3], 1, 255))});
+    }
+  }
+  AbstractConfiguration::Keys keys;
+  p.keys("notice", keys);
+  for (const auto& k : keys) {
+    std::string key = "notice." + k;
+    c.notices.push_back({ParseInt(key, k, 1, std::numeric_limits<int64_t>::max()), p.getString(key)});
+  }
+  integer("test.price", c.testPrice, 0, std::numeric_limits<int32_t>::max());
+  text("test.name", c.testName);
+  integer("test.group.page", c.groupPageSize, 1, 500);
+  integer("account.register.reply", c.registerReplyCommand, 1341, 1343);
+  keys.clear();
+  p.keys("board.data", keys);
+  for (const auto& k : keys) {
+    std::string key = "board.data." + k;
+    auto f = Split(p.getString(key), ":");
+    if (f.size() != 7 && f.size() != 8) {
+      throw ConfigError("setting " + key + ": expected valueA:black:white:valueB:valueC:valueD:size[:stones]");
+    }
+    BoardDataRow r;
+    r.dataNo = static_cast<int32_t>(ParseInt(key, k, 1, std::numeric_limits<int32_t>::max()));
+    r.valueA = static_cast<int16_t>(ParseInt(key, f[0], -32768, 32767));
+    r.blackCount = static_cast<uint8_t>(ParseInt(key, f[1], 0, 40));
+    r.whiteCount = static_cast<uint8_t>(ParseInt(key, f[2], 0, 40));
+    r.valueB = static_cast<uint8_t>(ParseInt(key, f[3], 0, 255));
+    r.valueC = static_cast<int8_t>(ParseInt(key, f[4], -128, 127));
+    r.valueD = static_cast<int8_t>(ParseInt(key, f[5], -128, 127));
+    r.boardSize = static_cast<uint8_t>(ParseInt(key, f[6], 9, 19));
+    if (f.size() == 8) r.givenStones = ParseHex(key, f[7]);
+    c.boardData.push_back(r);
+  }
+}
+
+}  // namespace
+
+ServerConfig ServerConfig::Defaults() {
+  ServerConfig c;
+  c.steps = DefaultSteps();
+  c.levelGroups = DefaultGroups();
+  return c;
+}
+
+ServerConfig ServerConfig::LoadText(const std::string& text) {
+  ServerConfig c = Defaults();
+  try {
+    std::istringstream in(text);
+    Poco::AutoPtr<PropertyFileConfiguration> p(new PropertyFileConfiguration(in));
+    Apply(c, *p);
+  } catch (const Poco::Exception& e) {
+    throw ConfigError("configuration: " + e.displayText());
+  }
+  c.Validate();
+  return c;
+}
+
+ServerConfig ServerConfig::LoadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw ConfigError("cannot read configuration file " + path);
+  std::ostringstream all;
+  all << in.rdbuf();
+  try {
+    return LoadText(all.str());
+  } catch (const ConfigError& e) {
+    throw ConfigError(path + ": " + e.what());
+  }
+}
+
+void ServerConfig::Validate() const {
+  if (bindHost.empty()) throw ConfigError("setting server.bind: empty");
+  if (databasePath.empty()) throw ConfigError("setting storage.path: empty");
+  if (steps.empty()) throw ConfigError("setting codes.steps: the step table is empty");
+  bool positive = false;
+  std::set<int> aSteps;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    if (steps[i].aStep > 0) positive = true;
+    if (!aSteps.insert(steps[i].aStep).second) {
+      throw ConfigError("setting codes.steps: AStep " + std::to_string(steps[i].aStep) + " twice");
+    }
+    if (i > 0 && steps[i].scoreLimit < steps[i - 1].scoreLimit) {
+      throw ConfigError("setting codes.steps: ScoreLimit must not fall along the table");
+    }
+  }
+  if (!positive) throw ConfigError("setting codes.steps: needs an AStep above 0");
+  for (const auto& g : levelGroups) {
+    if (g.minAStep > g.maxAStep) throw ConfigError("setting codes.groups: MinAStep above MaxAStep");
+  }
+  for (const auto& s : serverList) {
+    if (s.host.empty()) throw ConfigError("setting directory.servers: empty host");
+  }
+  if (stopStart != 0 && stopEnd != 0 && stopEnd <= stopStart) {
+    throw ConfigError("setting service.stop.end: not after service.stop.start");
+  }
+}
+
+}  // namespace varnok::server

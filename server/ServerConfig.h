@@ -1,0 +1,116 @@
+#pragma once
+// The server's configuration: a properties file ("key = value", # comments) read once at
+// start. Every key has a built-in default; server/varnok-server.properties documents them.
+// A malformed value is a ConfigError naming the key, and the server refuses to start.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace varnok::server {
+
+class ConfigError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// One row of the step table: AStep (key stored and sent; greater is weaker), ScoreLimit in the
+// engine's worth units per student move, BStep (the number shown), StepSub (non-zero: kyu).
+struct StepRow {
+  uint8_t aStep = 0;
+  int32_t scoreLimit = 0;
+  int8_t bStep = 0;
+  int8_t stepSub = 0;
+};
+
+// One row of the group table: the levels from MinAStep to MaxAStep form group GroupNo.
+struct LevelGroupRow {
+  int8_t groupNo = 0;
+  uint8_t minAStep = 0;
+  uint8_t maxAStep = 0;
+};
+
+// One entry of the server list reply (type 1 main, 2, 3 checker, 4 judge).
+struct ServerListEntry {
+  int8_t type = 1;
+  std::string host;
+  uint16_t firstPort = 0;
+  uint8_t portCount = 1;
+};
+
+// Prepared data for one board of a test, matched by data number (board number + 1).
+struct BoardDataRow {
+  int16_t valueA = 0;
+  int32_t dataNo = 0;
+  uint8_t blackCount = 5;
+  uint8_t whiteCount = 5;
+  uint8_t valueB = 0;
+  int8_t valueC = 0;
+  int8_t valueD = 0;
+  uint8_t boardSize = 9;
+  std::vector<uint8_t> givenStones;  // two bytes per stone
+};
+
+struct NoticeRow {
+  int64_t noticeNo = 0;
+  std::string text;
+};
+
+struct ServerConfig {
+  // Network. Port 0 binds an ephemeral port (tests).
+  std::string bindHost = "127.0.0.1";
+  std::string advertisedHost;  // host told to clients; empty: the bind host
+  uint16_t servicePort = 21001;
+  uint16_t routerPort = 21101;
+  uint16_t hostCheckPort = 21201;
+  uint16_t mainPort = 21300;
+  int mainPortCount = 1;
+  int replyResends = 5;              // passes of an unacknowledged reply after the first
+  int64_t replyResendMicros = 1000000;
+  int maxMessageBytes = 65536;       // larger incoming messages are dropped
+  int64_t replayWindowMicros = 60000000;
+  int replyCachePerSender = 256;     // stored replies kept per sender address
+
+  // Storage and security.
+  std::string databasePath = "data/varnok.db";
+  int pbkdf2Iterations = 200000;
+
+  // Versions: a message version below minVersion gets -22000.
+  int32_t settingsDate = 20261201;
+  int32_t forceVersion = 10;
+  int32_t currentVersion = 10;
+  int32_t loginVersion = 10;
+  int32_t minVersion = 10;
+  std::string updateLocation;  // reply to 1032; empty: no update package
+
+  // Service-stop window (time stamps in microseconds; 0: none).
+  int64_t stopStart = 0;
+  int64_t stopEnd = 0;
+
+  // System codes.
+  int8_t boardsPerTest = 3;  // system code byte 1
+  int8_t codeByte2 = 8;      // system code byte 2: the AStep that caps typed levels
+  std::vector<StepRow> steps;
+  std::vector<LevelGroupRow> levelGroups;
+
+  // Directory, notices, tests.
+  std::vector<ServerListEntry> serverList;  // empty: one type-1 entry for the main ports
+  std::vector<NoticeRow> notices;
+  int32_t testPrice = 15000;
+  std::string testName = "Varnok strength test";
+  std::vector<BoardDataRow> boardData;  // empty: clients make random positions
+  int groupPageSize = 20;
+  uint16_t registerReplyCommand = 1341;  // reply command of a registration (1341 or 1343)
+
+  // The defaults: every field as above with the built-in step and group tables.
+  static ServerConfig Defaults();
+  // Defaults overridden by the properties file; throws ConfigError on I/O or bad values.
+  static ServerConfig LoadFile(const std::string& path);
+  // Defaults overridden by a properties text.
+  static ServerConfig LoadText(const std::string& text);
+
+  // Checks ranges and table consistency; throws ConfigError naming the first bad key.
+  void Validate() const;
+};
+
+}  // namespace varnok::server

@@ -1,0 +1,201 @@
+#pragma once
+// The server's persistent data behind one interface: accounts, sessions, registration keys,
+// groups, students, tests, boards, notices and the mail outbox. The embedded backend is
+// SQLite (SqliteStorage); another backend (a shared SQL server) can implement the same calls
+// so that several server processes serve one academy.
+//
+// Every write returns only after it is durable. Calls are made from one thread at a time.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace varnok::server {
+
+// Raised when the backend cannot open, migrate, read or write; the message says why.
+class StorageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct AccountRecord {
+  uint32_t userNo = 0;
+  std::string name;          // login name (unique)
+  std::string passwordHash;  // PasswordHasher text; never the digest itself
+  std::string email;
+  std::string nickName;
+  std::string country;
+  std::string flagNation;
+  std::string language;
+  std::string deviceId;
+  std::string pushRegId;
+  std::string operatorName;
+  int8_t storeType = 0;
+  int32_t osVersion = 0;
+  uint8_t configByte = 0;
+  bool adminFlag = false;
+  bool useStop = false;
+  int8_t useStopFlag = 0;
+  int8_t useStopReason = 0;
+  int64_t useStopUntil = 0;
+  uint16_t bpowerAStep = 0;
+  int64_t bpowerTestId = 0;
+  int64_t lastLoginMsgNo = 0;  // message number of the newest accepted login
+  int64_t gold = 0;
+  int64_t gem = 0;
+  int64_t created = 0;
+};
+
+struct SessionRecord {
+  int64_t loginKey = 0;
+  uint32_t userNo = 0;
+  std::string host;
+  uint16_t port = 0;
+  int64_t loginMsgNo = 0;
+  int64_t created = 0;
+};
+
+struct RegistrationKeyRecord {
+  int64_t key = 0;
+  std::string realName;
+  int32_t birthDate = 0;
+  std::string phone;
+  int64_t created = 0;
+};
+
+struct GroupRecord {
+  uint32_t owner = 0;
+  int64_t groupKey = 0;
+  int64_t value1 = 0, value2 = 0, value3 = 0;
+  int8_t status = 0;
+  int16_t testCount = 0;
+  uint32_t value4 = 0;
+  uint16_t value5 = 0;
+  std::string name, managerName, address1, address2, extraText;
+};
+
+struct StudentRecord {
+  uint32_t owner = 0;
+  int64_t groupKey = 0;
+  uint32_t studentNo = 0;
+  int64_t value1 = 0;
+  int32_t birthDate = 0;
+  int16_t currentLevel = 0;
+  int16_t tryLevel = 0;
+  int16_t resultLevel = 0;
+  int8_t testStatus = 0;  // 0 not started, 1 in progress, 2 finished
+  int8_t value2 = 0;      // result of the finished test: 1 passed, 0 failed
+  std::string name;
+};
+
+struct TestRecord {
+  int64_t testId = 0;
+  uint32_t owner = 0;
+  int64_t groupKey = 0;
+  uint32_t studentNo = 0;
+  int16_t tryLevel = 0;
+  int8_t state = 0;  // 1 running, 2 finished
+  int8_t result = 0;
+  int16_t resultLevel = 0;
+  int64_t started = 0;
+  int64_t finished = 0;
+};
+
+struct BoardRecord {
+  uint32_t owner = 0;
+  int64_t groupKey = 0;
+  uint32_t studentNo = 0;
+  int8_t boardNo = 0;
+  int32_t studentWorth = 0;
+  int32_t computerWorth = 0;
+  int32_t studentMoves = 0;
+  int8_t status = 0;  // 2 ended
+  int16_t level = 0;
+  uint8_t boardSize = 9;
+  std::vector<uint8_t> moves;
+};
+
+struct NoticeRecord {
+  int64_t noticeNo = 0;
+  std::string text;
+};
+
+struct MailRecord {
+  int64_t id = 0;
+  std::string recipient;
+  std::string subject;
+  std::string body;
+  int64_t created = 0;
+};
+
+// Which groups a list request wants.
+enum class GroupListKind { Current, History };
+
+class Storage {
+ public:
+  virtual ~Storage() = default;
+
+  // Runs work inside one transaction: every write in it lands, or none does (work throws).
+  virtual void InTransaction(const std::function<void()>& work) = 0;
+
+  // Accounts.
+  virtual std::optional<AccountRecord> FindAccountByName(const std::string& name) = 0;
+  virtual std::optional<AccountRecord> FindAccount(uint32_t userNo) = 0;
+  // Inserts a new account; fills in and returns its user number.
+  virtual uint32_t InsertAccount(AccountRecord& account) = 0;
+  // Rewrites every field of the account with that user number.
+  virtual void UpdateAccount(const AccountRecord& account) = 0;
+
+  // Sessions (one per login; the newest of an account replaces older ones).
+  virtual void PutSession(const SessionRecord& session) = 0;
+  virtual void DeleteSession(int64_t loginKey) = 0;
+  virtual std::vector<SessionRecord> LoadSessions() = 0;
+
+  // Registration keys handed out by the registration check.
+  virtual void PutRegistrationKey(const RegistrationKeyRecord& key) = 0;
+  virtual std::optional<RegistrationKeyRecord> TakeRegistrationKey(int64_t key) = 0;
+
+  // Groups, by owner and key.
+  virtual std::optional<GroupRecord> FindGroup(uint32_t owner, int64_t groupKey) = 0;
+  // Groups of one owner, newest key first, with key below cursor (cursor 0: from the newest).
+  virtual std::vector<GroupRecord> ListGroups(uint32_t owner, GroupListKind kind,
+                                              int64_t cursor, int limit) = 0;
+  virtual void PutGroup(const GroupRecord& group) = 0;  // insert or replace
+  // Deletes the group with its students, tests and boards.
+  virtual void DeleteGroup(uint32_t owner, int64_t groupKey) = 0;
+
+  // Students of a group, by student number.
+  virtual std::vector<StudentRecord> ListStudents(uint32_t owner, int64_t groupKey) = 0;
+  virtual std::optional<StudentRecord> FindStudent(uint32_t owner, int64_t groupKey,
+                                                   uint32_t studentNo) = 0;
+  // Inserts (studentNo 0: a new number is assigned and returned) or replaces a student.
+  virtual uint32_t PutStudent(StudentRecord& student) = 0;
+  virtual void DeleteStudent(uint32_t owner, int64_t groupKey, uint32_t studentNo) = 0;
+
+  // Tests and their boards.
+  // Inserts (testId 0: a new id is assigned and returned) or replaces a test by its id.
+  virtual int64_t PutTest(TestRecord& test) = 0;
+  // The newest test of a student, running or finished.
+  virtual std::optional<TestRecord> FindLatestTest(uint32_t owner, int64_t groupKey,
+                                                 uint32_t studentNo) = 0;
+  // Finished tests of an owner, newest first.
+  virtual std::vector<TestRecord> ListFinishedTests(uint32_t owner, int limit) = 0;
+  virtual std::vector<BoardRecord> ListBoards(uint32_t owner, int64_t groupKey,
+                                              uint32_t studentNo) = 0;
+  virtual void PutBoard(const BoardRecord& board) = 0;  // insert or replace by board number
+
+  // Notices.
+  virtual std::vector<NoticeRecord> ListNotices() = 0;
+  virtual void PutNotice(const NoticeRecord& notice) = 0;
+
+  // The mail outbox.
+  virtual void AppendMail(MailRecord& mail) = 0;
+  virtual std::vector<MailRecord> ListMail() = 0;
+
+  // Runs the backend's own consistency check; empty when sound, otherwise the findings.
+  virtual std::string IntegrityCheck() = 0;
+};
+
+}  // namespace varnok::server

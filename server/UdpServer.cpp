@@ -1,0 +1,279 @@
+#include "server/UdpServer.h"
+
+#include <Poco/Exception.h>
+#include <Poco/Net/NetException.h>
+#include <Poco/Net/SocketAddress.h>
+
+#include <cstring>
+
+#include "platform/core/Log.h"
+
+namespace varnok::server {
+
+namespace {
+constexpr int64_t kSenderIdleMicros = 10LL * 60 * 1000000;
+constexpr int64_t kExpireEveryMicros = 1000000;
+constexpr size_t kMaxAssemblies = 20000;
+constexpr size_t kMaxOutgoing = 50000;
+}  // namespace
+
+UdpServer::UdpServer(const ServerConfig& config, CommandTable& table,
+                     std::shared_ptr<platform::Clock> clock)
+    : config_(config), table_(table), clock_(std::move(clock)), buffer_(65536) {}
+
+UdpServer::~UdpServer() = default;
+
+void UdpServer::Bind() {
+  std::vector<uint16_t> ports = {config_.servicePort, config_.routerPort, config_.hostCheckPort};
+  for (int i = 0; i < config_.mainPortCount; ++i) {
+    ports.push_back(config_.mainPort == 0 ? 0 : static_cast<uint16_t>(config_.mainPort + i));
+  }
+  sockets_.clear();
+  for (uint16_t port : ports) {
+    auto s = std::make_unique<Poco::Net::DatagramSocket>(
+        Poco::Net::SocketAddress(config_.bindHost, port), false);
+    s->setBlocking(false);
+    s->setReceiveBufferSize(4 << 20);
+    sockets_.push_back(std::move(s));
+  }
+  table_.SetMainPorts(MainPorts());
+}
+
+uint16_t UdpServer::Port(size_t index) const {
+  return index < sockets_.size() ? sockets_[index]->address().port() : 0;
+}
+
+std::vector<uint16_t> UdpServer::MainPorts() const {
+  std::vector<uint16_t> out;
+  for (size_t i = 3; i < sockets_.size(); ++i) out.push_back(Port(i));
+  return out;
+}
+
+void UdpServer::Run(const std::atomic<bool>& stop) {
+  while (!stop.load()) RunOnce(20000);
+}
+
+void UdpServer::RunOnce(int64_t timeoutMicros) {
+  Poco::Net::Socket::SocketList readable, writable, failed;
+  for (auto& s : sockets_) readable.push_back(*s);
+  int ready = 0;
+  try {
+    ready = Poco::Net::Socket::select(readable, writable, failed, Poco::Timespan(timeoutMicros));
+  } catch (const Poco::Exception& e) {
+    VLOG("select failed: %s", e.displayText().c_str());
+  }
+  if (ready > 0) {
+    for (size_t i = 0; i < sockets_.size(); ++i) {
+      for (const auto& r : readable) {
+        if (r == *sockets_[i]) {
+          Receive(i);
+          break;
+        }
+      }
+    }
+  }
+  Resend();
+  int64_t now = clock_->NowMicros();
+  if (now - lastExpire_ >= kExpireEveryMicros) {
+    lastExpire_ = now;
+    Expire();
+  }
+}
+
+void UdpServer::Receive(size_t socketIndex) {
+  // Drain what is queued on this socket, bounded so one busy socket cannot starve the rest.
+  for (int round = 0; round < 256; ++round) {
+    Poco::Net::SocketAddress sender;
+    int n = 0;
+    try {
+      n = sockets_[socketIndex]->receiveFrom(buffer_.data(), static_cast<int>(buffer_.size()), sender);
+    } catch (const Poco::TimeoutException&) {
+      return;
+    } catch (const Poco::Net::NetException& e) {
+      VLOG("receive failed: %s", e.displayText().c_str());
+      return;
+    } catch (const Poco::IOException& e) {
+      return;  // would block: nothing more queued
+    }
+    if (n <= 0) return;
+    ++stats_.datagrams;
+    ClientAddress from{sender.host().toString(), sender.port()};
+    if (n > net::kMaxDatagram) {
+      ++stats_.badPackets;
+      VLOG("datagram of %d bytes from %s:%d dropped", n, from.host.c_str(), from.port);
+      continue;
+    }
+    for (const auto& span : net::SplitDatagram(buffer_.data(), static_cast<size_t>(n))) {
+      HandlePacket(socketIndex, from, buffer_.data() + span.offset, span.size);
+    }
+  }
+}
+
+void UdpServer::HandlePacket(size_t socketIndex, const ClientAddress& from, const uint8_t* data,
+                             size_t n) {
+  net::PacketHeader h;
+  int check = net::ParsePacketHeader(data, n, h);
+  if (check != net::kPacketSound) {
+    ++stats_.badPackets;
+    VLOG("bad packet (%d) of %d bytes from %s:%d", check, static_cast<int>(n), from.host.c_str(),
+         from.port);
+    return;
+  }
+  Key key{from, h.msgNo};
+  switch (h.kind) {
+    case net::kPacketData: {
+      int maxParts = config_.maxMessageBytes / net::kMaxPayload + 1;
+      if (h.count < 1 || h.count > maxParts || h.index < 0 || h.index >= h.count) {
+        ++stats_.badPackets;
+        VLOG("data packet part %d/%d from %s:%d dropped", h.index, h.count, from.host.c_str(),
+             from.port);
+        return;
+      }
+      // Every data part is acknowledged, repeats too, so that a lost OK is made good.
+      ByteBufferPtr ok = net::BuildOkPacket(h);
+      Send(socketIndex, from, ok->data, static_cast<size_t>(ok->len));
+      if (assembly_.Size() >= kMaxAssemblies) {
+        ++stats_.badPackets;
+        return;
+      }
+      ByteBufferPtr whole;
+      auto result = assembly_.Add(h, data + net::kPacketHeaderSize, n - net::kPacketHeaderSize,
+                                  ABSocketAddress(from.host, from.port), clock_->NowMicros(), whole);
+      if (result != net::AssemblyResult::Complete) return;
+      HandleMessage(socketIndex, from, whole);
+      return;
+    }
+    case net::kPacketOk: {
+      auto it = outgoing_.find(key);
+      if (it == outgoing_.end()) return;
+      Outgoing& o = it->second;
+      if (h.index >= 0 && static_cast<size_t>(h.index) < o.acked.size()) o.acked[h.index] = true;
+      // The client acknowledges only the first part it receives of a message, so a
+      // single-part message is done with its OK; longer ones are resent until their passes
+      // run out (the client drops the parts it already holds).
+      bool all = true;
+      for (bool b : o.acked) all = all && b;
+      if (all || o.packets.size() == 1) outgoing_.erase(it);
+      return;
+    }
+    case net::kPacketHostCheck: {
+      ByteBufferPtr answer = net::BuildPacket(h.msgNo, net::kPacketHostCheck, 0, 1, nullptr, 0);
+      Send(socketIndex, from, answer->data, static_cast<size_t>(answer->len));
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void UdpServer::HandleMessage(size_t socketIndex, const ClientAddress& from, ByteBufferPtr bytes) {
+  if (bytes->len > config_.maxMessageBytes) {
+    ++stats_.badMessages;
+    VLOG("message of %d bytes from %s:%d dropped", bytes->len, from.host.c_str(), from.port);
+    return;
+  }
+  JDMsgPtr msg(JDMsgClass::create(bytes.get(), ABSocketAddress(from.host, from.port)));
+  msg->ParseHeader();
+  if (msg->Status != JDMsgClass::StatusOk) {
+    ++stats_.badMessages;
+    VLOG("message from %s:%d dropped: header error %d", from.host.c_str(), from.port, msg->Status);
+    return;
+  }
+  std::vector<uint8_t> header(bytes->data, bytes->data + JDMsgClass::HeaderSize);
+  SenderCache& sender = cache_[from];
+  sender.lastSeen = clock_->NowMicros();
+  auto cached = sender.replies.find(msg->MsgNo);
+  if (cached != sender.replies.end()) {
+    if (cached->second.requestHeader != header) {
+      ++stats_.badMessages;
+      VLOG("cmd[%d] msgno %lld from %s:%d reuses a number with other content; dropped",
+           msg->Command, static_cast<long long>(msg->MsgNo), from.host.c_str(), from.port);
+      return;
+    }
+    // A resent request: its stored reply goes out again, nothing runs twice.
+    ++stats_.repliesFromCache;
+    const auto& reply = cached->second.reply;
+    if (!reply.empty()) SendMessage(socketIndex, from, reply.data(), reply.size(), msg->MsgNo);
+    return;
+  }
+
+  ++stats_.executed;
+  Outcome out = table_.Handle(*msg, from, static_cast<int>(socketIndex));
+  CachedReply entry;
+  entry.requestHeader = std::move(header);
+  if (out.reply) entry.reply.assign(out.reply->Bytes(), out.reply->Bytes() + out.reply->Length);
+  sender.replies[msg->MsgNo] = std::move(entry);
+  while (static_cast<int>(sender.replies.size()) > config_.replyCachePerSender) {
+    sender.replies.erase(sender.replies.begin());
+  }
+  if (out.reply) {
+    SendMessage(socketIndex, from, out.reply->Bytes(), static_cast<size_t>(out.reply->Length),
+                msg->MsgNo);
+  }
+  for (const auto& p : out.pushes) {
+    size_t index = p.socketIndex >= 0 && static_cast<size_t>(p.socketIndex) < sockets_.size()
+                       ? static_cast<size_t>(p.socketIndex)
+                       : socketIndex;
+    SendMessage(index, p.client, p.message->Bytes(), static_cast<size_t>(p.message->Length),
+                p.message->MsgNo);
+  }
+}
+
+void UdpServer::Send(size_t socketIndex, const ClientAddress& to, const uint8_t* data, size_t n) {
+  try {
+    sockets_[socketIndex]->sendTo(data, static_cast<int>(n), Poco::Net::SocketAddress(to.host, to.port));
+  } catch (const Poco::Exception& e) {
+    VLOG("send to %s:%d failed: %s", to.host.c_str(), to.port, e.displayText().c_str());
+  }
+}
+
+void UdpServer::SendMessage(size_t socketIndex, const ClientAddress& to, const uint8_t* data,
+                            size_t n, int64_t msgNo) {
+  Outgoing o;
+  o.socketIndex = static_cast<int>(socketIndex);
+  o.packets = net::CutIntoPackets(data, n, msgNo);
+  if (o.packets.empty()) {
+    VLOG("message of %d bytes could not be cut into packets", static_cast<int>(n));
+    return;
+  }
+  o.acked.assign(o.packets.size(), false);
+  o.lastSend = clock_->NowMicros();
+  for (const auto& p : o.packets) Send(socketIndex, to, p->data, static_cast<size_t>(p->len));
+  if (outgoing_.size() >= kMaxOutgoing) outgoing_.erase(outgoing_.begin());
+  outgoing_[Key{to, msgNo}] = std::move(o);
+}
+
+void UdpServer::Resend() {
+  int64_t now = clock_->NowMicros();
+  for (auto it = outgoing_.begin(); it != outgoing_.end();) {
+    Outgoing& o = it->second;
+    if (now - o.lastSend < config_.replyResendMicros) {
+      ++it;
+      continue;
+    }
+    if (o.passes >= config_.replyResends) {
+      it = outgoing_.erase(it);
+      continue;
+    }
+    ++o.passes;
+    o.lastSend = now;
+    for (size_t i = 0; i < o.packets.size(); ++i) {
+      if (!o.acked[i]) {
+        ++stats_.resends;
+        Send(static_cast<size_t>(o.socketIndex), it->first.client, o.packets[i]->data,
+             static_cast<size_t>(o.packets[i]->len));
+      }
+    }
+    ++it;
+  }
+}
+
+void UdpServer::Expire() {
+  int64_t now = clock_->NowMicros();
+  assembly_.Expire(now);
+  for (auto it = cache_.begin(); it != cache_.end();) {
+    it = now - it->second.lastSeen > kSenderIdleMicros ? cache_.erase(it) : std::next(it);
+  }
+}
+
+}  // namespace varnok::server
