@@ -79,13 +79,19 @@ AppMsg::Conf AppMsg::SetConfProperty(const std::string& name) {
     VLOG("cannot read %s", name.c_str());
     return Conf();
   }
+  Conf conf = ParseCatalogue(*text);
+  if (conf.isNull()) VLOG("cannot parse %s", name.c_str());
+  return conf;
+}
+
+AppMsg::Conf AppMsg::ParseCatalogue(const std::string& text) {
   try {
-    std::istringstream in(*text);
+    std::istringstream in(text);
     return Conf(new Poco::Util::PropertyFileConfiguration(in));
   } catch (const Poco::Exception& e) {
-    VLOG("Error : [%s] in %s", e.displayText().c_str(), name.c_str());
+    VLOG("Error : [%s]", e.displayText().c_str());
   } catch (const std::exception& e) {
-    VLOG("Error : [%s] in %s", e.what(), name.c_str());
+    VLOG("Error : [%s]", e.what());
   }
   return Conf();
 }

@@ -28,6 +28,8 @@ class AppMsg {
   // The catalogue parsed from the asset name (resolved on the asset search paths); none when
   // no such file exists or it cannot be read.
   Conf SetConfProperty(const std::string& name);
+  // A catalogue parsed from properties text; none (with a log line) when it cannot be parsed.
+  static Conf ParseCatalogue(const std::string& text);
 
   // The text of the key; a missing key gives "Error:<reason>[key:<key>]" (at most 127 bytes).
   std::string GetDataByKey(const std::string& key);

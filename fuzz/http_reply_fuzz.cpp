@@ -1,0 +1,19 @@
+// Fuzzes the HTTP channel's reply parsing and the typed getters.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "net/HttpMsgClass.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  HttpMsgPtr message(new HttpMsgClass("/fuzz", ""));
+  message->SetResultJSon(std::string(reinterpret_cast<const char*>(data), size));
+  message->GetMsgCommand();
+  message->GetMsgStatus();
+  for (const char* key : {"cmd", "status", "name", "value", ""}) {
+    message->GetInt32Value(key);
+    message->GetUInt32Value(key);
+    message->GetStrValue(key);
+  }
+  return 0;
+}
