@@ -164,6 +164,25 @@ TEST(CatalogKeys, EveryErrorCodeHasAText) {
   }
 }
 
+// The reference server documents the codes of its error replies in one header; each of them
+// reaches a message box, so each needs a text.
+TEST(CatalogKeys, EveryCodeTheReferenceServerSendsHasAText) {
+  fs::path header = fs::path(VARNOK_SOURCE_DIR) / "server" / "ErrorCodes.h";
+  if (!fs::exists(header)) GTEST_SKIP() << "no " << header;
+  std::ifstream in(header);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string all = text.str();
+  const std::regex code(R"re(=\s*(-[0-9]+)\s*,)re");
+  int found = 0;
+  for (auto it = std::sregex_iterator(all.begin(), all.end(), code); it != std::sregex_iterator(); ++it) {
+    ++found;
+    std::string key = "c" + std::string((*it)[1]).substr(1);
+    for (const char* lang : kLanguages) EXPECT_TRUE(Shipped().errors.at(lang).count(key)) << lang << " " << key;
+  }
+  EXPECT_GT(found, 0) << "no codes found in " << header;
+}
+
 bool IsSourceFile(const fs::path& p) {
   std::string ext = p.extension().string();
   return ext == ".cpp" || ext == ".h" || ext == ".hpp" || ext == ".cc";
