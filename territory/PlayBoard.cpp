@@ -66,6 +66,7 @@ int PlayBoard::Liberties(int p, int limit, int* stones) {
       if (mark_[r] == generation_) continue;
       if (cells_[r] == kEmpty) {
         mark_[r] = generation_;
+        lastLiberty_ = r;
         if (++libs >= limit) {
           if (stones) *stones = size;
           return libs;
@@ -165,24 +166,47 @@ bool PlayBoard::Play(int p, uint8_t colour, bool policy) {
   return true;
 }
 
+int PlayBoard::PlayUrgent(int last, uint8_t colour) {
+  if (last < 0 || cells_[last] != Opponent(colour)) return -1;
+  if (Liberties(last, 2) == 1) {
+    const int take = lastLiberty_;
+    if (Play(take, colour, true)) return take;
+  }
+  for (int d : dirs_) {
+    const int r = last + d;
+    if (cells_[r] != colour || Liberties(r, 2) != 1) continue;
+    const int escape = lastLiberty_;
+    int stones = 0;
+    if (!IsSelfAtari(escape, colour, &stones) && Play(escape, colour, true)) return escape;
+  }
+  return -1;
+}
+
 void PlayBoard::Playout(Random& random, uint8_t first) {
   uint8_t colour = first;
   int passes = 0;
+  int last = -1;
   const int limit = 3 * n_ * n_;
   for (int move = 0; move < limit && passes < 2; ++move) {
-    bool played = false;
-    const int count = static_cast<int>(empties_.size());
+    const int urgent = PlayUrgent(last, colour);
+    bool played = urgent >= 0;
+    if (played) last = urgent;
+    const int count = played ? 0 : static_cast<int>(empties_.size());
     if (count > 0) {
       const int start = static_cast<int>(random.Below(static_cast<uint32_t>(count)));
       for (int i = 0; i < count; ++i) {
         const int p = empties_[(start + i) % count];
         if (Play(p, colour, true)) {
           played = true;
+          last = p;
           break;
         }
       }
     }
-    if (!played) ko_ = -1;
+    if (!played) {
+      ko_ = -1;
+      last = -1;
+    }
     passes = played ? 0 : passes + 1;
     colour = Opponent(colour);
   }

@@ -54,6 +54,9 @@ class PlayBoard {
 
  private:
   bool IsTrueEye(int p, uint8_t colour) const;
+  // The replies a player never misses: take a string that the last move left in atari, or
+  // rescue an own string next to it from atari. The point played, or -1.
+  int PlayUrgent(int last, uint8_t colour);
   void RemoveString(int p);
   void TakeEmpty(int p);
   void GiveEmpty(int p);
@@ -68,6 +71,7 @@ class PlayBoard {
   std::vector<int> empties_;
   std::vector<int> emptySlot_;
   int ko_ = -1;
+  int lastLiberty_ = -1;  // a liberty found by the last Liberties call
 };
 
 }  // namespace ubterritory

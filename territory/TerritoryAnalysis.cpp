@@ -10,7 +10,7 @@ namespace ubterritory {
 namespace {
 
 // Share of playouts a side must own an unsettled empty point in before it counts as its point.
-constexpr float kSettledShare = 0.7f;
+constexpr float kSettledShare = 0.55f;
 
 uint64_t PositionSeed(int size, const uint8_t* in) {
   uint64_t h = 1469598103934665603ull ^ static_cast<uint64_t>(size);
