@@ -18,6 +18,7 @@ Harness::Harness(const Size& frame, const Size& design)
   d->setClock(clock_);
   d->setAnimationInterval(1.0 / 60);
   InstallAudio(nullptr);
+  d->tick();  // primes the frame clock so the first advanced frame counts in full
 }
 
 Harness::~Harness() {
