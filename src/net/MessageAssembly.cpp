@@ -9,7 +9,7 @@
 namespace varnok::net {
 
 bool AssemblyTable::Key::operator<(const Key& o) const {
-  return std::tie(msgNo, port, host) < std::tie(o.msgNo, o.port, o.host);
+  return std::tie(msgNo, port, count, host) < std::tie(o.msgNo, o.port, o.count, o.host);
 }
 
 AssemblyResult AssemblyTable::Add(const PacketHeader& header, const uint8_t* payload, size_t payloadSize,
@@ -21,7 +21,7 @@ AssemblyResult AssemblyTable::Add(const PacketHeader& header, const uint8_t* pay
     message = ByteBuffer::copyOf(payload, static_cast<int32_t>(payloadSize));
     return AssemblyResult::Complete;
   }
-  Key key{header.msgNo, from.host, from.port};
+  Key key{header.msgNo, from.host, from.port, header.count};
   auto it = entries_.find(key);
   if (it == entries_.end()) {
     Entry e;
@@ -30,7 +30,6 @@ AssemblyResult AssemblyTable::Add(const PacketHeader& header, const uint8_t* pay
     it = entries_.emplace(std::move(key), std::move(e)).first;
   }
   Entry& e = it->second;
-  if (header.count != e.count) return AssemblyResult::Rejected;
   if (e.parts.count(header.index)) return AssemblyResult::Repeat;
   e.parts.emplace(header.index, ByteBuffer::copyOf(payload, static_cast<int32_t>(payloadSize)));
   e.total += payloadSize;

@@ -16,11 +16,11 @@ namespace varnok::net {
 enum class AssemblyResult {
   Stored,    // a new part was kept; the message is not complete yet
   Repeat,    // the part was already present (still to be acknowledged)
-  Rejected,  // index out of range or a part count that differs from the first part's
+  Rejected,  // part index out of range or a part count below 1
   Complete,  // the last missing part arrived; the joined message is in `message`
 };
 
-// Multi-part messages being assembled, keyed by message number and sender.
+// Multi-part messages being assembled, keyed by message number, sender and part count.
 class AssemblyTable {
  public:
   // Entries older than this many whole minutes are dropped by Expire().
@@ -36,10 +36,13 @@ class AssemblyTable {
   size_t Size() const { return entries_.size(); }
 
  private:
+  // The part count belongs to the key: a damaged or forged part with another count starts an
+  // entry of its own that never completes, instead of shutting the real parts out.
   struct Key {
     int64_t msgNo;
     std::string host;
     uint16_t port;
+    int16_t count;
     bool operator<(const Key& o) const;
   };
   struct Entry {

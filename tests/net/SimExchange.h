@@ -38,6 +38,7 @@ struct EchoServer : ComServerManagerDelegateProtocol {
 
 struct ExchangeResult {
   int requests = 0, successes = 0, errors = 0, late = 0, unanswered = 0;
+  int commandAltered = 0;  // the command is outside the digest; only a forged CRC can change it
   std::map<int, int> codes;
   double expectedFailureRate = 0;
 };
@@ -55,7 +56,7 @@ struct ExchangeClient : ComServerManagerDelegateProtocol {
     auto it = sent.find(no);
     EXPECT_NE(it, sent.end()) << "reply to a request never sent: " << no;
     if (it == sent.end()) return true;
-    EXPECT_EQ(command, 5001);
+    if (command != 5001) ++result.commandAltered;
     EXPECT_TRUE(succeeded.insert(no).second) << "delivered twice: " << no;
     // The echoed body must be exactly the request's.
     EXPECT_TRUE(m->popbuf().isNull());
@@ -76,7 +77,7 @@ struct ExchangeClient : ComServerManagerDelegateProtocol {
     return true;
   }
   bool onComError(JDMsgClass*, int command, int code, int64_t no) override {
-    EXPECT_EQ(command, 5000);
+    if (command != 5000) ++result.commandAltered;
     auto it = sent.find(no);
     EXPECT_NE(it, sent.end());
     if (it == sent.end() || it->second.done) return true;
@@ -86,21 +87,23 @@ struct ExchangeClient : ComServerManagerDelegateProtocol {
     return true;
   }
   bool onComRecvOk(JDMsgClass*, int, const ABSocketAddress&, int64_t) override { return true; }
-  int InFlight() const {
-    int n = 0;
-    for (auto& [no, p] : sent) n += !p.done;
-    return n;
-  }
+  int InFlight() const { return static_cast<int>(sent.size()) - result.successes - result.errors; }
 };
 
 // Runs `total` exchanges of messages of `size` bytes at loss p with 5 % duplication and 10 %
-// reordering; resend limit `limit`.
-inline ExchangeResult RunExchanges(int total, int size, double loss, uint64_t seed, int limit = 10, int window = 4) {
+// reordering; resend limit `limit`, `window` requests in flight. The client's loop takes in
+// one datagram per pass, so multi-part traffic in both directions at once saturates it; the
+// screens send one request at a time, and multi-part runs use a window of 1.
+// Optional bit flips (`flip` of the datagrams, with mended CRCs when `mendCrc`).
+inline ExchangeResult RunExchanges(int total, int size, double loss, uint64_t seed, int limit = 10, int window = 4,
+                                   double flip = 0, bool mendCrc = false) {
   LogCapture quiet(false);
   SimNetwork net(seed);
   net.faults.loss = loss;
   net.faults.dup = 0.05;
   net.faults.reorder = 0.10;
+  net.faults.flip = flip;
+  net.faults.mendCrc = mendCrc;
   SimNode client(net, "10.0.0.1", 40000);
   SimNode server(net, "10.0.0.2", 21300);
   ExchangeClient app;
@@ -118,7 +121,10 @@ inline ExchangeResult RunExchanges(int total, int size, double loss, uint64_t se
     while (started < total && app.InFlight() < window) {
       JDMsgPtr req(JDMsgClass::create(size));
       std::vector<uint8_t> body(static_cast<size_t>(size - 38 - 2 * ((size - 38 + 29999) / 30000)));
-      for (auto& b : body) b = static_cast<uint8_t>(rng());
+      for (size_t i = 0; i < body.size(); i += 4) {
+        uint32_t r = rng();
+        for (size_t j = i; j < i + 4 && j < body.size(); ++j, r >>= 8) body[j] = static_cast<uint8_t>(r);
+      }
       const uint8_t* p = body.data();
       size_t left = body.size();
       while (left > 0) {
@@ -164,6 +170,7 @@ inline ExchangeResult RunExchanges(int total, int size, double loss, uint64_t se
 
 inline void ExpectWithinResendLimit(const ExchangeResult& r, int total) {
   EXPECT_EQ(r.unanswered, 0);
+  EXPECT_EQ(r.commandAltered, 0);
   EXPECT_EQ(r.successes + r.errors, total);
   const double allowed = 3.0 * r.expectedFailureRate * total + 3.0;
   EXPECT_LE(r.errors, allowed) << "expected rate " << r.expectedFailureRate;

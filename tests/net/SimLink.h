@@ -13,6 +13,7 @@
 #include "NetTestSupport.h"
 #include "net/ComServerManager.h"
 #include "net/DatagramLink.h"
+#include "settings/Helpers.h"
 
 namespace nettest {
 
@@ -45,6 +46,7 @@ class SimNetwork {
     double dup = 0;      // delivered twice
     double reorder = 0;  // delayed by up to 80 ms more, so later ones overtake it
     double flip = 0;     // one random bit flipped
+    bool mendCrc = false;  // a flipped packet gets a fresh CRC, as a forging peer would send it
   };
 
   explicit SimNetwork(uint64_t seed) : now_(std::make_shared<std::atomic<int64_t>>(1'000'000)), rng_(seed) {}
@@ -86,6 +88,10 @@ class SimNetwork {
         std::uniform_int_distribution<size_t> bit(0, size * 8 - 1);
         size_t b = bit(rng_);
         d.bytes[b / 8] ^= static_cast<uint8_t>(1u << (b % 8));
+        if (faults.mendCrc && size >= 20) {
+          uint32_t crc = GetCRC32(d.bytes.data() + 6, static_cast<uint32_t>(size - 6));
+          for (int i = 0; i < 4; ++i) d.bytes[2 + static_cast<size_t>(i)] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+        }
         ++flipped;
       }
       int64_t due = Now() + latencyMicros + c * 3000;

@@ -236,7 +236,7 @@ TEST_F(PacketTest, AssemblyOutOfOrderWithRepeats) {
   EXPECT_EQ(table.Size(), 0u);
 }
 
-TEST_F(PacketTest, AssemblyKeepsSendersApartAndRejectsMismatches) {
+TEST_F(PacketTest, AssemblyKeepsSendersAndCountsApart) {
   Parts p = Cut(3000);
   AssemblyTable table;
   ByteBufferPtr out;
@@ -244,10 +244,17 @@ TEST_F(PacketTest, AssemblyKeepsSendersApartAndRejectsMismatches) {
   EXPECT_EQ(AddTo(table, *p.packets[0], a, 0, out), AssemblyResult::Stored);
   EXPECT_EQ(AddTo(table, *p.packets[1], b, 0, out), AssemblyResult::Stored);
   EXPECT_EQ(table.Size(), 2u);
+  // A damaged part claiming another count does not shut the real parts out.
   ByteBufferPtr wrongCount = BuildPacket(p.msg->MsgNo, kPacketData, 2, 4, p.packets[2]->data + 20, 10);
-  EXPECT_EQ(AddTo(table, *wrongCount, a, 0, out), AssemblyResult::Rejected);
+  EXPECT_EQ(AddTo(table, *wrongCount, a, 0, out), AssemblyResult::Stored);
   ByteBufferPtr badIndex = BuildPacket(p.msg->MsgNo, kPacketData, 3, 3, nullptr, 0);
   EXPECT_EQ(AddTo(table, *badIndex, a, 0, out), AssemblyResult::Rejected);
+  ByteBufferPtr noCount = BuildPacket(p.msg->MsgNo, kPacketData, 0, 0, nullptr, 0);
+  EXPECT_EQ(AddTo(table, *noCount, a, 0, out), AssemblyResult::Rejected);
+  EXPECT_EQ(AddTo(table, *p.packets[1], a, 0, out), AssemblyResult::Stored);
+  EXPECT_EQ(AddTo(table, *p.packets[2], a, 0, out), AssemblyResult::Complete);
+  ASSERT_FALSE(out.isNull());
+  EXPECT_EQ(std::memcmp(out->data, p.msg->Bytes(), 3000), 0);
 }
 
 TEST_F(PacketTest, AssemblyEntriesExpireAfterTenWholeMinutes) {

@@ -10,7 +10,7 @@ class Link64K : public ::testing::TestWithParam<double> {
 
 TEST_P(Link64K, ThousandExchanges) {
   const int total = 1000;
-  nettest::ExchangeResult r = nettest::RunExchanges(total, 65536, GetParam(), 2000 + 65536);
+  nettest::ExchangeResult r = nettest::RunExchanges(total, 65536, GetParam(), 2000 + 65536, 10, 1);
   nettest::ExpectWithinResendLimit(r, total);
   if (GetParam() == 0.0) {
     EXPECT_EQ(r.errors, 0);

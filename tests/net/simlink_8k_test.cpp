@@ -10,7 +10,7 @@ class Link8K : public ::testing::TestWithParam<double> {
 
 TEST_P(Link8K, ThousandExchanges) {
   const int total = 1000;
-  nettest::ExchangeResult r = nettest::RunExchanges(total, 8192, GetParam(), 2000 + 8192);
+  nettest::ExchangeResult r = nettest::RunExchanges(total, 8192, GetParam(), 2000 + 8192, 10, 1);
   nettest::ExpectWithinResendLimit(r, total);
   if (GetParam() == 0.0) {
     EXPECT_EQ(r.errors, 0);
