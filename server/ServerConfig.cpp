@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <limits>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -43,8 +44,10 @@ int64_t ParseStamp(const std::string& key, const std::string& text) {
   if (Poco::NumberParser::tryParse64(t, v)) return v;
   Poco::DateTime dt;
   int tz = 0;
-  if (!Poco::DateTimeParser::tryParse("%Y-%m-%d %H:%M:%S", t, dt, tz) &&
-      !Poco::DateTimeParser::tryParse("%Y-%m-%d %H:%M", t, dt, tz)) {
+  static const std::regex shape(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}(:\d{2})?)");
+  if (!std::regex_match(t, shape) ||
+      (!Poco::DateTimeParser::tryParse("%Y-%m-%d %H:%M:%S", t, dt, tz) &&
+       !Poco::DateTimeParser::tryParse("%Y-%m-%d %H:%M", t, dt, tz))) {
     throw ConfigError("setting " + key + ": '" + text + "' is not a time (YYYY-MM-DD hh:mm)");
   }
   return dt.timestamp().epochMicroseconds();

@@ -1,0 +1,357 @@
+// The command handlers driven message by message (no sockets): the test lifecycle and its
+// result rule, and the security refusals, each leaving storage unchanged.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/core/Log.h"
+#include "server/CommandTable.h"
+#include "server/SqliteStorage.h"
+#include "tests/server/ServerTestKit.h"
+
+using namespace varnok::server;
+using namespace varnok::server::testkit;
+
+namespace {
+
+constexpr int64_t kSecond = 1000000;
+
+class Commands : public ::testing::Test {
+ protected:
+  struct Manager {
+    uint32_t userNo = 0;
+    int64_t key = 0;
+    std::string digest;
+    ClientAddress at;
+  };
+
+  void SetUp() override {
+    UseTestSecret();
+    config = TestConfig(dir);
+    db = std::make_unique<SqliteStorage>(config.databasePath);
+    for (const auto& n : config.notices) db->PutNotice({n.noticeNo, n.text});
+    table = std::make_unique<CommandTable>(config, *db, hasher, [this] { return now; });
+  }
+
+  // Sends one request from an address; returns the decoded reply (null when none).
+  JDMsgPtr Send(Req req, const ClientAddress& from, int64_t number = 0) {
+    msgNo += kSecond / 10;
+    JDMsgPtr sent = req.Make(number != 0 ? number : msgNo);
+    lastMsgNo = sent->MsgNo;
+    JDMsgPtr in = Received(*sent, from.host, from.port);
+    Outcome out = table->Handle(*in, from, 3);
+    pushes = out.pushes;
+    return out.reply ? Received(*out.reply) : JDMsgPtr();
+  }
+
+  static void ExpectError(JDMsgPtr reply, int32_t code) {
+    ASSERT_TRUE(reply);
+    ASSERT_EQ(reply->Command, kErrorReplyCommand);
+    reply->popu16();
+    EXPECT_EQ(reply->pop32(), code);
+  }
+
+  Manager Register(const std::string& name, const std::string& password, ClientAddress at) {
+    JDMsgPtr check = Send(Req(3718).text("Student Kim").i32(990902).text("010-1234-5678"), at);
+    EXPECT_EQ(check->Command, 3719);
+    int64_t regKey = check->pop64();
+    EXPECT_EQ(check->pop8(), 1);
+    Manager m;
+    m.digest = Digest(password);
+    m.at = at;
+    JDMsgPtr r = Send(Req(1298).i64(regKey).text(name).text(m.digest).text("kr").text("op")
+                          .text("ko").text(name + "@example.org").i8(0).i32(33).i8(0),
+                      at);
+    EXPECT_EQ(r->Command, 1341);
+    m.key = r->pop64();
+    m.userNo = r->popu32();
+    return m;
+  }
+
+  Manager Login(const std::string& name, const std::string& password, ClientAddress at) {
+    Manager m;
+    m.digest = Digest(password);
+    m.at = at;
+    JDMsgPtr r = Send(Req(1342).u32(0).text(name).text(m.digest).text("kr").text(name)
+                          .text("op").text("ko").text("").i8(0).i32(33).i8(0),
+                      at);
+    if (r->Command != 1343) return m;
+    m.key = r->pop64();
+    m.userNo = r->popu32();
+    return m;
+  }
+
+  // A group of `students` students, filled in, with tests granted; returns its key.
+  int64_t GroupWithTests(const Manager& m, int students) {
+    int64_t key = now + static_cast<int64_t>(m.userNo);
+    JDMsgPtr r = Send(Req(3002).i64(m.key).u32(m.userNo).i64(key).i16(static_cast<int16_t>(students))
+                          .text("Class A").text("Lee").text("Seoul").text("Gangnam"),
+                      m.at);
+    EXPECT_EQ(r->Command, 3003);
+    auto rows = db->ListStudents(m.userNo, key);
+    EXPECT_EQ(rows.size(), static_cast<size_t>(students));
+    Req save(3024);
+    save.i64(m.key).u32(m.userNo).i64(key).i16(static_cast<int16_t>(rows.size()));
+    int i = 0;
+    for (const auto& s : rows) {
+      save.u32(s.studentNo).i32(100101 + i).i16(20).i16(15).text("kid" + std::to_string(i));
+      ++i;
+    }
+    EXPECT_EQ(Send(save, m.at)->Command, 3025);
+    EXPECT_EQ(Send(Req(3006).i64(m.key).u32(m.userNo).i64(key), m.at)->Command, 3007);
+    return key;
+  }
+
+  Req Board(const Manager& m, int64_t group, uint32_t student, int8_t no, int32_t sw, int32_t cw,
+            int32_t moves, int8_t status) {
+    Req r(3602);
+    r.u32(m.userNo).i64(group).u32(student).i8(no).i32(sw).i32(cw).i32(moves).i8(status)
+        .i16(0).u8(9).i16(4).u8(0x22).u8(0x33).u8(0x44).u8(0x55);
+    return r;
+  }
+
+  TempDir dir;
+  ServerConfig config;
+  std::unique_ptr<SqliteStorage> db;
+  PasswordHasher hasher{1000};
+  std::unique_ptr<CommandTable> table;
+  int64_t now = 1766500000LL * kSecond;
+  int64_t msgNo = 1766500000LL * kSecond;
+  int64_t lastMsgNo = 0;
+  std::vector<Push> pushes;
+  ClientAddress A{"127.0.0.1", 40001}, B{"127.0.0.1", 40002};
+};
+
+TEST_F(Commands, TestRunsToAServerDecidedResult) {
+  Manager m = Register("teacher1", "secret1", A);
+  int64_t group = GroupWithTests(m, 1);
+  uint32_t student = db->ListStudents(m.userNo, group)[0].studentNo;
+
+  JDMsgPtr start = Send(Req(3606).u32(m.userNo).i64(group).u32(student), A);
+  ASSERT_EQ(start->Command, 3607);
+  start->popu32();
+  int64_t testId = start->pop64();
+  EXPECT_EQ(start->pop8(), 1);
+  EXPECT_EQ(start->pop64(), testId);
+
+  JDMsgPtr all = Send(Req(3612).u32(m.userNo).i64(group).u32(student).i16(15), A);
+  ASSERT_EQ(all->Command, 3613);
+  all->popu32(); all->pop64(); all->popu32(); all->pop16();
+  EXPECT_EQ(all->pop32(), all->pop32());  // A = B: the client draws its own positions
+  EXPECT_EQ(all->pop32(), 0);
+
+  // Try level 15 (8 kyu). Strength (sw - cw) / moves against the default table:
+  // board 0: 100 / 10 = 10 -> first limit above 10 is 20, AStep 12 (passes);
+  // board 1: -3000 / 10 -> weaker than the table, AStep 26 (fails);
+  // board 2: -50 / 10 = -5 -> first limit above is 0, AStep 13 (passes).
+  struct B3 {
+    int8_t no;
+    int32_t sw, cw;
+    int16_t level;
+  } boards[] = {{0, 300, 200, 12}, {1, -2000, 1000, 26}, {2, 0, 50, 13}};
+  for (const auto& b : boards) {
+    JDMsgPtr r = Send(Board(m, group, student, b.no, b.sw, b.cw, 10, 2), A);
+    ASSERT_EQ(r->Command, 3603);
+    r->popu32(); r->pop64(); r->popu32();
+    EXPECT_EQ(r->popu8(), b.no);
+    EXPECT_EQ(r->pop16(), b.level);
+    int8_t state = r->pop8();
+    int8_t result = r->pop8();
+    int16_t resultLevel = r->pop16();
+    if (b.no < 2) {
+      EXPECT_EQ(state, 1);
+    } else {
+      EXPECT_EQ(state, 2);
+      EXPECT_EQ(result, 1);         // two of three boards passed
+      EXPECT_EQ(resultLevel, 13);   // median of 12, 13, 26
+      EXPECT_EQ(r->pop64(), testId);
+    }
+  }
+  auto s = db->FindStudent(m.userNo, group, student);
+  EXPECT_EQ(s->testStatus, 2);
+  EXPECT_EQ(s->resultLevel, 13);
+  // The end check resends an ended board: the same answer, nothing changes.
+  JDMsgPtr again = Send(Board(m, group, student, 1, 9999, 0, 10, 2), A);
+  again->popu32(); again->pop64(); again->popu32(); again->popu8();
+  EXPECT_EQ(again->pop16(), 26);
+  EXPECT_EQ(again->pop8(), 2);
+  EXPECT_EQ(db->ListBoards(m.userNo, group, student)[1].studentWorth, -2000);
+}
+
+TEST_F(Commands, WrongKeyIsRefusedAndChangesNothing) {
+  Manager m = Register("teacher1", "secret1", A);
+  ExpectError(Send(Req(3002).i64(m.key ^ 1).u32(m.userNo).i64(77).i16(3).text("G").text("M")
+                       .text("a").text("b"),
+                   A),
+              kErrNotLoggedIn);
+  ExpectError(Send(Req(3008).i64(m.key).u32(m.userNo + 1), A), kErrNotLoggedIn);
+  EXPECT_FALSE(db->FindGroup(m.userNo, 77));
+}
+
+TEST_F(Commands, AnotherManagersRecordsAreOutOfReach) {
+  Manager a = Register("teacher1", "secret1", A);
+  Manager b = Register("teacher2", "secret2", B);
+  int64_t group = GroupWithTests(a, 2);
+  auto students = db->ListStudents(a.userNo, group);
+  uint32_t student = students[0].studentNo;
+
+  // b names a's records with its own key and address.
+  ExpectError(Send(Req(3004).i64(b.key).u32(b.userNo).i64(group), B), kErrNotYours);
+  ExpectError(Send(Req(3020).i64(b.key).u32(b.userNo).i64(group), B), kErrNotYours);
+  ExpectError(Send(Req(3020).i64(b.key).u32(a.userNo).i64(group), B), kErrNotLoggedIn);
+  ExpectError(Send(Req(3606).u32(a.userNo).i64(group).u32(student), B), kErrNotYours);
+  ExpectError(Send(Req(3606).u32(b.userNo).i64(group).u32(student), B), kErrNotYours);
+  ExpectError(Send(Board(a, group, student, 0, 1, 1, 1, 2), B), kErrNotYours);
+  ExpectError(Send(Req(3014).i64(now).u32(a.userNo).i64(group).i8(3).text(b.digest), B),
+              kErrNotYours);
+  ExpectError(Send(Req(3000).u32(a.userNo).i64(0), B), kErrNotYours);
+  // A student number of a's group saved into b's own group is refused too.
+  int64_t bGroup = now + 999;
+  Send(Req(3002).i64(b.key).u32(b.userNo).i64(bGroup).i16(1).text("B").text("M").text("a").text("b"), B);
+  ExpectError(Send(Req(3024).i64(b.key).u32(b.userNo).i64(bGroup).i16(1).u32(student).i32(1)
+                       .i16(1).i16(1).text("thief"),
+                   B),
+              kErrNotYours);
+
+  EXPECT_TRUE(db->FindGroup(a.userNo, group));
+  EXPECT_EQ(db->FindStudent(a.userNo, group, student)->testStatus, 0);
+  EXPECT_EQ(db->FindStudent(a.userNo, group, student)->name, "kid0");
+  EXPECT_TRUE(db->ListBoards(a.userNo, group, student).empty());
+  EXPECT_EQ(db->FindGroup(a.userNo, group)->status, 2);
+}
+
+TEST_F(Commands, ReplayedMessagesAreRefused) {
+  Manager m = Register("teacher1", "secret1", A);
+  JDMsgPtr ok = Send(Req(3008).i64(m.key).u32(m.userNo), A);
+  EXPECT_EQ(ok->Command, 3009);
+  int64_t used = lastMsgNo;
+  // The same number again (the datagram layer answers true resends from its reply cache).
+  ExpectError(Send(Req(3008).i64(m.key).u32(m.userNo), A, used), kErrReplay);
+  // Older than the login.
+  ExpectError(Send(Req(3008).i64(m.key).u32(m.userNo), A, used - 10 * kSecond), kErrReplay);
+  // More than a minute behind the newest is refused; out of order within a minute is fresh.
+  EXPECT_EQ(Send(Req(3008).i64(m.key).u32(m.userNo), A, used + 100 * kSecond)->Command, 3009);
+  ExpectError(Send(Req(3008).i64(m.key).u32(m.userNo), A, used + 30 * kSecond), kErrReplay);
+  EXPECT_EQ(Send(Req(3008).i64(m.key).u32(m.userNo), A, used + 50 * kSecond)->Command, 3009);
+
+  // A captured login replayed from elsewhere is not newer than the accepted one.
+  JDMsgPtr login = Req(1342).u32(0).text("teacher1").text(m.digest).text("kr").text("x")
+                       .text("op").text("ko").text("").i8(0).i32(33).i8(0).Make(used + 200 * kSecond);
+  JDMsgPtr first = Received(*login, A.host, A.port);
+  EXPECT_EQ(table->Handle(*first, A, 3).reply->Command, 1343);
+  JDMsgPtr replay = Received(*login, "127.0.0.1", 40999);
+  JDMsgPtr refused = Received(*table->Handle(*replay, {"127.0.0.1", 40999}, 3).reply);
+  ExpectError(refused, kErrReplay);
+}
+
+TEST_F(Commands, MetacharacterNamesAreStoredAndReadBackAsText) {
+  const std::string evil = "a'; DROP--";
+  Manager m = Register(evil, "secret1", A);
+  ASSERT_NE(m.userNo, 0u);
+  const std::string groupName = "G\"); DELETE FROM academy_groups; --";
+  Send(Req(3002).i64(m.key).u32(m.userNo).i64(555).i16(1).text(groupName).text("M'")
+           .text("%_").text("\\"),
+       A);
+  JDMsgPtr list = Send(Req(3000).u32(m.userNo).i64(0), A);
+  ASSERT_EQ(list->Command, 3001);
+  list->popu32();
+  ASSERT_EQ(list->pop32(), 1);
+  for (int i = 0; i < 4; ++i) list->pop64();
+  list->pop8(); list->pop16(); list->popu32(); list->popu16();
+  EXPECT_EQ(list->popjdptr()->str(), groupName);
+  EXPECT_EQ(list->popjdptr()->str(), "M'");
+  EXPECT_TRUE(db->FindAccountByName(evil));
+}
+
+TEST_F(Commands, MalformedBodiesAreRefused) {
+  Manager m = Register("teacher1", "secret1", A);
+  auto group = [&](Req r) { return Send(r, A); };
+  // Oversized: one byte after the last field.
+  ExpectError(group(Req(3002).i64(m.key).u32(m.userNo).i64(1).i16(3).text("G").text("M")
+                        .text("a").text("b").u8(0)),
+              kErrMalformed);
+  // Truncated: the last text is missing.
+  ExpectError(group(Req(3002).i64(m.key).u32(m.userNo).i64(2).i16(3).text("G").text("M").text("a")),
+              kErrMalformed);
+  EXPECT_TRUE(db->ListGroups(m.userNo, GroupListKind::Current, 0, 10).empty());
+  // Miscounted: three students announced, one sent; and a negative count.
+  Send(Req(3002).i64(m.key).u32(m.userNo).i64(3).i16(1).text("G").text("M").text("a").text("b"), A);
+  uint32_t s = db->ListStudents(m.userNo, 3)[0].studentNo;
+  ExpectError(group(Req(3024).i64(m.key).u32(m.userNo).i64(3).i16(3).u32(s).i32(1).i16(1).i16(1)
+                        .text("n")),
+              kErrMalformed);
+  ExpectError(group(Req(3024).i64(m.key).u32(m.userNo).i64(3).i16(-1)), kErrMalformed);
+  EXPECT_EQ(db->FindStudent(m.userNo, 3, s)->name, "");
+  // A text longer than its field, and an empty student name.
+  ExpectError(group(Req(3002).i64(m.key).u32(m.userNo).i64(4).i16(3).text(std::string(300, 'x'))
+                        .text("M").text("a").text("b")),
+              kErrInvalidField);
+  ExpectError(group(Req(3024).i64(m.key).u32(m.userNo).i64(3).i16(1).u32(s).i32(1).i16(1).i16(1)
+                        .text("")),
+              kErrInvalidField);
+  // An unknown command and an outdated message version.
+  ExpectError(Send(Req(4242), A), kErrUnknownCommand);
+  JDMsgPtr old = Req(6300).Make(msgNo + 7);
+  old->Buffer->data[7] = 9;  // version 9, not covered by the digest
+  JDMsgPtr in = Received(*old, A.host, A.port);
+  ExpectError(Received(*table->Handle(*in, A, 0).reply), kErrVersionRefused);
+}
+
+TEST_F(Commands, ClosingTestsNeedsThePasswordDigest) {
+  Manager m = Register("teacher1", "secret1", A);
+  int64_t group = GroupWithTests(m, 1);
+  ExpectError(Send(Req(3014).i64(now).u32(m.userNo).i64(group).i8(3).text(Digest("wrong1")), A),
+              kErrWrongNameOrPassword);
+  EXPECT_EQ(db->FindGroup(m.userNo, group)->status, 2);
+  JDMsgPtr r = Send(Req(3014).i64(now).u32(m.userNo).i64(group).i8(3).text(m.digest), A);
+  ASSERT_EQ(r->Command, 3015);
+  r->popu32(); r->pop64();
+  EXPECT_EQ(r->pop8(), 3);
+  // A closed group moves to the history list.
+  JDMsgPtr history = Send(Req(3012).u32(m.userNo).i64(0), A);
+  history->popu32();
+  EXPECT_EQ(history->pop32(), 1);
+}
+
+TEST_F(Commands, LostPasswordMailsANewOneThatLogsIn) {
+  std::vector<std::string> log;
+  varnok::platform::SetLogSink([&](const std::string& line) { log.push_back(line); });
+  Manager m = Register("teacher1", "secret1", A);
+  ExpectError(Send(Req(1308).text("teacher1").text("ko").text("other@example.org"), B),
+              kErrWrongNameOrPassword);
+  EXPECT_EQ(Send(Req(1308).text("teacher1").text("ko").text("teacher1@example.org"), B)->Command, 1309);
+  auto mail = db->ListMail();
+  ASSERT_EQ(mail.size(), 1u);
+  EXPECT_EQ(mail[0].recipient, "teacher1@example.org");
+  std::string body = mail[0].body;
+  size_t at = body.find("is: ");
+  ASSERT_NE(at, std::string::npos);
+  std::string plain = body.substr(at + 4, 10);
+  varnok::platform::SetLogSink({});
+
+  EXPECT_EQ(Login("teacher1", "secret1", B).userNo, 0u);  // the old password is gone
+  EXPECT_EQ(Login("teacher1", plain, B).userNo, m.userNo);
+  for (const auto& line : log) {
+    EXPECT_EQ(line.find(plain), std::string::npos) << line;
+    EXPECT_EQ(line.find(m.digest), std::string::npos) << line;
+  }
+}
+
+TEST_F(Commands, LoginElsewherePushesToTheOldSession) {
+  Manager first = Register("teacher1", "secret1", A);
+  Manager second = Login("teacher1", "secret1", B);
+  ASSERT_EQ(second.userNo, first.userNo);
+  bool told = false;
+  for (const auto& p : pushes) {
+    if (p.message->Command == 8010 && p.client == A) told = true;
+  }
+  EXPECT_TRUE(told);
+  ExpectError(Send(Req(3008).i64(first.key).u32(first.userNo), A), kErrNotLoggedIn);
+  EXPECT_EQ(Send(Req(3008).i64(second.key).u32(second.userNo), B)->Command, 3009);
+  ExpectError(Send(Req(1342).u32(0).text("nobody").text("d").text("kr").text("x").text("op")
+                       .text("ko").text("").i8(0).i32(33).i8(0),
+                   B),
+              kErrNoSuchUser);
+}
+
+}  // namespace

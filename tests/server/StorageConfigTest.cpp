@@ -1,0 +1,231 @@
+// Storage, configuration, password hashing and the session replay rules.
+#include <gtest/gtest.h>
+
+#include <Poco/Data/Session.h>
+
+#include <fstream>
+
+#include "server/PasswordHasher.h"
+#include "server/ServerConfig.h"
+#include "server/SessionTable.h"
+#include "server/SqliteStorage.h"
+#include "tests/server/ServerTestKit.h"
+
+using namespace varnok::server;
+using varnok::server::testkit::TempDir;
+
+TEST(SqliteStorage, CreatesSchemaAndRoundTripsRecords) {
+  TempDir dir;
+  SqliteStorage db(dir.Path("a.db"));
+  EXPECT_EQ(db.SchemaVersion(), SqliteStorage::kSchemaVersion);
+
+  AccountRecord a;
+  a.name = "kim";
+  a.passwordHash = "h";
+  a.email = "kim@example.org";
+  a.useStopUntil = -1;
+  db.InsertAccount(a);
+  ASSERT_GT(a.userNo, 0u);
+  auto back = db.FindAccountByName("kim");
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->userNo, a.userNo);
+  EXPECT_EQ(back->useStopUntil, -1);
+
+  GroupRecord g;
+  g.owner = a.userNo;
+  g.groupKey = 1766500000000000;
+  g.name = "G";
+  g.testCount = 3;
+  db.PutGroup(g);
+  BoardRecord b;
+  b.owner = a.userNo;
+  b.groupKey = g.groupKey;
+  b.studentNo = 7;
+  b.boardNo = 1;
+  b.moves = {0x00, 0x11, 0xff, 0x80};
+  db.PutBoard(b);
+  auto boards = db.ListBoards(a.userNo, g.groupKey, 7);
+  ASSERT_EQ(boards.size(), 1u);
+  EXPECT_EQ(boards[0].moves, b.moves);
+  EXPECT_EQ(db.IntegrityCheck(), "");
+}
+
+TEST(SqliteStorage, MetacharactersAreStoredAsText) {
+  TempDir dir;
+  SqliteStorage db(dir.Path("a.db"));
+  const std::string evil = "x'); DROP TABLE accounts; --\"%_\\";
+  AccountRecord a;
+  a.name = evil;
+  a.passwordHash = "h";
+  db.InsertAccount(a);
+  ASSERT_TRUE(db.FindAccountByName(evil));
+  EXPECT_FALSE(db.FindAccountByName("x"));
+  GroupRecord g;
+  g.owner = a.userNo;
+  g.groupKey = 5;
+  g.name = evil;
+  db.PutGroup(g);
+  EXPECT_EQ(db.FindGroup(a.userNo, 5)->name, evil);
+}
+
+TEST(SqliteStorage, RollsBackAFailedTransaction) {
+  TempDir dir;
+  SqliteStorage db(dir.Path("a.db"));
+  EXPECT_THROW(db.InTransaction([&] {
+    db.PutNotice({1, "one"});
+    throw std::runtime_error("stop");
+  }),
+               std::runtime_error);
+  EXPECT_TRUE(db.ListNotices().empty());
+}
+
+TEST(SqliteStorage, RefusesFilesItCannotUseWithoutTouchingThem) {
+  TempDir dir;
+  {
+    std::ofstream(dir.Path("bad.db")) << "this is not a database";
+  }
+  EXPECT_THROW(SqliteStorage(dir.Path("bad.db")), StorageError);
+  std::ifstream in(dir.Path("bad.db"));
+  std::string content((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(content, "this is not a database");
+
+  EXPECT_THROW(SqliteStorage(dir.Path("missing/folder/x.db")), StorageError);
+}
+
+TEST(SqliteStorage, RefusesANewerSchema) {
+  TempDir dir;
+  std::string path = dir.Path("a.db");
+  { SqliteStorage db(path); }
+  {
+    // Mark the file as written by a future version of the server.
+    Poco::Data::Session raw("SQLite", path);
+    raw << "PRAGMA user_version = 99", Poco::Data::Keywords::now;
+  }
+  EXPECT_THROW(SqliteStorage db(path), StorageError);
+}
+
+TEST(PasswordHasher, MatchesThePublishedPbkdf2Vector) {
+  // RFC 7914 section 11: PBKDF2-HMAC-SHA256("passwd", "salt", 1, 64); first 32 bytes.
+  PasswordHasher h(1);
+  std::string stored = "pbkdf2-sha256$1$" + std::string("73616c74") + "$" +
+                       "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc";
+  EXPECT_TRUE(h.Verify("passwd", stored));
+  EXPECT_FALSE(h.Verify("passwe", stored));
+}
+
+TEST(PasswordHasher, SaltsAndVerifies) {
+  PasswordHasher h(1000);
+  std::string a = h.Hash("digest");
+  std::string b = h.Hash("digest");
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(h.Verify("digest", a));
+  EXPECT_FALSE(h.Verify("digesT", a));
+  EXPECT_EQ(a.find("digest"), std::string::npos);
+  for (const char* bad : {"", "pbkdf2-sha256", "pbkdf2-sha256$x$00$00", "md5$1$00$00",
+                          "pbkdf2-sha256$1$zz$00"}) {
+    EXPECT_FALSE(h.Verify("digest", bad)) << bad;
+  }
+  EXPECT_GE(PasswordHasher().Iterations(), 200000);
+}
+
+TEST(ServerConfig, DefaultFileLoadsAndMatchesTheBuiltInDefaults) {
+  ServerConfig file = ServerConfig::LoadFile(std::string(VARNOK_SOURCE_DIR) +
+                                             "/server/varnok-server.properties");
+  ServerConfig def = ServerConfig::Defaults();
+  ASSERT_EQ(file.steps.size(), def.steps.size());
+  for (size_t i = 0; i < def.steps.size(); ++i) {
+    EXPECT_EQ(file.steps[i].aStep, def.steps[i].aStep);
+    EXPECT_EQ(file.steps[i].scoreLimit, def.steps[i].scoreLimit);
+    EXPECT_EQ(file.steps[i].bStep, def.steps[i].bStep);
+    EXPECT_EQ(file.steps[i].stepSub, def.steps[i].stepSub);
+  }
+  EXPECT_EQ(file.levelGroups.size(), def.levelGroups.size());
+  EXPECT_EQ(file.servicePort, 21001);
+  EXPECT_EQ(file.routerPort, 21101);
+  EXPECT_EQ(file.hostCheckPort, 21201);
+  EXPECT_GE(file.pbkdf2Iterations, 200000);
+  EXPECT_EQ(file.steps.front().bStep, 18);  // 18 kyu
+  EXPECT_EQ(file.steps.back().bStep, 7);    // 7 dan
+  EXPECT_EQ(file.steps.back().stepSub, 0);
+}
+
+TEST(ServerConfig, BadValuesNameTheirKey) {
+  struct Case {
+    const char* text;
+    const char* key;
+  } cases[] = {
+      {"server.port.main = 70000", "server.port.main"},
+      {"codes.boards = 9", "codes.boards"},
+      {"codes.steps = 1:2:3", "codes.steps"},
+      {"codes.steps = 1:10:1:1, 2:5:2:1", "codes.steps"},
+      {"security.pbkdf2.iterations = many", "security.pbkdf2.iterations"},
+      {"service.stop.start = tomorrow", "service.stop.start"},
+      {"board.data.1 = 1:2", "board.data.1"},
+      {"directory.servers = 1:host:0:1", "directory.servers"},
+  };
+  for (const auto& c : cases) {
+    try {
+      ServerConfig::LoadText(c.text);
+      ADD_FAILURE() << c.text << " was accepted";
+    } catch (const ConfigError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.key), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_THROW(ServerConfig::LoadFile("/nonexistent/varnok.properties"), ConfigError);
+}
+
+TEST(ServerConfig, ReadsTablesNoticesAndBoardData) {
+  ServerConfig c = ServerConfig::LoadText(
+      "codes.steps = 3:-10:3:1, 2:0:2:1, 1:99:1:0\n"
+      "codes.groups = 1:2:3, 2:1:1\n"
+      "notice.7 = hello\n"
+      "board.data.2 = 4:3:2:1:2:0:13:0102\n"
+      "service.stop.start = 2026-12-24 02:00\n"
+      "service.stop.end = 2026-12-24 03:30\n");
+  ASSERT_EQ(c.steps.size(), 3u);
+  EXPECT_EQ(c.steps[1].scoreLimit, 0);
+  ASSERT_EQ(c.notices.size(), 1u);
+  EXPECT_EQ(c.notices[0].noticeNo, 7);
+  ASSERT_EQ(c.boardData.size(), 1u);
+  EXPECT_EQ(c.boardData[0].dataNo, 2);
+  EXPECT_EQ(c.boardData[0].boardSize, 13);
+  EXPECT_EQ(c.boardData[0].givenStones, (std::vector<uint8_t>{1, 2}));
+  EXPECT_EQ(c.stopEnd - c.stopStart, 90LL * 60 * 1000000);
+}
+
+TEST(SessionTable, ReplayRules) {
+  const int64_t minute = 60LL * 1000000;
+  SessionTable t(minute);
+  Session s;
+  s.loginKey = 11;
+  s.userNo = 1;
+  s.client = {"127.0.0.1", 5000};
+  s.loginMsgNo = 1000 * minute;
+  t.Open(s);
+  Session& live = *t.ByKey(11);
+  int64_t login = s.loginMsgNo;
+  struct Step {
+    int64_t msgNo;
+    ReplayVerdict verdict;
+  } steps[] = {
+      {login, ReplayVerdict::Replay},               // the login itself
+      {login - 1, ReplayVerdict::Replay},           // older than the login
+      {login + 5 * minute, ReplayVerdict::Execute},
+      {login + 5 * minute, ReplayVerdict::Replay},  // executed already
+      {login + 4 * minute + 1, ReplayVerdict::Execute},  // out of order, within a minute
+      {login + 3 * minute, ReplayVerdict::Replay},  // more than a minute behind the newest
+  };
+  for (const auto& st : steps) {
+    EXPECT_EQ(t.Admit(live, st.msgNo), st.verdict) << st.msgNo - login;
+  }
+  // A new login of the account closes the old session.
+  Session again = s;
+  again.loginKey = 12;
+  again.client = {"127.0.0.1", 5001};
+  auto closed = t.Open(again);
+  ASSERT_EQ(closed.size(), 1u);
+  EXPECT_EQ(closed[0].loginKey, 11);
+  EXPECT_EQ(t.ByKey(11), nullptr);
+  EXPECT_EQ(t.ByAddress({"127.0.0.1", 5000}), nullptr);
+  EXPECT_NE(t.ByAddress({"127.0.0.1", 5001}), nullptr);
+}
