@@ -167,6 +167,7 @@ int JSMain::GetPanSpaceChasu(int col, int row, int color) const {
 
 int JSMain::GetBoardSpaceSub(int16_t seq, int col, int row) const {
   if (!bud_->OnBoard(col, row)) return 0;
+  if (seq < 0 || seq >= bud_->spaceSub.Count()) return 0;
   int v = bud_->spaceSub.GetMoveDistance(seq, col, row);
   return v > 4 ? 0 : v;
 }

@@ -24,7 +24,7 @@ std::vector<DiagramStone> ParseDiagram(const std::vector<std::string>& rows) {
   return out;
 }
 
-bool SetUp(JSEngine::JSMain& engine, const std::vector<std::string>& rows, bool analysis) {
+bool SetUpBoard(JSEngine::JSMain& engine, const std::vector<std::string>& rows, bool analysis) {
   engine.Init(static_cast<int>(rows.size()));
   engine.SetExtraFlag(analysis);
   engine.NewGame(0);

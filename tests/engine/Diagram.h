@@ -17,7 +17,7 @@ std::vector<DiagramStone> ParseDiagram(const std::vector<std::string>& rows);
 
 // Places the diagram's stones on a new game of the engine (size = number of lines);
 // returns false when a stone is refused.
-bool SetUp(JSEngine::JSMain& engine, const std::vector<std::string>& rows, bool analysis = false);
+bool SetUpBoard(JSEngine::JSMain& engine, const std::vector<std::string>& rows, bool analysis = false);
 
 // The position of the engine as a diagram.
 std::vector<std::string> Draw(const JSEngine::JSMain& engine);
