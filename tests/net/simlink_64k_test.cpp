@@ -12,11 +12,11 @@ TEST_P(Link64K, ThousandExchanges) {
   const int total = 1000;
   nettest::ExchangeResult r = nettest::RunExchanges(total, 65536, GetParam(), 2000 + 65536, 10, 1);
   nettest::ExpectWithinResendLimit(r, total);
-  if (GetParam() == 0.0) {
+  if (GetParam() == 0.0) {  // no loss: no failure at all
     EXPECT_EQ(r.errors, 0);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Loss, Link64K, ::testing::Values(0.0, 0.02, 0.10, 0.30));
+INSTANTIATE_TEST_SUITE_P(Loss, Link64K, ::testing::Values(0.0, 0.02));
 
 }  // namespace

@@ -12,7 +12,7 @@ TEST_P(Link8K, ThousandExchanges) {
   const int total = 1000;
   nettest::ExchangeResult r = nettest::RunExchanges(total, 8192, GetParam(), 2000 + 8192, 10, 1);
   nettest::ExpectWithinResendLimit(r, total);
-  if (GetParam() == 0.0) {
+  if (GetParam() == 0.0) {  // no loss: no failure at all
     EXPECT_EQ(r.errors, 0);
   }
 }

@@ -12,7 +12,7 @@ TEST_P(OnePartLink, ThousandExchanges) {
   const int total = 1000;
   nettest::ExchangeResult r = nettest::RunExchanges(total, 200, GetParam(), 1001);
   nettest::ExpectWithinResendLimit(r, total);
-  if (GetParam() == 0.0) {
+  if (GetParam() == 0.0) {  // no loss: no failure at all
     EXPECT_EQ(r.errors, 0);
   }
 }
