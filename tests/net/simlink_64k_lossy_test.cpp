@@ -1,4 +1,4 @@
-// 1000 request/reply pairs of 64 messages per loss rate over the simulated link.
+// 1000 request/reply pairs of 64 KB messages at 10 and 30 % loss over the simulated link.
 #include "SimExchange.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// 1000 request/reply pairs of 64 messages per loss rate over the simulated link.
+// 1000 request/reply pairs of 64 KB messages at 0 and 2 % loss over the simulated link.
 #include "SimExchange.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// 1000 request/reply pairs of 8 messages per loss rate over the simulated link.
+// 1000 request/reply pairs of 8 KB messages per loss rate over the simulated link.
 #include "SimExchange.h"
 
 namespace {
