@@ -1,0 +1,407 @@
+// The client's codec and transport against a running server over loopback: the start-up
+// conversation, registration and login, groups, students, a whole test, account changes and
+// logout; then the datagram layer's own duties (acknowledge, assemble, answer a resend from
+// the reply cache, drop damaged packets).
+#include <Poco/Net/DatagramSocket.h>
+#include <Poco/Net/SocketAddress.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <thread>
+
+#include "device/DeviceServices.h"
+#include "net/ComServerManager.h"
+#include "net/DatagramLink.h"
+#include "net/PacketLayer.h"
+#include "net/Requests.h"
+#include "net/UserData.h"
+#include "platform/core/Clock.h"
+#include "server/ServerApp.h"
+#include "settings/AppIni.h"
+#include "settings/AppUserInfo.h"
+#include "tests/server/ServerTestKit.h"
+
+using namespace varnok::server;
+using namespace varnok::server::testkit;
+
+namespace {
+
+class AcademyDevice : public DeviceServices {
+ public:
+  int IsEduAppFlag() override { return 1; }
+  std::string GetDeviceID() override { return "device-0001"; }
+  std::string GetCountrylso() override { return "kor"; }
+  std::string GetLanguage() override { return "ko"; }
+};
+
+struct Event {
+  bool error = false;
+  int command = 0;
+  int code = 0;
+  int64_t msgNo = 0;
+  JDMsgPtr msg;
+};
+
+class Loopback : public ::testing::Test, public ComServerManagerDelegateProtocol {
+ protected:
+  void SetUp() override {
+    UseTestSecret();
+    InstallDeviceServices(std::make_shared<AcademyDevice>());
+    config = TestConfig(dir);
+    config.boardData = {{0, 1, 4, 4, 0, 2, 0, 9, {0x23, 0x45}}, {0, 2, 5, 5, 0, 2, 0, 9, {}}};
+    app = std::make_unique<ServerApp>(config);
+    app->Start();
+    auto link = std::make_shared<varnok::net::UdpDatagramLink>();
+    ASSERT_TRUE(link->Bind("127.0.0.1", 0));
+    ComServerManager::Timing timing;
+    timing.receiveTimeoutMs = 1;
+    timing.passSleepMs = 0;
+    timing.idleSleepMs = 0;
+    com = std::make_unique<ComServerManager>(link, varnok::platform::RealClock::Shared(), timing);
+    ComServerManager::replaceInstance(com.get());
+    com->setComServerDelegate(this);
+    com->startThread();
+    service = {"127.0.0.1", app->Udp().ServicePort()};
+    router = {"127.0.0.1", app->Udp().RouterPort()};
+  }
+
+  void TearDown() override {
+    com->stopThread();
+    com->resetComServerDelegate(this);
+    ComServerManager::replaceInstance(nullptr);
+    app->Stop();
+    InstallDeviceServices(nullptr);
+  }
+
+  bool onComSuccess(JDMsgClass* m, int command, const ABSocketAddress&, int64_t no) override {
+    events.push_back({false, command, 0, no, JDMsgPtr(m, true)});
+    return true;
+  }
+  bool onComError(JDMsgClass* m, int command, int code, int64_t no) override {
+    events.push_back({true, command, code, no, m ? JDMsgPtr(m, true) : JDMsgPtr()});
+    return true;
+  }
+
+  // Runs the client's two per-frame tasks until an event matches, at most 5 s.
+  template <class Match>
+  Event AwaitEvent(Match match) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end) {
+      com->pushSendPacketReal();
+      com->processEventFrame();
+      for (auto it = events.begin(); it != events.end(); ++it) {
+        if (match(*it)) {
+          Event e = *it;
+          events.erase(it);
+          return e;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ADD_FAILURE() << "no answer within 5 s";
+    return {};
+  }
+
+  // Sends a built request and waits for its reply or error.
+  Event Exchange(JDMsgPtr m, const ABSocketAddress& to, int resends = 5) {
+    int64_t no = m->MsgNo;
+    com->copySendMsg(m.get(), to, resends);
+    return AwaitEvent([no](const Event& e) { return e.msgNo == no; });
+  }
+  Event Exchange(JDMsgPtr m) { return Exchange(m, com->ServerSocket); }
+
+  Event Expect(JDMsgPtr m, int replyCommand) {
+    Event e = Exchange(m);
+    EXPECT_FALSE(e.error) << "request " << m->Command << " failed with " << e.code;
+    EXPECT_EQ(e.command, replyCommand);
+    return e;
+  }
+
+  TempDir dir;
+  ServerConfig config;
+  std::unique_ptr<ServerApp> app;
+  std::unique_ptr<ComServerManager> com;
+  std::deque<Event> events;
+  ABSocketAddress service, router;
+};
+
+TEST_F(Loopback, WholeConversationOfAnAcademyManager) {
+  AppIni* ini = AppIni::getInstance();
+  AppUserInfo* user = AppUserInfo::getInstance();
+
+  // Start-up: service state, main server, settings, server list, system codes.
+  Event e = Exchange(MakeEmptyRequest(6300, true), service, 10);
+  ASSERT_EQ(e.command, 6301);
+  EXPECT_EQ(e.msg->pop64(), 0);
+  e = Exchange(MakeEmptyRequest(1000, true), router, 10);
+  ASSERT_EQ(e.command, 1001);
+  ASSERT_TRUE(ini->ParseMainServerAddress(e.msg.get()));
+  EXPECT_EQ(com->ServerSocket.port, app->Udp().MainPorts()[0]);
+  e = Expect(MakeEmptyRequest(1100, true), 1101);
+  EXPECT_EQ(e.msg->pop32(), config.settingsDate);
+  e.msg->pop64(); e.msg->pop64(); e.msg->pop64();
+  EXPECT_EQ(e.msg->pop32(), config.forceVersion);
+  EXPECT_EQ(e.msg->pop32(), config.currentVersion);
+  e.msg->pop32();
+  EXPECT_EQ(e.msg->pop32(), config.loginVersion);
+  e = Expect(MakeEmptyRequest(1004, true), 1005);
+  ASSERT_TRUE(ini->ParseSystemServerInfo(e.msg.get()));
+  EXPECT_EQ(ini->GetMainServerFirstSocket().port, app->Udp().MainPorts()[0]);
+  e = Expect(MakeEmptyRequest(1216, true), 1217);
+  ASSERT_TRUE(ini->ParseSystemCode3(e.msg.get()));
+  EXPECT_EQ(ini->StepTable.size(), config.steps.size());
+  EXPECT_EQ(ini->SystemCodeByte1, config.boardsPerTest);
+  EXPECT_EQ(ini->GroupTable.size(), config.levelGroups.size());
+
+  // An unknown login name is -10404; the device then registers itself (1320 -> 1321).
+  const std::string deviceDigest = Digest("device-0001");
+  e = Exchange(MakeLoginMsg("device-0001", deviceDigest, 0));
+  ASSERT_TRUE(e.error);
+  EXPECT_EQ(e.code, kErrNoSuchUser);
+  Expect(MakeUserRegMsg("device-0001", deviceDigest, "device-0001"), 1321);
+
+  // Registration of the manager: check (3718 -> 3719), then 1298 -> login reply.
+  JDMsgPtr check = Req(3718).text("Lee Manager").i32(800101).text("010-0000-1111").Make();
+  e = Exchange(check, ini->GetMainServerFirstSocket());
+  ASSERT_EQ(e.command, 3719);
+  int64_t regKey = e.msg->pop64();
+  EXPECT_EQ(e.msg->pop8(), 1);
+  const std::string digest = Digest("academy!");
+  e = Exchange(Req(1298).i64(regKey).text("lee").text(digest).text("kr").text("op").text("ko")
+                   .text("lee@example.org").i8(0).i32(33).i8(0).Make(),
+               ini->GetMainServerFirstSocket());
+  ASSERT_EQ(e.command, 1341);
+  ASSERT_TRUE(SetUserInfoData(e.msg.get(), digest));
+  uint32_t userNo = user->UserNo;
+  EXPECT_GT(userNo, 0u);
+
+  // Login (1342 -> 1343) with the client's own builder, then details and notices.
+  user->EMail = "lee@example.org";
+  e = Expect(MakeLoginMsg("lee", digest, userNo), 1343);
+  ASSERT_TRUE(SetUserInfoData(e.msg.get(), digest));
+  EXPECT_EQ(user->UserNo, userNo);
+  EXPECT_EQ(user->NickName, "lee");
+  Event time = AwaitEvent([](const Event& x) { return x.command == 1021; });
+  EXPECT_GT(time.msg->pop64(), 0);
+  e = Expect(MakeUserNoRequest(1370, userNo), 1371);
+  EXPECT_TRUE(SetUserInfoData2(e.msg.get()));
+  e = Expect(MakeUserNoRequest(11072, userNo), 11073);
+  ASSERT_TRUE(ini->ParseNoticeInfo(e.msg.get()));
+  EXPECT_EQ(ini->Notices.size(), 2u);
+  e = Expect(MakeConfigMsg(6000, 1, "kr", "en"), 6001);
+  EXPECT_EQ(e.msg->popu32(), userNo);
+  EXPECT_EQ(e.msg->popu8(), 1);
+  int64_t key = user->LoginKey;
+
+  // Groups: save (to the first main server), list, students, save them, price, request.
+  int64_t groupKey = 1766500000123456;
+  e = Exchange(Req(3002).i64(key).u32(userNo).i64(groupKey).i16(2).text("Class 1").text("Lee")
+                   .text("Seoul").text("Mapo").Make(),
+               ini->GetMainServerFirstSocket(), 10);
+  ASSERT_EQ(e.command, 3003);
+  e = Expect(Req(3000).u32(userNo).i64(0).Make(), 3001);
+  e.msg->popu32();
+  ASSERT_EQ(e.msg->pop32(), 1);
+  EXPECT_EQ(e.msg->pop64(), groupKey);
+  e = Expect(Req(3020).i64(key).u32(userNo).i64(groupKey).Make(), 3021);
+  EXPECT_EQ(e.msg->popu32(), userNo);
+  EXPECT_EQ(e.msg->pop64(), groupKey);
+  ASSERT_EQ(e.msg->pop32(), 2);
+  uint32_t s1 = e.msg->popu32();
+  for (int i = 0; i < 8; ++i) e.msg->pop8();  // value 1
+  e.msg->pop32(); e.msg->pop16(); e.msg->pop16(); e.msg->pop16(); e.msg->pop8(); e.msg->pop8();
+  e.msg->popjdptr();
+  uint32_t s2 = e.msg->popu32();
+  Expect(Req(3024).i64(key).u32(userNo).i64(groupKey).i16(2)
+             .u32(s1).i32(100101).i16(20).i16(15).text("Min")
+             .u32(s2).i32(100202).i16(18).i16(14).text("Joon").Make(),
+         3025);
+  e = Expect(Req(3008).i64(key).u32(userNo).Make(), 3009);
+  e.msg->popu32();
+  EXPECT_EQ(e.msg->pop32(), config.testPrice);
+  e = Expect(Req(3006).i64(key).u32(userNo).i64(groupKey).Make(), 3007);
+  e.msg->popu32(); e.msg->pop64();
+  EXPECT_EQ(e.msg->pop8(), 2);
+
+  // The test of student 1: start, all boards, board data, add boards, save each board.
+  e = Expect(Req(3606).u32(userNo).i64(groupKey).u32(s1).Make(), 3607);
+  e.msg->popu32(); e.msg->pop64();
+  EXPECT_EQ(e.msg->pop8(), 1);
+  e = Expect(Req(3612).u32(userNo).i64(groupKey).u32(s1).i16(15).Make(), 3613);
+  e.msg->popu32(); e.msg->pop64(); e.msg->popu32(); e.msg->pop16();
+  int32_t a = e.msg->pop32(), b = e.msg->pop32();
+  EXPECT_NE(a, b);  // prepared data exists: the client asks for it
+  EXPECT_EQ(e.msg->pop32(), 0);
+  e = Expect(Req(4148).i16(15).i16(3).i32(0).i32(1).i32(2).i16(3).i32(a).i32(a + 1).i32(a + 2).Make(), 4149);
+  ASSERT_EQ(e.msg->pop16(), 3);
+  e.msg->pop32(); e.msg->pop32(); e.msg->pop32();
+  ASSERT_EQ(e.msg->pop32(), 2);  // data numbers 1 and 2 are configured
+  e.msg->pop16();
+  EXPECT_EQ(e.msg->pop32(), 1);
+  EXPECT_EQ(e.msg->popu8(), 4);
+  e.msg->popu8(); e.msg->popu8(); e.msg->pop8(); e.msg->pop8(); e.msg->popu8();
+  ByteBufferPtr given = e.msg->popbuf();
+  ASSERT_FALSE(given.isNull());
+  EXPECT_EQ(given->len, 2);
+  auto block = [&](Req& r, int8_t no, int8_t status, int32_t sw) {
+    r.u32(userNo).i64(groupKey).u32(s1).i8(no).i32(sw).i32(0).i32(status == 2 ? 10 : 0).i8(status)
+        .i16(0).u8(9).i16(2).u8(0x23).u8(0x45);
+  };
+  Req multi(3610);
+  multi.u32(userNo).i32(3);
+  for (int8_t no = 0; no < 3; ++no) block(multi, no, 0, 0);
+  e = Expect(multi.Make(), 3611);
+  EXPECT_EQ(e.msg->popu32(), userNo);
+  int8_t state = 0;
+  for (int8_t no = 0; no < 3; ++no) {
+    Req one(3602);
+    block(one, no, 2, no == 1 ? -3000 : 100);
+    e = Expect(one.Make(), 3603);
+    e.msg->popu32(); e.msg->pop64(); e.msg->popu32();
+    EXPECT_EQ(e.msg->popu8(), no);
+    e.msg->pop16();
+    state = e.msg->pop8();
+  }
+  EXPECT_EQ(state, 2);  // the server closed the test with the last board
+  e = Expect(Req(3020).i64(key).u32(userNo).i64(groupKey).Make(), 3021);
+
+  // Closing the group's tests needs the password digest; the other student has not started.
+  e = Expect(Req(3014).i64(1).u32(userNo).i64(groupKey).i8(3).text(digest).Make(), 3015);
+  e.msg->popu32(); e.msg->pop64();
+  EXPECT_EQ(e.msg->pop8(), 3);
+  e = Expect(Req(3012).u32(userNo).i64(0).Make(), 3013);
+  e.msg->popu32();
+  EXPECT_EQ(e.msg->pop32(), 1);
+
+  // A new group deleted again.
+  Expect(Req(3002).i64(key).u32(userNo).i64(groupKey + 1).i16(1).text("Tmp").text("Lee")
+             .text("a").text("b").Make(),
+         3003);
+  Expect(Req(3004).i64(key).u32(userNo).i64(groupKey + 1).Make(), 3005);
+
+  // Account: settings screen, password, e-mail, lost password, logout.
+  Expect(Req(4506).i64(key).u32(userNo).Make(), 4507);
+  const std::string digest2 = Digest("academy2!");
+  e = Expect(Req(1302).u32(userNo).text(digest).text(digest2).Make(), 1303);
+  e.msg->popu32();
+  EXPECT_EQ(e.msg->popjdptr()->str(), digest2);
+  e = Expect(Req(1306).u32(userNo).Make(), 1307);
+  e.msg->popu32();
+  EXPECT_EQ(e.msg->popjdptr()->str(), "lee@example.org");
+  e = Expect(Req(1304).u32(userNo).text("lee@example.org").text("lee2@example.org").text(digest2).Make(), 1305);
+  e.msg->popu32();
+  EXPECT_EQ(e.msg->popjdptr()->str(), "lee2@example.org");
+  Expect(Req(1308).text("lee").text("ko").text("lee2@example.org").Make(), 1309);
+  EXPECT_EQ(app->Store().ListMail().size(), 1u);
+  Expect(MakeLogoutMsg(userNo), 1315);
+  e = Exchange(Req(3008).i64(key).u32(userNo).Make());
+  EXPECT_TRUE(e.error);
+  EXPECT_EQ(e.code, kErrNotLoggedIn);
+}
+
+// A raw client for the datagram layer's duties.
+class RawClient {
+ public:
+  RawClient() : socket_(Poco::Net::SocketAddress("127.0.0.1", 0), false) {
+    socket_.setReceiveTimeout(Poco::Timespan(0, 200000));
+  }
+  void Send(const uint8_t* data, size_t n, uint16_t port) {
+    socket_.sendTo(data, static_cast<int>(n), Poco::Net::SocketAddress("127.0.0.1", port));
+  }
+  void SendMessage(const JDMsgClass& m, uint16_t port) {
+    for (const auto& p : varnok::net::CutIntoPackets(m.Bytes(), m.Length, m.MsgNo)) Send(p->data, p->len, port);
+  }
+  // Collects data packets for msgNo (acknowledging the first) until a whole message is in.
+  std::vector<uint8_t> AwaitMessage(int64_t msgNo, int* oks = nullptr, int waitMs = 3000) {
+    std::map<int, std::vector<uint8_t>> parts;
+    int count = -1;
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (std::chrono::steady_clock::now() < end) {
+      uint8_t buf[2048];
+      Poco::Net::SocketAddress from;
+      int n = 0;
+      try {
+        n = socket_.receiveFrom(buf, sizeof buf, from);
+      } catch (const Poco::TimeoutException&) {
+        continue;
+      }
+      varnok::net::PacketHeader h;
+      if (varnok::net::ParsePacketHeader(buf, n, h) != varnok::net::kPacketSound) continue;
+      if (h.kind == varnok::net::kPacketOk) {
+        if (oks) ++*oks;
+        continue;
+      }
+      if (h.kind != varnok::net::kPacketData || h.msgNo != msgNo) continue;
+      count = h.count;
+      parts[h.index].assign(buf + 20, buf + n);
+      if (static_cast<int>(parts.size()) == count) {
+        ByteBufferPtr ok = varnok::net::BuildOkPacket(h);
+        Send(ok->data, ok->len, from.port());
+        std::vector<uint8_t> all;
+        for (auto& [i, p] : parts) all.insert(all.end(), p.begin(), p.end());
+        return all;
+      }
+    }
+    return {};
+  }
+
+ private:
+  Poco::Net::DatagramSocket socket_;
+};
+
+TEST_F(Loopback, ResentRequestGetsItsStoredReplyWithoutASecondExecution) {
+  RawClient raw;
+  uint16_t port = app->Udp().MainPorts()[0];
+  JDMsgPtr check = Req(3718).text("Kim").i32(900101).text("010").Make();
+  int oks = 0;
+  raw.SendMessage(*check, port);
+  std::vector<uint8_t> first = raw.AwaitMessage(check->MsgNo, &oks);
+  ASSERT_FALSE(first.empty());
+  raw.SendMessage(*check, port);
+  std::vector<uint8_t> second = raw.AwaitMessage(check->MsgNo, &oks);
+  EXPECT_EQ(first, second);  // the same registration key: executed once
+  EXPECT_EQ(oks, 2);         // each copy was acknowledged
+  EXPECT_EQ(app->Udp().Stats().repliesFromCache, 1u);
+
+  // A damaged packet is dropped; the same message intact is then served.
+  JDMsgPtr service = MakeEmptyRequest(6300, true);
+  auto packets = varnok::net::CutIntoPackets(service->Bytes(), service->Length, service->MsgNo);
+  std::vector<uint8_t> bad(packets[0]->data, packets[0]->data + packets[0]->len);
+  bad.back() ^= 0x40;
+  raw.Send(bad.data(), bad.size(), port);
+  EXPECT_TRUE(raw.AwaitMessage(service->MsgNo, nullptr, 400).empty());
+  raw.SendMessage(*service, port);
+  EXPECT_FALSE(raw.AwaitMessage(service->MsgNo).empty());
+  EXPECT_GE(app->Udp().Stats().badPackets, 1u);
+}
+
+TEST_F(Loopback, MultiPartRequestIsAssembled) {
+  // A login, then a student list of 150 students (several packets) saved in one request.
+  AppUserInfo* user = AppUserInfo::getInstance();
+  Event e = Exchange(MakeEmptyRequest(1000, true), router, 10);
+  ASSERT_TRUE(AppIni::getInstance()->ParseMainServerAddress(e.msg.get()));
+  e = Exchange(Req(3718).text("Kim").i32(900101).text("010").Make());
+  int64_t regKey = e.msg->pop64();
+  const std::string digest = Digest("manager1");
+  e = Exchange(Req(1298).i64(regKey).text("park").text(digest).text("kr").text("op").text("ko")
+                   .text("park@example.org").i8(0).i32(33).i8(0).Make());
+  ASSERT_TRUE(SetUserInfoData(e.msg.get(), digest));
+  uint32_t userNo = user->UserNo;
+  int64_t key = user->LoginKey;
+  Expect(Req(3002).i64(key).u32(userNo).i64(42).i16(150).text("Big").text("Park").text("a")
+             .text("b").Make(),
+         3003);
+  auto rows = app->Store().ListStudents(userNo, 42);
+  ASSERT_EQ(rows.size(), 150u);
+  Req save(3024);
+  save.i64(key).u32(userNo).i64(42).i16(150);
+  for (const auto& s : rows) save.u32(s.studentNo).i32(101010).i16(20).i16(15).text("student" + std::to_string(s.studentNo));
+  JDMsgPtr big = save.Make();
+  ASSERT_GT(big->Length, 3 * varnok::net::kMaxPayload);
+  Expect(big, 3025);
+  EXPECT_EQ(app->Store().ListStudents(userNo, 42)[149].name, "student" + std::to_string(rows[149].studentNo));
+}
+
+}  // namespace
