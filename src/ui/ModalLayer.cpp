@@ -1,0 +1,168 @@
+#include "ui/ModalLayer.h"
+
+#include "net/ComServerManager.h"
+#include "platform/core/Log.h"
+#include "platform/scene/Actions.h"
+#include "platform/scene/Director.h"
+#include "settings/AppMsg.h"
+#include "settings/Language.h"
+#include "ui/ControlButtons.h"
+#include "ui/JDComWaitSprite.h"
+#include "ui/SpriteFactory.h"
+#include "ui/MessageBoxLayer.h"
+#include "ui/NodeHelpers.h"
+
+using namespace varnok::scene;
+
+namespace {
+
+BackKeyOwnerDelegateProtocol* g_mainKeyOwner = nullptr;
+// Dialogs that currently hold the main layer's Back key. Stacked dialogs share one removal,
+// so closing the upper one does not hand the key back while the lower one is still up.
+int g_mainKeyHolders = 0;
+
+constexpr float kComErrorDelay = 0.1f;
+constexpr int kPopInTag = 0x5050;
+
+}  // namespace
+
+void SetMainLayerBackKeyOwner(BackKeyOwnerDelegateProtocol* owner) {
+  g_mainKeyOwner = owner;
+  if (!owner) g_mainKeyHolders = 0;
+}
+
+BackKeyOwnerDelegateProtocol* GetMainLayerBackKeyOwner() { return g_mainKeyOwner; }
+
+ModalLayer::ModalLayer() = default;
+
+ModalLayer::~ModalLayer() {
+  // A dialog destroyed while still registered (its parent vanished without detaching it)
+  // must not stay in the transport's delegate list.
+  if (m_Delegating) ComServerManager::getInstance()->resetComServerDelegate(this);
+  // Its screens are going too; only the count is put right, nothing is reinstalled.
+  if (m_TookMainKeys && g_mainKeyHolders > 0) --g_mainKeyHolders;
+}
+
+void ModalLayer::onBackKey() { removeFromParent(); }
+
+bool ModalLayer::onComError(JDMsgClass* /*message*/, int command, int code, int64_t /*messageNo*/) {
+  VLOG("cmd %d code %d", command, code);
+  StopActionWaitAnimation(this);
+  m_ErrorCode = code;
+  scheduleOnce(
+      [this](float) { ShowMessageBox(GetErrMsg(m_ErrorCode), this, -1); }, kComErrorDelay,
+      "ModalLayer.comError");
+  return true;
+}
+
+Vec2 ModalLayer::AttachPosition(const Node* parent) const {
+  const Size& p = parent->getContentSize();
+  const Size& own = getContentSize();
+  return Vec2(p.width / 2 - own.width / 2, p.height / 2 - own.height / 2);
+}
+
+void ModalLayer::PopIn() {
+  if (!m_DialogPicture) {
+    LoadEnd();
+    return;
+  }
+  m_DialogPicture->stopActionByTag(kPopInTag);
+  m_DialogPicture->setScale(0.f);
+  Poco::AutoPtr<Sequence> pop = Sequence::create(
+      {ScaleTo::create(kDialogPopInSeconds, 1.f).get(), CallFunc::create([this] { LoadEnd(); }).get()});
+  pop->setTag(kPopInTag);
+  m_DialogPicture->runAction(pop.get());
+}
+
+void ModalLayer::setParent(Node* parent) {
+  Node* former = getParent();
+  if (former && former != parent) Detach(former);
+  Layer::setParent(parent);
+  if (parent && parent != former) Attach(parent);
+}
+
+void ModalLayer::Attach(Node* parent) {
+  if (WantsDimLayer()) m_DimLayer = AddDimLayer(parent, 200);
+  setParantTouchEnable(false, parent);
+  setPosition(AttachPosition(parent));
+  PopIn();
+  ComServerManager::getInstance()->setComServerDelegate(this);
+  m_Delegating = true;
+
+  m_ParentKeyOwner = dynamic_cast<BackKeyOwnerDelegateProtocol*>(parent);
+  if (m_ParentKeyOwner == g_mainKeyOwner) m_ParentKeyOwner = nullptr;  // handled below
+  if (m_ParentKeyOwner) m_ParentKeyOwner->RemoveKeyboard();
+
+  m_KeyListener = EventListenerKeyboard::create();
+  m_KeyListener->onKeyReleased = [this](KeyCode key, Event*) {
+    if (key != KeyCode::Back) return;
+    Poco::AutoPtr<ModalLayer> keep(this, true);  // onBackKey usually removes the dialog
+    onBackKey();
+  };
+  Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(m_KeyListener.get(), this);
+
+  if (g_mainKeyOwner) {
+    if (g_mainKeyHolders++ == 0) g_mainKeyOwner->RemoveKeyboard();
+    m_TookMainKeys = true;
+  }
+}
+
+void ModalLayer::Detach(Node* former) {
+  if (m_DimLayer) {
+    former->removeChild(m_DimLayer, true);
+    m_DimLayer = nullptr;
+  }
+  setParantTouchEnable(true, former);
+  if (m_Delegating) {
+    ComServerManager::getInstance()->resetComServerDelegate(this);
+    m_Delegating = false;
+  }
+  if (m_KeyListener) {
+    if (Director* d = Director::existing()) d->getEventDispatcher()->removeEventListener(m_KeyListener.get());
+    m_KeyListener = nullptr;
+  }
+  if (m_TookMainKeys) {
+    m_TookMainKeys = false;
+    if (g_mainKeyHolders > 0 && --g_mainKeyHolders == 0 && g_mainKeyOwner) g_mainKeyOwner->InitKeyboard();
+  }
+  if (m_ParentKeyOwner) {
+    m_ParentKeyOwner->InitKeyboard();
+    m_ParentKeyOwner = nullptr;
+  }
+}
+
+// ---- shared pieces ----
+
+LayerColor* AddDimLayer(Node* parent, uint8_t opacity) {
+  const Size& size = parent->getContentSize();
+  Poco::AutoPtr<LayerColor> dim = LayerColor::create(Color4B(5, 5, 5, opacity), size.width, size.height);
+  parent->addChild(dim.get(), DialogZ::Dim, DialogTag::DimLayer);
+  return dim.get();
+}
+
+Poco::AutoPtr<Sprite> MakeDialogPicture(const std::string& name) {
+  if (Poco::AutoPtr<Sprite> sprite = createSprite(name)) return sprite;
+  VLOG("picture %s missing, dialog shown without it", name.c_str());
+  return Sprite::create();
+}
+
+Poco::AutoPtr<ControlButton> MakeDialogButton(const std::string& name, std::function<void()> onPress) {
+  Poco::AutoPtr<ControlButton> button = MakeControlButton2(GetResourceByLanguage() + "/" + name);
+  // Without its picture the button is an empty one, so the dialog still opens and Back
+  // still closes it.
+  if (!button) button = ControlButton::create(nullptr);
+  button->setAnchorPoint(Vec2(0.5f, 0.5f));
+  button->addTargetWithActionForControlEvents(
+      nullptr, [onPress = std::move(onPress)](Node*, ControlEvent) { onPress(); }, kControlEventTouchUpInside);
+  return button;
+}
+
+bool IsPortraitScreen() {
+  Director* director = Director::getInstance();
+  if (FrameView* view = director->getView()) {
+    const Size& frame = view->getFrameSize();
+    return frame.height > frame.width;
+  }
+  const Size win = director->getWinSize();
+  return win.height > win.width;
+}
