@@ -1,0 +1,137 @@
+// The server program killed with SIGKILL at random moments while it writes, round after
+// round: the database must stay sound and keep every write that was answered.
+#include <Poco/Pipe.h>
+#include <Poco/PipeStream.h>
+#include <Poco/Process.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <thread>
+
+#include "server/SqliteStorage.h"
+#include "tests/server/RawClient.h"
+#include "tests/server/ServerTestKit.h"
+
+using namespace varnok::server;
+using namespace varnok::server::testkit;
+
+namespace {
+
+constexpr int kRounds = 50;
+
+struct Running {
+  std::unique_ptr<Poco::ProcessHandle> handle;
+  uint16_t mainPort = 0;
+};
+
+Running Launch(const TempDir& dir) {
+  Poco::Pipe out;
+  std::vector<std::string> args = {
+      "--deployment", dir.Path("deployment.properties"),
+      "--set", "storage.path=" + dir.Path("crash.db"),
+      "--set", "security.pbkdf2.iterations=1000",
+      "--set", "server.port.service=0", "--set", "server.port.router=0",
+      "--set", "server.port.hostcheck=0", "--set", "server.port.main=0"};
+  Running r;
+  r.handle = std::make_unique<Poco::ProcessHandle>(Poco::Process::launch(
+      std::string(VARNOK_BINARY_DIR) + "/server/varnok-server", args, nullptr, &out, nullptr));
+  Poco::PipeInputStream in(out);
+  std::string line;
+  std::getline(in, line);  // "varnok-server listening on ...: ..., main <port>; database ..."
+  std::smatch m;
+  if (std::regex_search(line, m, std::regex("main ([0-9]+)"))) {
+    r.mainPort = static_cast<uint16_t>(std::stoi(m[1]));
+  }
+  return r;
+}
+
+// Sends a request and waits briefly for its reply; empty when none came.
+std::vector<uint8_t> Ask(RawClient& raw, JDMsgPtr m, uint16_t port, int waitMs) {
+  raw.SendMessage(*m, port);
+  return raw.AwaitMessage(m->MsgNo, nullptr, waitMs);
+}
+
+JDMsgPtr Decode(const std::vector<uint8_t>& bytes) {
+  ByteBufferPtr b = ByteBuffer::copyOf(bytes.data(), static_cast<int32_t>(bytes.size()));
+  JDMsgPtr m(JDMsgClass::create(b.get(), ABSocketAddress("127.0.0.1", 0)));
+  m->ParseHeader();
+  return m;
+}
+
+TEST(ServerCrash, KilledWhileWritingKeepsEveryAnsweredWrite) {
+  UseTestSecret();
+  TempDir dir;
+  {
+    std::ofstream(dir.Path("deployment.properties")) << "secret.digest = t3st-s3cret-key\n";
+  }
+  std::mt19937 random(20261223);
+  const std::string digest = Digest("crash-test");
+  std::vector<int64_t> answered;
+  uint32_t userNo = 0;
+  int killedMidWrite = 0;
+
+  for (int round = 0; round < kRounds; ++round) {
+    Running server = Launch(dir);
+    ASSERT_NE(server.mainPort, 0) << "round " << round << ": the server did not start";
+    RawClient raw;
+    int64_t key = 0;
+    if (round == 0) {
+      auto check = Decode(Ask(raw, Req(3718).text("Crash").i32(101010).text("010").Make(), server.mainPort, 2000));
+      int64_t regKey = check->pop64();
+      auto reply = Decode(Ask(raw, Req(1298).i64(regKey).text("crash").text(digest).text("kr").text("")
+                                       .text("ko").text("c@example.org").i8(0).i32(1).i8(0).Make(),
+                              server.mainPort, 2000));
+      ASSERT_EQ(reply->Command, 1341);
+      key = reply->pop64();
+      userNo = reply->popu32();
+    } else {
+      auto reply = Decode(Ask(raw, Req(1342).u32(userNo).text("crash").text(digest).text("kr").text("crash")
+                                       .text("").text("ko").text("").i8(0).i32(1).i8(0).Make(),
+                              server.mainPort, 2000));
+      ASSERT_EQ(reply->Command, 1343) << "round " << round;
+      key = reply->pop64();
+    }
+    // Kill at a random moment within the next 60 ms while writes stream in.
+    pid_t pid = static_cast<pid_t>(server.handle->id());
+    int delayMs = std::uniform_int_distribution<int>(1, 60)(random);
+    std::atomic<bool> killed{false};
+    std::thread killer([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+      ::kill(pid, SIGKILL);
+      killed = true;
+    });
+    for (int i = 0; i < 1000; ++i) {
+      int64_t groupKey = static_cast<int64_t>(round) * 1000 + i + 1;
+      auto bytes = Ask(raw, Req(3002).i64(key).u32(userNo).i64(groupKey).i16(3).text("G").text("M")
+                                .text("a").text("b").Make(),
+                       server.mainPort, killed ? 20 : 150);
+      if (bytes.empty()) {
+        ++killedMidWrite;
+        break;
+      }
+      auto reply = Decode(bytes);
+      ASSERT_EQ(reply->Command, 3003);
+      answered.push_back(groupKey);
+    }
+    killer.join();
+    server.handle->wait();
+  }
+
+  SqliteStorage db(dir.Path("crash.db"));
+  EXPECT_EQ(db.IntegrityCheck(), "");
+  for (int64_t groupKey : answered) {
+    ASSERT_TRUE(db.FindGroup(userNo, groupKey)) << "answered write " << groupKey << " lost";
+    EXPECT_EQ(db.ListStudents(userNo, groupKey).size(), 3u) << groupKey;
+  }
+  EXPECT_GT(answered.size(), static_cast<size_t>(kRounds));
+  EXPECT_GT(killedMidWrite, kRounds / 2);
+  std::printf("crash test: %d rounds, %zu answered writes, %d kills during a write\n", kRounds,
+              answered.size(), killedMidWrite);
+}
+
+}  // namespace
