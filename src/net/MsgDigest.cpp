@@ -1,7 +1,8 @@
 #include "net/MsgDigest.h"
 
-#include <Poco/Crypto/DigestEngine.h>
-#include <Poco/HMACEngine.h>
+#include <algorithm>
+
+#include <openssl/evp.h>
 
 #include <memory>
 #include <mutex>
@@ -12,34 +13,76 @@
 namespace varnok::net {
 namespace {
 
-// SHA-1 on OpenSSL's digest engine: several times faster than the portable one.
-class OpenSslSha1 : public Poco::Crypto::DigestEngine {
+// HMAC-SHA1 (RFC 2104) on OpenSSL's SHA-1, the engine under POCO Crypto's digests. The SHA-1
+// states after the inner and outer key blocks are computed once per key and copied for each
+// message, and the digest is fetched once: re-initialising a digest by name on every message
+// costs more than hashing a short message.
+class HmacSha1Engine {
  public:
-  enum { BLOCK_SIZE = 64, DIGEST_SIZE = 20 };
-  OpenSslSha1() : Poco::Crypto::DigestEngine("SHA1") {}
-};
-
-using Hmac = Poco::HMACEngine<OpenSslSha1>;
-
-// Setting the inner and outer pads up costs two block hashes; a message digest reuses them
-// while the key stays the same. One engine per thread, so no locking.
-struct CachedHmac {
-  std::string key;
-  std::unique_ptr<Hmac> engine;
-};
-
-Hmac& EngineFor(const std::string& key) {
-  thread_local CachedHmac cache;
-  if (!cache.engine || cache.key != key) {
-    cache.engine = std::make_unique<Hmac>(key);
-    cache.key = key;
+  explicit HmacSha1Engine(const std::string& key)
+      : md_(EVP_MD_fetch(nullptr, "SHA1", nullptr)), inner_(EVP_MD_CTX_new()), outer_(EVP_MD_CTX_new()),
+        work_(EVP_MD_CTX_new()) {
+    unsigned char block[kBlock] = {0};
+    if (key.size() > kBlock) {
+      unsigned int n = 0;
+      EVP_Digest(key.data(), key.size(), block, &n, md_, nullptr);
+    } else if (!key.empty()) {
+      std::copy(key.begin(), key.end(), block);
+    }
+    unsigned char ipad[kBlock], opad[kBlock];
+    for (size_t i = 0; i < kBlock; ++i) {
+      ipad[i] = static_cast<unsigned char>(block[i] ^ 0x36);
+      opad[i] = static_cast<unsigned char>(block[i] ^ 0x5c);
+    }
+    EVP_DigestInit_ex(inner_, md_, nullptr);
+    EVP_DigestUpdate(inner_, ipad, kBlock);
+    EVP_DigestInit_ex(outer_, md_, nullptr);
+    EVP_DigestUpdate(outer_, opad, kBlock);
+    OPENSSL_cleanse(block, kBlock);
+    OPENSSL_cleanse(ipad, kBlock);
+    OPENSSL_cleanse(opad, kBlock);
   }
-  return *cache.engine;
-}
+  ~HmacSha1Engine() {
+    EVP_MD_CTX_free(work_);
+    EVP_MD_CTX_free(outer_);
+    EVP_MD_CTX_free(inner_);
+    EVP_MD_free(md_);
+  }
+  HmacSha1Engine(const HmacSha1Engine&) = delete;
+  HmacSha1Engine& operator=(const HmacSha1Engine&) = delete;
 
-void Finish(Hmac& engine, uint8_t out[kDigestSize]) {
-  const Poco::DigestEngine::Digest& d = engine.digest();  // also resets the engine
-  for (size_t i = 0; i < kDigestSize && i < d.size(); ++i) out[i] = d[i];
+  void Begin() { EVP_MD_CTX_copy_ex(work_, inner_); }
+  void Update(const void* data, size_t n) {
+    if (n > 0) EVP_DigestUpdate(work_, data, n);
+  }
+  void Finish(uint8_t out[kDigestSize]) {
+    unsigned char innerDigest[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    EVP_DigestFinal_ex(work_, innerDigest, &n);
+    EVP_MD_CTX_copy_ex(work_, outer_);
+    EVP_DigestUpdate(work_, innerDigest, n);
+    unsigned char result[EVP_MAX_MD_SIZE];
+    EVP_DigestFinal_ex(work_, result, &n);
+    std::copy(result, result + kDigestSize, out);
+  }
+
+ private:
+  static constexpr size_t kBlock = 64;
+  EVP_MD* md_;
+  EVP_MD_CTX* inner_;
+  EVP_MD_CTX* outer_;
+  EVP_MD_CTX* work_;
+};
+
+// One engine per thread (no locking), rebuilt when the key changes.
+HmacSha1Engine& EngineFor(const std::string& key) {
+  thread_local std::string cachedKey;
+  thread_local std::unique_ptr<HmacSha1Engine> engine;
+  if (!engine || cachedKey != key) {
+    engine = std::make_unique<HmacSha1Engine>(key);
+    cachedKey = key;
+  }
+  return *engine;
 }
 
 }  // namespace
@@ -58,21 +101,21 @@ std::string GetPassword() {
 }
 
 void HmacSha1(const std::string& key, const void* data, size_t n, uint8_t out[kDigestSize]) {
-  Hmac& engine = EngineFor(key);
-  engine.reset();
-  if (n > 0) engine.update(data, n);
-  Finish(engine, out);
+  HmacSha1Engine& engine = EngineFor(key);
+  engine.Begin();
+  engine.Update(data, n);
+  engine.Finish(out);
 }
 
 void ComputeMsgDigest(const uint8_t* body, size_t n, int64_t msgNo, uint8_t out[kDigestSize]) {
-  Hmac& engine = EngineFor(GetPassword());
-  engine.reset();
-  if (n > 0) engine.update(body, n);
+  HmacSha1Engine& engine = EngineFor(GetPassword());
+  engine.Begin();
+  engine.Update(body, n);
   uint8_t number[8];
   uint64_t v = static_cast<uint64_t>(msgNo);
   for (int i = 0; i < 8; ++i) number[i] = static_cast<uint8_t>(v >> (8 * i));
-  engine.update(number, sizeof number);
-  Finish(engine, out);
+  engine.Update(number, sizeof number);
+  engine.Finish(out);
 }
 
 bool DigestEquals(const uint8_t* a, const uint8_t* b) {
