@@ -27,6 +27,8 @@ MainLayerCalls& Calls() {
 const int kTransportTarget = 0;
 }  // namespace
 
+const void* TransportTaskTarget() { return &kTransportTarget; }
+
 void SetMainLayerCalls(const MainLayerCalls& calls) { Calls() = calls; }
 
 bool AppDelegate::applicationDidFinishLaunching() {

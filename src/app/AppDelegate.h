@@ -44,6 +44,7 @@ AppDelegate* GetAppDelegate();
 // Destroys the delegate (at process end or in tests).
 void ReleaseAppDelegate();
 
-// Keys of the transport's per-frame tasks on the scheduler.
+// Keys and target of the transport's per-frame tasks on the scheduler.
 extern const char* const kTransportSendTask;
 extern const char* const kTransportEventTask;
+const void* TransportTaskTarget();
