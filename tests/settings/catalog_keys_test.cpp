@@ -5,6 +5,8 @@
 
 #include <Poco/Util/PropertyFileConfiguration.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -210,7 +212,11 @@ Usage ScanSources() {
   for (const std::string& p : prefixes) alternatives += (alternatives.empty() ? "" : "|") + p;
 
   const std::regex call(R"re((?:GetMessageString|FormatMessageString|GetDataByKey)\s*\(\s*"([^"\\]+)")re");
-  const std::regex shaped("\"((?:" + alternatives + R"re()\.[A-Za-z0-9_.%]+)")re");
+  // The word before an opening parenthesis is kept, so that names of settings handed to the
+  // deployment settings or the key-value store ("test.price" and the like) are not taken for
+  // catalogue keys.
+  const std::regex shaped("([A-Za-z_][A-Za-z0-9_]*\\s*\\(\\s*)?\"((?:" + alternatives + R"re()\.[A-Za-z0-9_.%]+)")re");
+  const std::regex settingsCall(R"re(^(Text|Int|Bool|Has|Set|SettingOr|GetText|GetInt|GetBool|SetText|SetInt|SetBool|SetDefaultText|SetDefaultInt|SetDefaultBool)\b)re");
   const std::regex code(R"re(GetErrMsg\s*\(\s*(-?[0-9]+)\s*\))re");
   const std::regex file(R"re(\.(png|jpg|ttf|ttc|fnt|plist|properties|bwf|lsf|mp3|wav|ogg|txt|json)$)re");
 
@@ -221,12 +227,15 @@ Usage ScanSources() {
       if (!entry.is_regular_file() || !IsSourceFile(entry.path())) continue;
       std::string text = ReadFile(entry.path());
       std::string rel = fs::relative(entry.path(), VARNOK_SOURCE_DIR).string();
-      for (const std::regex* re : {&call, &shaped}) {
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), *re); it != std::sregex_iterator(); ++it) {
-          std::string key = (*it)[1];
-          if (std::regex_search(key, file)) continue;
-          u.keys.emplace(key, rel);
-        }
+      for (auto it = std::sregex_iterator(text.begin(), text.end(), call); it != std::sregex_iterator(); ++it) {
+        std::string key = (*it)[1];
+        if (!std::regex_search(key, file)) u.keys.emplace(key, rel);
+      }
+      for (auto it = std::sregex_iterator(text.begin(), text.end(), shaped); it != std::sregex_iterator(); ++it) {
+        std::string before = (*it)[1];
+        std::string key = (*it)[2];
+        if (std::regex_search(before, settingsCall) || std::regex_search(key, file)) continue;
+        u.keys.emplace(key, rel);
       }
       for (auto it = std::sregex_iterator(text.begin(), text.end(), code); it != std::sregex_iterator(); ++it) {
         u.codes.emplace(std::stoi((*it)[1]), rel);
@@ -239,6 +248,9 @@ Usage ScanSources() {
 TEST(CatalogKeys, EveryKeyTheCodeUsesExistsInEveryLanguage) {
   Usage u = ScanSources();
   EXPECT_FALSE(u.keys.empty()) << "the scan found no keys at all";
+  if (std::getenv("VARNOK_LIST_KEYS")) {
+    for (const auto& [key, where] : u.keys) std::printf("%s\t%s\n", key.c_str(), where.c_str());
+  }
   for (const auto& [key, where] : u.keys) {
     for (const char* lang : kLanguages) {
       const Catalogue& cat = Shipped().messages.at(lang);
