@@ -10,7 +10,6 @@
 
 #include <fstream>
 #include <limits>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -36,6 +35,20 @@ long long ParseInt(const std::string& key, const std::string& text, long long lo
   return v;
 }
 
+// "YYYY-MM-DD hh:mm" or "YYYY-MM-DD hh:mm:ss" by shape (the parser itself is lenient).
+bool LooksLikeDateTime(const std::string& t) {
+  static const std::string shapes[] = {"dddd-dd-dd dd:dd", "dddd-dd-dd dd:dd:dd"};
+  for (const auto& shape : shapes) {
+    if (t.size() != shape.size()) continue;
+    bool ok = true;
+    for (size_t i = 0; i < t.size() && ok; ++i) {
+      ok = shape[i] == 'd' ? (t[i] >= '0' && t[i] <= '9') : t[i] == shape[i];
+    }
+    if (ok) return true;
+  }
+  return false;
+}
+
 // A time stamp: microseconds, or "YYYY-MM-DD hh:mm[:ss]" on the local wall clock read as UTC.
 int64_t ParseStamp(const std::string& key, const std::string& text) {
   std::string t = Poco::trim(text);
@@ -44,8 +57,7 @@ int64_t ParseStamp(const std::string& key, const std::string& text) {
   if (Poco::NumberParser::tryParse64(t, v)) return v;
   Poco::DateTime dt;
   int tz = 0;
-  static const std::regex shape(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}(:\d{2})?)");
-  if (!std::regex_match(t, shape) ||
+  if (!LooksLikeDateTime(t) ||
       (!Poco::DateTimeParser::tryParse("%Y-%m-%d %H:%M:%S", t, dt, tz) &&
        !Poco::DateTimeParser::tryParse("%Y-%m-%d %H:%M", t, dt, tz))) {
     throw ConfigError("setting " + key + ": '" + text + "' is not a time (YYYY-MM-DD hh:mm)");

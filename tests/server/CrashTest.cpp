@@ -10,7 +10,6 @@
 #include <atomic>
 #include <fstream>
 #include <random>
-#include <regex>
 #include <thread>
 
 #include "server/SqliteStorage.h"
@@ -43,10 +42,8 @@ Running Launch(const TempDir& dir) {
   Poco::PipeInputStream in(out);
   std::string line;
   std::getline(in, line);  // "varnok-server listening on ...: ..., main <port>; database ..."
-  std::smatch m;
-  if (std::regex_search(line, m, std::regex("main ([0-9]+)"))) {
-    r.mainPort = static_cast<uint16_t>(std::stoi(m[1]));
-  }
+  size_t at = line.find(", main ");
+  if (at != std::string::npos) r.mainPort = static_cast<uint16_t>(std::atoi(line.c_str() + at + 7));
   return r;
 }
 
