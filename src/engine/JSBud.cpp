@@ -87,7 +87,6 @@ void JSBud::WorkOne(int16_t seq, int8_t col, int8_t row, int8_t color) {
   string.WorkOne(seq, col, row, color);
   kill.WorkOne(seq, col, row, color);
   string.MakeSpaceCount(seq, col, row, color);
-  string.MakeOnlyStringVector();
   const int killed = kill.KillCount();
   for (int i = 0; i < killed; ++i) string.WorkAfterKill(kill.KillGetCol(i), kill.KillGetRow(i));
   string.WorkSpaceCount();
@@ -119,7 +118,6 @@ void JSBud::Murgi() {
   kill.Murgi();
   string.Murgi();
   stone.Murgi();
-  string.MakeOnlyStringVector();
   spaceCount.Murgi(lastCol, lastRow);
   if (extraFlag) {
     chasu.Murgi();

@@ -244,13 +244,14 @@ void JSC1SafetyForm::WorkOther(int16_t seq, int col, int row) {
       if (std::find(strings.begin(), strings.end(), s) == strings.end()) strings.push_back(s);
   }
   for (int16_t s : strings) {
+    const std::vector<JSCoordStruct>& diagonals = bud_->string.GetDiagonalPoints(s);
     const StringInfo& info = bud_->string.Info(s);
     for (int16_t t : info.stones) {
       const StoneInfo& st = bud_->stone.Get(t);
       AddWork(st.col, st.row);
     }
     for (const JSCoordArrowStruct& p : info.liberties) AddWork(p.col, p.row);
-    for (const JSCoordStruct& p : info.diagonalPoints) AddWork(p.col, p.row);
+    for (const JSCoordStruct& p : diagonals) AddWork(p.col, p.row);
   }
   for (int color = 0; color < 2; ++color)
     for (const JSCoordStruct& p : work_) MakeSafetyForm(p.col, p.row, color);

@@ -100,15 +100,12 @@ void JSSCPanSpaceChasu::WorkAfterKill() {
   const int16_t mover = static_cast<int16_t>(bud_->stone.Count() - 1);
   workColor_ = bud_->stone.Get(mover).color;
   otherColor_ = GetReverseColor(workColor_);
-  // The strings that touched a captured string, by their current numbers (merges of this
-  // move renumber them), and the capturing string itself.
+  // The strings that touched a captured string, as they stand now (the capturing string
+  // included: this move may have merged some of them into it).
   std::vector<int16_t> touching;
-  touching.push_back(bud_->string.StringNo(mover));
   for (int i = 0; i < kill.KillStringCount(); ++i)
-    for (int16_t e : bud_->string.Info(kill.KillStringNo(i)).enemyStrings) {
-      int16_t root = bud_->string.StringNo(e);
-      if (std::find(touching.begin(), touching.end(), root) == touching.end()) touching.push_back(root);
-    }
+    for (int16_t e : bud_->string.GetEnemyStrings(kill.KillStringNo(i)))
+      if (std::find(touching.begin(), touching.end(), e) == touching.end()) touching.push_back(e);
   for (int16_t s : touching) {
     const StringInfo& info = bud_->string.Info(s);
     for (const JSCoordArrowStruct& lib : info.liberties) {

@@ -46,6 +46,13 @@ void JSString::Renumber(int16_t tree, int16_t to) {
   for (int16_t t : Info(tree).stones) stringNo_[static_cast<size_t>(t)] = to;
 }
 
+void JSString::NextStamp() {
+  if (++stampNow_ == 0) {
+    std::fill(stamp_.begin(), stamp_.end(), 0);
+    stampNow_ = 1;
+  }
+}
+
 void JSString::WorkOne(int16_t seq, int8_t col, int8_t row, int8_t color) {
   for (int16_t s : workList_) queued_[static_cast<size_t>(s)] = 0;
   workList_.clear();
@@ -77,12 +84,13 @@ void JSString::WorkOne(int16_t seq, int8_t col, int8_t row, int8_t color) {
   }
   for (int16_t child : rec.children) {
     StringInfo& ci = Info(child);
-    for (int16_t e : ci.enemyStrings) Queue(e);
     rec.stoneCount = static_cast<int16_t>(rec.stoneCount + ci.stoneCount);
     // The child's own stone list is its whole merge tree in depth-first order.
     rec.stones.insert(rec.stones.end(), ci.stones.begin(), ci.stones.end());
     Renumber(child, seq);
+    RemoveVector(roots_, child);
   }
+  roots_.push_back(seq);
 }
 
 void JSString::MakeSpaceCount(int16_t stringNo, int col, int row, int color) {
@@ -96,20 +104,49 @@ void JSString::MakeSpaceCount1(int col, int row, int color) {
     int c = col + kNeighDCol[k], r = row + kNeighDRow[k];
     if (c < 0 || r < 0 || c >= size_ || r >= size_) continue;
     int16_t s = pan[c][r];
-    if (s >= 0 && ColorOf(s) != color) Queue(StringNo(s));
-  }
-  for (int k = 0; k < 4; ++k) {
-    int c = col + kDiagDCol[k], r = row + kDiagDRow[k];
-    if (c < 0 || r < 0 || c >= size_ || r >= size_) continue;
-    int16_t s = pan[c][r];
-    if (s >= 0) Queue(StringNo(s));
+    if (s < 0 || ColorOf(s) == color) continue;
+    int16_t str = StringNo(s);
+    if (!queued_[static_cast<size_t>(str)]) RemoveLiberty(Info(str), col, row);
   }
 }
 
-void JSString::WorkAfterKill(int col, int row) {
-  // The diagonal strings are queued too: a freed point can become a diagonal point of them.
-  MakeSpaceCount1(col, row, -1);
+void JSString::GiveLiberty(int col, int row, int color) {
+  // The side bit says where the point lies seen from the neighbour stone.
+  static constexpr int8_t kBitFromNeighbour[4] = {JS_ARROW_LEFT, JS_ARROW_RIGHT, JS_ARROW_DOWN, JS_ARROW_UP};
+  int16_t** pan = bud_->pan.array;
+  for (int k = 0; k < 4; ++k) {
+    int c = col + kNeighDCol[k], r = row + kNeighDRow[k];
+    if (c < 0 || r < 0 || c >= size_ || r >= size_) continue;
+    int16_t s = pan[c][r];
+    if (s < 0 || ColorOf(s) == color) continue;
+    int16_t str = StringNo(s);
+    if (!queued_[static_cast<size_t>(str)]) AddLiberty(Info(str), col, row, kBitFromNeighbour[k]);
+  }
 }
+
+void JSString::AddLiberty(StringInfo& rec, int col, int row, int8_t bit) {
+  auto& libs = rec.liberties;
+  auto it = libs.begin();
+  while (it != libs.end() && (it->row < row || (it->row == row && it->col < col))) ++it;
+  if (it != libs.end() && it->row == row && it->col == col) {
+    it->arrow = static_cast<int8_t>(it->arrow | bit);
+    return;
+  }
+  libs.insert(it, JSCoordArrowStruct{static_cast<int8_t>(col), static_cast<int8_t>(row), bit});
+  rec.libertyCount = static_cast<int16_t>(libs.size());
+}
+
+void JSString::RemoveLiberty(StringInfo& rec, int col, int row) {
+  auto& libs = rec.liberties;
+  for (auto it = libs.begin(); it != libs.end(); ++it)
+    if (it->row == row && it->col == col) {
+      libs.erase(it);
+      break;
+    }
+  rec.libertyCount = static_cast<int16_t>(libs.size());
+}
+
+void JSString::WorkAfterKill(int col, int row) { GiveLiberty(col, row, -1); }
 
 void JSString::WorkSpaceCount() {
   for (int16_t s : workList_) CalcSpaceCount(s);
@@ -119,14 +156,8 @@ void JSString::CalcSpaceCount(int16_t stringNo) {
   StringInfo& rec = Info(stringNo);
   int16_t** pan = bud_->pan.array;
   rec.liberties.clear();
-  rec.diagonalPoints.clear();
-  rec.enemyStrings.clear();
-
-  // Liberties: a point met again only gets the new side's bit.
-  if (++stampNow_ == 0) {
-    std::fill(stamp_.begin(), stamp_.end(), 0);
-    stampNow_ = 1;
-  }
+  // A point met again only gets the new side's bit.
+  NextStamp();
   static constexpr int8_t kLibDCol[4] = {0, -1, 1, 0};
   static constexpr int8_t kLibDRow[4] = {-1, 0, 0, 1};
   static constexpr int8_t kLibBit[4] = {JS_ARROW_DOWN, JS_ARROW_LEFT, JS_ARROW_RIGHT, JS_ARROW_UP};
@@ -135,12 +166,7 @@ void JSString::CalcSpaceCount(int16_t stringNo) {
     for (int k = 0; k < 4; ++k) {
       int c = st.col + kLibDCol[k], r = st.row + kLibDRow[k];
       if (c < 0 || r < 0 || c >= size_ || r >= size_) continue;
-      int16_t s = pan[c][r];
-      if (s >= 0) {
-        int16_t other = StringNo(s);
-        if (other != stringNo && isNotExist(rec.enemyStrings, other)) rec.enemyStrings.push_back(other);
-        continue;
-      }
+      if (pan[c][r] >= 0) continue;
       size_t p = static_cast<size_t>(c * size_ + r);
       if (stamp_[p] == stampNow_) {
         rec.liberties[static_cast<size_t>(index_[p])].arrow |= kLibBit[k];
@@ -153,9 +179,42 @@ void JSString::CalcSpaceCount(int16_t stringNo) {
   }
   rec.libertyCount = static_cast<int16_t>(rec.liberties.size());
   std::sort(rec.liberties.begin(), rec.liberties.end(), CompareCoordArrowVector);
+}
 
-  // Diagonal points: empty, diagonal to a stone of the string, next to none of them. The
-  // liberty stamps mark exactly the empty points next to the string.
+const std::vector<int16_t>& JSString::GetEnemyStrings(int16_t stringNo) {
+  StringInfo& rec = Info(stringNo);
+  rec.enemyStrings.clear();
+  int16_t** pan = bud_->pan.array;
+  for (int16_t t : rec.stones) {
+    const StoneInfo& st = bud_->stone.Get(t);
+    for (int k = 0; k < 4; ++k) {
+      int c = st.col + kNeighDCol[k], r = st.row + kNeighDRow[k];
+      if (c < 0 || r < 0 || c >= size_ || r >= size_) continue;
+      int16_t s = pan[c][r];
+      if (s < 0) continue;
+      int16_t other = StringNo(s);
+      if (other != stringNo) rec.enemyStrings.push_back(other);
+    }
+  }
+  std::sort(rec.enemyStrings.begin(), rec.enemyStrings.end());
+  rec.enemyStrings.erase(std::unique(rec.enemyStrings.begin(), rec.enemyStrings.end()), rec.enemyStrings.end());
+  return rec.enemyStrings;
+}
+
+const std::vector<JSCoordStruct>& JSString::GetDiagonalPoints(int16_t stringNo) {
+  StringInfo& rec = Info(stringNo);
+  rec.diagonalPoints.clear();
+  int16_t** pan = bud_->pan.array;
+  auto touches = [&](int c, int r) {
+    for (int k = 0; k < 4; ++k) {
+      int nc = c + kNeighDCol[k], nr = r + kNeighDRow[k];
+      if (nc < 0 || nr < 0 || nc >= size_ || nr >= size_) continue;
+      int16_t s = pan[nc][nr];
+      if (s >= 0 && StringNo(s) == stringNo) return true;
+    }
+    return false;
+  };
+  NextStamp();
   for (int16_t t : rec.stones) {
     const StoneInfo& st = bud_->stone.Get(t);
     for (int k = 0; k < 4; ++k) {
@@ -163,14 +222,13 @@ void JSString::CalcSpaceCount(int16_t stringNo) {
       if (c < 0 || r < 0 || c >= size_ || r >= size_) continue;
       if (pan[c][r] >= 0) continue;
       size_t p = static_cast<size_t>(c * size_ + r);
-      if (stamp_[p] == stampNow_) continue;  // a liberty, or already listed
+      if (stamp_[p] == stampNow_) continue;
       stamp_[p] = stampNow_;
-      index_[p] = -1;
-      rec.diagonalPoints.push_back({static_cast<int8_t>(c), static_cast<int8_t>(r)});
+      if (!touches(c, r)) rec.diagonalPoints.push_back({static_cast<int8_t>(c), static_cast<int8_t>(r)});
     }
   }
   std::sort(rec.diagonalPoints.begin(), rec.diagonalPoints.end(), CompareCoordVector);
-  std::sort(rec.enemyStrings.begin(), rec.enemyStrings.end());
+  return rec.diagonalPoints;
 }
 
 void JSString::MakeOnlyStringVector() {
@@ -185,27 +243,28 @@ void JSString::Murgi() {
   for (int16_t q : workList_) queued_[static_cast<size_t>(q)] = 0;
   workList_.clear();
   StringInfo& rec = Info(s);
-  for (int16_t e : rec.enemyStrings) Queue(e);
   takeBackChildren_.clear();
+  if (!roots_.empty() && roots_.back() == s) roots_.pop_back();
   for (int16_t child : rec.children) {
     Renumber(child, child);
     takeBackChildren_.push_back(child);
+    // Split strings were not kept up to date while merged: count them in full.
     Queue(child);
+    push_back_asc(roots_, child);
   }
   // The record stays in the pool; only the count and the numbering shrink.
   --count_;
   live::stringInfos.Down();
   stringNo_.pop_back();
   queued_.pop_back();
-  // A queued removed string would index past the end; drop it.
-  workList_.erase(std::remove(workList_.begin(), workList_.end(), s), workList_.end());
 
-  MakeSpaceCount1(bud_->lastCol, bud_->lastRow, -1);
-  for (int16_t t : bud_->kill.TakeBackStones()) {
-    Queue(StringNo(t));
+  const auto& back = bud_->kill.TakeBackStones();
+  for (int16_t t : back) Queue(StringNo(t));
+  for (int16_t t : back) {
     const StoneInfo& st = bud_->stone.Get(t);
     MakeSpaceCount1(st.col, st.row, -1);
   }
+  GiveLiberty(bud_->lastCol, bud_->lastRow, -1);
   WorkSpaceCount();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Strings of the position: which stones form a string, its liberties (with direction bits),
-// its diagonal points and the enemy strings touching it. Kept per placed stone.
+// its diagonal points and the enemy strings touching it. Kept per placed stone. Liberties are
+// kept up to date move by move; diagonal points and enemy strings are derived from the
+// position when asked for, so they can never go stale.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -17,9 +19,9 @@ struct StringInfo {
   std::vector<int16_t> stones;              // root first, then each child's stones depth-first
   int16_t stoneCount = 0;                   // 1 + children's counts at merge time
   int16_t libertyCount = 0;                 // distinct liberties
-  std::vector<int16_t> enemyStrings;        // touching strings, ascending, unique
+  std::vector<int16_t> enemyStrings;        // touching strings, ascending, unique (see GetEnemyStrings)
   std::vector<JSCoordArrowStruct> liberties;  // by row, then col
-  std::vector<JSCoordStruct> diagonalPoints;  // by row, then col
+  std::vector<JSCoordStruct> diagonalPoints;  // by row, then col (see GetDiagonalPoints)
   uint8_t workMark = 0;                     // visited flag of the territory sub-areas
 };
 
@@ -41,20 +43,27 @@ class JSString {
 
   // Starts the move of stone seq: new record, merge of same-coloured neighbour strings.
   void WorkOne(int16_t seq, int8_t col, int8_t row, int8_t color);
-  // Queues stringNo, then the strings around (col, row) (see MakeSpaceCount1).
+  // Queues stringNo for a full recount and takes (col, row) out of the neighbour strings
+  // of other colours (-1: every neighbour string).
   void MakeSpaceCount(int16_t stringNo, int col, int row, int color);
-  // Queues the neighbour strings whose colour differs from color (-1: all) and every diagonal string.
+  // Takes the now occupied (col, row) out of the liberties of the neighbour strings whose
+  // colour differs from color (-1: all), unless they are queued for a full recount.
   void MakeSpaceCount1(int col, int row, int color);
-  // Queues the strings around a point freed by a capture.
+  // Adds a point freed by a capture to the liberties of the strings next to it.
   void WorkAfterKill(int col, int row);
-  // Recounts every queued string.
+  // Recounts every queued string in full.
   void WorkSpaceCount();
-  // Recounts liberties, diagonal points and enemy strings of one string.
+  // Recounts the liberties of one string from the position.
   void CalcSpaceCount(int16_t stringNo);
-  // Rebuilds the ascending list of string roots.
+  // Keeps the ascending list of string roots in step with the last move or take-back.
   void MakeOnlyStringVector();
   // Takes back the last stone (after its captures were put back).
   void Murgi();
+
+  // The strings touching a string, ascending, from the position now.
+  const std::vector<int16_t>& GetEnemyStrings(int16_t stringNo);
+  // The string's diagonal points (empty, diagonal to a stone, next to none), by row then col.
+  const std::vector<JSCoordStruct>& GetDiagonalPoints(int16_t stringNo);
 
   // Sequence number of the i-th stone of a string.
   int16_t GetChildSeqNo(int16_t stringNo, int i) const;
@@ -81,6 +90,13 @@ class JSString {
   void Queue(int16_t stringNo);
   void Renumber(int16_t tree, int16_t to);
   int8_t ColorOf(int16_t seq) const;
+  void NextStamp();
+  // Adds a point with a side bit to a sorted liberty list (OR-ed when present).
+  static void AddLiberty(StringInfo& rec, int col, int row, int8_t bit);
+  // Removes a point from a sorted liberty list.
+  static void RemoveLiberty(StringInfo& rec, int col, int row);
+  // Adds (col, row) with its sides to every neighbour string not queued for a full recount.
+  void GiveLiberty(int col, int row, int color);
 
   JSBud* bud_ = nullptr;
   int size_ = 0;

@@ -145,12 +145,15 @@ std::string CheckConsistency(const JSMain& engine) {
       libsSame = info.liberties[i].col == libs[i].col && info.liberties[i].row == libs[i].row &&
                  info.liberties[i].arrow == libs[i].arrow;
     if (!libsSame) err << where.str() << "liberty list differs; ";
-    bool diagSame = info.diagonalPoints.size() == diags.size();
+    // Derived lists are asked for as the analysis asks for them.
+    JSString& strings = const_cast<JSString&>(bud.string);
+    const std::vector<JSCoordStruct>& diagHave = strings.GetDiagonalPoints(root);
+    bool diagSame = diagHave.size() == diags.size();
     for (size_t i = 0; diagSame && i < diags.size(); ++i)
-      diagSame = info.diagonalPoints[i].col == diags[i].col && info.diagonalPoints[i].row == diags[i].row;
+      diagSame = diagHave[i].col == diags[i].col && diagHave[i].row == diags[i].row;
     if (!diagSame) err << where.str() << "diagonal points differ; ";
     std::vector<int16_t> ev(enemies.begin(), enemies.end());
-    if (ev != info.enemyStrings) err << where.str() << "enemy strings differ; ";
+    if (ev != strings.GetEnemyStrings(root)) err << where.str() << "enemy strings differ; ";
   }
 
   // Roots: every s numbered to itself, ascending.

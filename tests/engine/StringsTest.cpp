@@ -29,9 +29,10 @@ TEST(Strings, CornerStoneLiberties) {
   EXPECT_EQ(s.liberties[1].col, 0);
   EXPECT_EQ(s.liberties[1].row, 1);
   EXPECT_EQ(s.liberties[1].arrow, JS_ARROW_UP);
-  ASSERT_EQ(s.diagonalPoints.size(), 1u);
-  EXPECT_EQ(s.diagonalPoints[0].col, 1);
-  EXPECT_EQ(s.diagonalPoints[0].row, 1);
+  const auto& diagonals = m.Bud().string.GetDiagonalPoints(m.GetStringNo(0, 0));
+  ASSERT_EQ(diagonals.size(), 1u);
+  EXPECT_EQ(diagonals[0].col, 1);
+  EXPECT_EQ(diagonals[0].row, 1);
 }
 
 TEST(Strings, SharedLibertyCountsOnceWithBothSides) {
@@ -56,8 +57,8 @@ TEST(Strings, StoneBetweenTwoEnemyStones) {
   ASSERT_EQ(m.PutStoneColor(1, 2, 0), 1);
   EXPECT_EQ(StringOf(m, 0, 2).libertyCount, 2);
   EXPECT_EQ(StringOf(m, 2, 2).libertyCount, 3);
-  EXPECT_EQ(StringOf(m, 1, 2).enemyStrings, (std::vector<int16_t>{left, right}));
-  EXPECT_EQ(StringOf(m, 0, 2).enemyStrings, (std::vector<int16_t>{m.GetStringNo(1, 2)}));
+  EXPECT_EQ(m.Bud().string.GetEnemyStrings(m.GetStringNo(1, 2)), (std::vector<int16_t>{left, right}));
+  EXPECT_EQ(m.Bud().string.GetEnemyStrings(left), (std::vector<int16_t>{m.GetStringNo(1, 2)}));
 }
 
 TEST(Strings, JoiningThreeStringsAndTakingItBack) {
