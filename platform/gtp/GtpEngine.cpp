@@ -24,7 +24,7 @@ const char* ColourName(int colour) { return colour == 1 ? "black" : "white"; }
 GtpEngineSettings GtpEngineSettings::Defaults() {
   GtpEngineSettings s;
   s.command = *SplitCommandLine(kDefaultCommand);
-  s.commandTimeoutMicros = 3000 * 1000;
+  s.commandTimeoutMicros = 10000 * 1000;
   s.komi = 0.5;
   return s;
 }
@@ -37,7 +37,7 @@ GtpEngineSettings GtpEngineSettings::FromDeployment() {
     if (!argv || argv->empty()) throw DeploymentError("malformed setting gtp.command");
     s.command = *argv;
   }
-  const long long ms = d.Int("gtp.timeout.ms", 3000);
+  const long long ms = d.Int("gtp.timeout.ms", 10000);
   if (ms <= 0) throw DeploymentError("malformed setting gtp.timeout.ms");
   s.commandTimeoutMicros = ms * 1000;
   if (d.Has("gtp.komi")) {
@@ -149,8 +149,10 @@ bool GtpEngine::PB_InitGame(int16_t size, int16_t handicap) {
   choice_.reset();
   score_ = worth_ = 0;
   chosen_ = ret_ = 0;
-  if (size < 2 || size > 19 || handicap != 0) {
-    VLOG("unsupported board size %d handicap %d", size, handicap);
+  // Handicap stones reach the engine as stones of the position, so the count is not needed.
+  (void)handicap;
+  if (size < 2 || size > 19) {
+    VLOG("unsupported board size %d", size);
     broken_ = true;
     return false;
   }
@@ -292,10 +294,7 @@ bool GtpEngine::PB_GetAIEnginePos(int16_t colour) {
   return true;
 }
 
-int16_t GtpEngine::PB_GetAIEnginePos2() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return broken_ ? 0 : chosen_;
-}
+int16_t GtpEngine::PB_GetAIEnginePos2() { return broken_ ? 0 : chosen_.load(); }
 
 bool GtpEngine::PB_PutStone(int16_t pos, int16_t colour) {
   JoinWorker();
@@ -313,10 +312,7 @@ bool GtpEngine::PB_PutStone(int16_t pos, int16_t colour) {
   return true;
 }
 
-int16_t GtpEngine::PB_GetRet() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return broken_ ? 0 : ret_;
-}
+int16_t GtpEngine::PB_GetRet() { return broken_ ? 0 : ret_.load(); }
 
 bool GtpEngine::Healthy() {
   std::lock_guard<std::mutex> lock(mutex_);

@@ -38,7 +38,7 @@ struct GtpEngineSettings {
   int64_t commandTimeoutMicros = 0;    // per GTP command on 9 x 9, scaled by board area
   double komi = 0.5;
 
-  // Defaults: GNU Go at level 10, 3 s per command, komi 0.5.
+  // Defaults: GNU Go at level 10, 10 s per command at most, komi 0.5.
   static GtpEngineSettings Defaults();
   // "gtp.command", "gtp.timeout.ms", "gtp.komi" from the deployment settings over the
   // defaults; throws DeploymentError naming a malformed key.
@@ -105,13 +105,13 @@ class GtpEngine final : public AIEngineService {
   std::atomic<int32_t> busy_{0};
   std::atomic<int16_t> score_{0};
   std::atomic<int16_t> worth_{0};
-  bool broken_ = true;  // no board yet
+  std::atomic<bool> broken_{true};  // no board yet
   int size_ = 0;
   std::optional<FedStone> fed_;
   std::optional<Stone> ownPending_;
   std::optional<Choice> choice_;
-  int16_t chosen_ = 0;
-  int16_t ret_ = 0;
+  std::atomic<int16_t> chosen_{0};
+  std::atomic<int16_t> ret_{0};
 };
 
 // Installs a GtpEngine built from the deployment settings as the bridge's engine; returns it.
