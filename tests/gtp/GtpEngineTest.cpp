@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/core/Deployment.h"
 #include "platform/core/Log.h"
 #include "platform/gtp/GtpClient.h"
 #include "platform/gtp/GtpEngine.h"
@@ -311,4 +312,28 @@ TEST(GtpEngineGnuGo, ValuesABlunderBelowTheEnginesChoice) {
   ASSERT_TRUE(WaitIdle(e));
   EXPECT_LT(e.PB_GetLastWorth2(1), -30);
   EXPECT_TRUE(e.Healthy());
+}
+
+TEST(GtpEngineSettings, ReadFromTheDeploymentSettings) {
+  Deployment& d = Deployment::Shared();
+  d.Clear();
+  auto s = GtpEngineSettings::FromDeployment();
+  EXPECT_EQ(s.command, (std::vector<std::string>{"/usr/games/gnugo", "--mode", "gtp", "--level", "10"}));
+  EXPECT_EQ(s.commandTimeoutMicros, 10000000);
+  EXPECT_DOUBLE_EQ(s.komi, 0.5);
+  d.Set("gtp.command", "'/opt/my engine/bin/engine' --gtp");
+  d.Set("gtp.timeout.ms", "250");
+  d.Set("gtp.komi", "6.5");
+  s = GtpEngineSettings::FromDeployment();
+  EXPECT_EQ(s.command, (std::vector<std::string>{"/opt/my engine/bin/engine", "--gtp"}));
+  EXPECT_EQ(s.commandTimeoutMicros, 250000);
+  EXPECT_DOUBLE_EQ(s.komi, 6.5);
+  for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+           {"gtp.command", "'unclosed"}, {"gtp.command", "  "}, {"gtp.timeout.ms", "0"},
+           {"gtp.timeout.ms", "soon"}, {"gtp.komi", "six"}}) {
+    d.Clear();
+    d.Set(key, value);
+    EXPECT_THROW(GtpEngineSettings::FromDeployment(), DeploymentError) << key << "=" << value;
+  }
+  d.Clear();
 }

@@ -143,6 +143,17 @@ int main(int argc, char** argv) {
   }
   std::printf("(strength: mean worth difference per student move, tenths of a point, weighted by stage;\n"
               " margin: the student's lead in points by the territory count, komi 0.5)\n");
+  double evalSeconds = 0, moveSeconds = 0;
+  int evals = 0, computerMoves = 0, failed = 0;
+  for (const auto& r : results) {
+    evalSeconds += r.evaluationSeconds;
+    evals += r.evaluations;
+    moveSeconds += r.computerMoveSeconds;
+    computerMoves += r.computerMoves;
+    failed += r.ok ? 0 : 1;
+  }
+  std::printf("games failed: %d; computer: %.3f s per move choice, %.3f s per stone evaluation (%d jobs)\n", failed,
+              computerMoves ? moveSeconds / computerMoves : 0.0, evals ? evalSeconds / evals : 0.0, o.jobs);
   bool fine = true;
   for (size_t a = 0; a < n; ++a) {
     for (size_t b = a + 1; b < n; ++b) {

@@ -30,11 +30,18 @@ struct Move {
 
 int16_t Code(int col, int row, int size) { return static_cast<int16_t>(col | (size - 1 - row) << 8); }
 
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
 // Hands one stone to the engine and waits (bounded) until its evaluation may be read.
-bool Feed(AIEngineService& e, int16_t code, int colour) {
+bool Feed(AIEngineService& e, int16_t code, int colour, GameResult& timing) {
+  const auto start = std::chrono::steady_clock::now();
   e.PB_PutStone2(code, static_cast<int16_t>(colour));
   e.PB_GetLastWorthThread();
   for (int i = 0; i < 60000 && e.PB_GetLastWorthFlag() != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  timing.evaluationSeconds += Seconds(start);
+  ++timing.evaluations;
   return e.PB_GetLastWorthFlag() == 0;
 }
 
@@ -161,7 +168,7 @@ GameResult PlayCalibrationGame(AIEngineService& computer, const StudentSpec& spe
     return result;
   }
   for (const auto& d : presets) {
-    if (!Feed(computer, Code(d->col, d->row, size), d->color + 1)) {
+    if (!Feed(computer, Code(d->col, d->row, size), d->color + 1, result)) {
       result.error = "computer engine evaluation did not finish";
       return result;
     }
@@ -185,7 +192,7 @@ GameResult PlayCalibrationGame(AIEngineService& computer, const StudentSpec& spe
           return result;
         }
         const int16_t code = Code(move->col, move->row, size);
-        if (!Feed(computer, code, 1)) {
+        if (!Feed(computer, code, 1, result)) {
           result.error = "computer engine evaluation did not finish";
           return result;
         }
@@ -196,10 +203,13 @@ GameResult PlayCalibrationGame(AIEngineService& computer, const StudentSpec& spe
       ++result.studentMoves;
       result.studentWorthSum += m.worth;
     } else {
+      const auto asked = std::chrono::steady_clock::now();
       if (!computer.PB_GetAIEnginePos(2)) {
         result.error = "computer engine failed to move";
         return result;
       }
+      result.computerMoveSeconds += Seconds(asked);
+      ++result.computerMoves;
       const int16_t code = computer.PB_GetAIEnginePos2();
       Move reply;
       if (code == kEnginePass) {
@@ -213,7 +223,7 @@ GameResult PlayCalibrationGame(AIEngineService& computer, const StudentSpec& spe
           result.error = "the record refused the computer's stone";
           return result;
         }
-        if (!Feed(computer, code, 2)) {
+        if (!Feed(computer, code, 2, result)) {
           result.error = "computer engine evaluation did not finish";
           return result;
         }

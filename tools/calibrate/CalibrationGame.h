@@ -36,6 +36,10 @@ struct GameResult {
   int blackHalfPoints = 0;    // the count of the finished board, student black
   int whiteHalfPoints = 0;
   bool counted = false;
+  double evaluationSeconds = 0;  // all waits for the engine's evaluations
+  int evaluations = 0;
+  double computerMoveSeconds = 0;  // all PB_GetAIEnginePos calls
+  int computerMoves = 0;
 };
 
 // Plays one game from a random start (the record's MakeRankdomDol2) to two passes or the
