@@ -18,6 +18,9 @@ namespace {
 
 ComServerManager* g_replacement = nullptr;
 
+// How long an answer to a host check is awaited.
+constexpr int64_t kHostCheckAnswerWindow = 60'000'000;
+
 ComServerManager* BuiltIn() {
   static ComServerManager* instance = [] {
     ComServerManager::Timing timing;
@@ -268,6 +271,15 @@ void ComServerManager::ProcessPacket(const RecvMsgClass& piece) {
       timeOutPassCount_ = 0;
       return;
     case varnok::net::kPacketHostCheck: {
+      // The answer names the address the checked host is reached at, so only an answer to a
+      // check of ours counts: it must echo the number that check carried.
+      auto asked = hostChecks_.find(h.msgNo);
+      if (asked == hostChecks_.end() || clock_->NowMicros() - asked->second > kHostCheckAnswerWindow) {
+        VLOG("host check answer %lld from %s matches no check sent; dropped", static_cast<long long>(h.msgNo),
+             piece.From.ToString().c_str());
+        return;
+      }
+      hostChecks_.erase(asked);
       Message event;
       event.kind = EventCheck;
       event.msgNo = h.msgNo;
@@ -416,12 +428,20 @@ void ComServerManager::SendStep() {
     ByteBufferPtr datagram = set->NextDatagram(now);
     if (set->Kind != varnok::net::kPacketData) sending_.erase(it);
     lock.unlock();
+    if (set->Kind == varnok::net::kPacketHostCheck) NoteHostCheck(set->MsgNo, now);
     if (!datagram) return;
     VLOG("--- [Send] : cmd[%d] MsgNo[%lld] Packet[%d] n[%d] [%s]", set->Command, static_cast<long long>(set->MsgNo),
          part, set->PassesSent, set->Address().ToString().c_str());
     SendNow(*datagram, set->Address());
     return;
   }
+}
+
+void ComServerManager::NoteHostCheck(int64_t stamp, int64_t now) {
+  for (auto it = hostChecks_.begin(); it != hostChecks_.end();) {
+    it = now - it->second > kHostCheckAnswerWindow ? hostChecks_.erase(it) : std::next(it);
+  }
+  hostChecks_[stamp] = now;
 }
 
 void ComServerManager::PostTimeout(const JDPacketClass& set, bool expired) {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -121,7 +122,8 @@ class ComServerManager {
   void copySendMsg(JDMsgClass* message, const ABSocketAddress& address, int resends);
   // The same to the server socket.
   void copySendMsg(JDMsgClass* message, int resends);
-  // Sends one host-check packet (kind 140) to host port 21201 at once.
+  // Sends one host-check packet (kind 140) to host port 21201 at once. Only an answer that
+  // echoes the number of a host check sent in the last minute raises onComCheck.
   void SendAdminCheckMsgDNS(const std::string& host);
   // Sends one check packet (kind 130) to address at once and keeps it until its OK.
   void SendCheckMsg(const ABSocketAddress& address);
@@ -149,6 +151,9 @@ class ComServerManager {
   size_t EventCount() const;
   size_t AssemblyCount() const { return assembly_.Size(); }
   varnok::platform::Clock& clock() { return *clock_; }
+  // Takes the event-queue or sending-list lock as a busy main thread would (tests).
+  std::unique_lock<std::timed_mutex> lockEventQueue() { return std::unique_lock<std::timed_mutex>(eventMutex_); }
+  std::unique_lock<std::timed_mutex> lockSendingList() { return std::unique_lock<std::timed_mutex>(sendingMutex_); }
   // Whether the receive thread should keep running.
   bool running() const { return running_.load(); }
 
@@ -174,6 +179,7 @@ class ComServerManager {
   void FlushEvents();
   void PostTimeout(const JDPacketClass& set, bool expired);
   void ApplyDeferred();
+  void NoteHostCheck(int64_t stamp, int64_t now);
   void RemoveSet(int64_t msgNo, const ABSocketAddress& from);
 
   // Sending-list work the receive thread could not do because the lock was not had in time;
@@ -208,6 +214,7 @@ class ComServerManager {
   varnok::net::RecentMessages recent_;
   std::deque<Message> unposted_;  // events whose queue lock was not had yet
   std::deque<Deferred> deferred_;
+  std::map<int64_t, int64_t> hostChecks_;  // number of each host check sent -> clock micros
   int sendTimeOutCount_ = 0;
   int timeOutPassCount_ = 0;
   std::vector<uint8_t> recvBuffer_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 #include "SimLink.h"
 #include "net/PacketLayer.h"
@@ -324,6 +325,90 @@ TEST_F(TransportTest, HostCheckGoesToPort21201AndAnswersReachOnComCheck) {
   ASSERT_EQ(delegate.Count('C'), 1);
   EXPECT_EQ(delegate.calls[0].address, checker.link->Self());
   EXPECT_EQ(delegate.calls[0].msgNo, got[0].first.msgNo);
+}
+
+TEST_F(TransportTest, HostCheckAnswersMustEchoACheckOfOurs) {
+  Peer checker(net, "10.0.0.9", ComServerManager::HostCheckPort);
+  // Unsolicited: nothing was checked yet.
+  checker.Send(*BuildPacket(12345, kPacketHostCheck, 0, 1, nullptr, 0), client.Address());
+  Rounds(3);
+  EXPECT_EQ(delegate.Count('C'), 0);
+  client.manager->SendAdminCheckMsgDNS("10.0.0.9");
+  Rounds(3);
+  auto got = checker.Drain();
+  ASSERT_EQ(got.size(), 1u);
+  const int64_t stamp = got[0].first.msgNo;
+  checker.Send(*BuildPacket(stamp + 1, kPacketHostCheck, 0, 1, nullptr, 0), client.Address());  // wrong number
+  checker.Send(*BuildPacket(stamp, kPacketHostCheck, 0, 1, nullptr, 0), client.Address());
+  checker.Send(*BuildPacket(stamp, kPacketHostCheck, 0, 1, nullptr, 0), client.Address());  // a second answer
+  Rounds(10);
+  EXPECT_EQ(delegate.Count('C'), 1);
+  EXPECT_TRUE(log.Contains("matches no check sent"));
+}
+
+TEST_F(TransportTest, AnswerToAnOldHostCheckIsDropped) {
+  Peer checker(net, "10.0.0.9", ComServerManager::HostCheckPort);
+  client.manager->SendAdminCheckMsgDNS("10.0.0.9");
+  Rounds(3);
+  auto got = checker.Drain();
+  ASSERT_EQ(got.size(), 1u);
+  net.Advance(61'000'000);
+  checker.Send(*BuildPacket(got[0].first.msgNo, kPacketHostCheck, 0, 1, nullptr, 0), client.Address());
+  Rounds(5);
+  EXPECT_EQ(delegate.Count('C'), 0);
+}
+
+TEST_F(TransportTest, NoEventIsLostWhileTheQueueIsBusy) {
+  ComServerManager::Timing quick;
+  quick.lockTimeoutMs = 1;
+  ComServerManager busy(net.Endpoint("10.0.0.5", 40001), net.MakeClock(), quick);
+  RecordingDelegate seen;
+  busy.setComServerDelegate(&seen);
+  peer.SendMessage(*Reply(2801, 21), ABSocketAddress("10.0.0.5", 40001));
+  net.Advance(10'000);
+  {
+    auto hold = busy.lockEventQueue();  // the main thread sits on the queue
+    std::thread receive([&] {
+      for (int i = 0; i < 5; ++i) busy.runReceivePass();
+    });
+    receive.join();
+  }
+  EXPECT_TRUE(log.Contains("event queue busy"));
+  for (int i = 0; i < 3; ++i) busy.runReceivePass();  // the kept event goes in on a later pass
+  for (int frame = 0; frame < 4; ++frame) busy.processEventFrame();
+  EXPECT_EQ(seen.Count('S'), 1);
+  busy.resetComServerDelegate(&seen);
+}
+
+TEST_F(TransportTest, AnOkThatFindsTheSendingListBusyIsKept) {
+  ComServerManager::Timing quick;
+  quick.lockTimeoutMs = 1;
+  ComServerManager busy(net.Endpoint("10.0.0.6", 40002), net.MakeClock(), quick);
+  RecordingDelegate seen;
+  busy.setComServerDelegate(&seen);
+  JDMsgPtr req(JDMsgClass::create());
+  req->MakeHeader(2900, false);
+  busy.copySendMsg(req.get(), peer.link->Self(), 10);
+  busy.pushSendPacketReal();
+  busy.runReceivePass();
+  net.Advance(10'000);
+  auto got = peer.Drain();
+  ASSERT_EQ(got.size(), 1u);
+  peer.Send(*BuildOkPacket(got[0].first), ABSocketAddress("10.0.0.6", 40002));
+  net.Advance(10'000);
+  {
+    auto hold = busy.lockSendingList();
+    std::thread receive([&] {
+      for (int i = 0; i < 3; ++i) busy.runReceivePass();
+    });
+    receive.join();
+  }
+  EXPECT_TRUE(log.Contains("OK msgno"));
+  busy.runReceivePass();  // the noted OK is applied at the next lock
+  for (int frame = 0; frame < 4; ++frame) busy.processEventFrame();
+  EXPECT_EQ(seen.Count('O'), 1);
+  EXPECT_EQ(busy.SendingCount(), 0u);
+  busy.resetComServerDelegate(&seen);
 }
 
 TEST_F(TransportTest, TwoPacketsInOneDatagramAreBothDelivered) {
