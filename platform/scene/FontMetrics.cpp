@@ -237,10 +237,11 @@ std::shared_ptr<FontMetrics> FontCache::trueType(const std::string& fontFile, fl
   auto it = faces_.find(k);
   if (it != faces_.end()) return it->second;
   std::shared_ptr<FontMetrics> font;
-  const std::string path = platform::Assets::Shared().FullPath(fontFile);
+  const std::string path = fontFile.empty() ? std::string() : platform::Assets::Shared().FullPath(fontFile);
   if (!path.empty()) font = OpenTrueTypeFont(path, size);
   if (!font) {
-    if (!reported_[fontFile]) {
+    // No font named at all (a label not yet given one) is estimated silently.
+    if (!fontFile.empty() && !reported_[fontFile]) {
       VLOG("font %s not found or unreadable; text widths are estimated", fontFile.c_str());
       reported_[fontFile] = true;
     }

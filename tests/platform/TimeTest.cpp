@@ -37,6 +37,25 @@ TEST(Director, ReplacesSceneAtTheNextFrameAndStopsTheLoop) {
   EXPECT_FALSE(second->isRunning());
 }
 
+TEST(Director, MainLoopTicksOnItsClockAndViewMapsWindowPoints) {
+  testkit::Harness h(Size(540, 960), Size(1080, 1920));
+  Scene* scene = h.runEmptyScene();
+  int seconds = 0;
+  scene->schedule([&](float) {
+    if (++seconds == 3) Director::getInstance()->end();
+  }, 1.f, "clock");
+  // The manual clock moves as the loop sleeps, so this runs in virtual time.
+  h.director()->runMainLoop(1000);
+  EXPECT_EQ(seconds, 3);
+  EXPECT_TRUE(h.director()->isEnded());
+  EXPECT_LT(h.director()->getTotalFrames(), 200u);
+  FrameView* view = h.director()->getView();
+  EXPECT_EQ(view->getScaleX(), 0.5f);
+  const Vec2 p = view->frameToDesign(Vec2(270, 0));  // top edge of the window, middle
+  EXPECT_EQ(p, Vec2(540, 1920));
+  EXPECT_EQ(view->designToFrame(p), Vec2(270, 0));
+}
+
 TEST(Scheduler, IntervalsOneShotsAndPauseInVirtualTime) {
   testkit::Harness h;
   Scene* scene = h.runEmptyScene();
