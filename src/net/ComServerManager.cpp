@@ -80,7 +80,10 @@ void ComServerManager::startThread() {
 void ComServerManager::stopThread() {
   if (!running_.exchange(false)) return;
   // One pass lasts a few tens of milliseconds; a second is ample.
-  if (!thread_.tryJoin(2000)) VLOG("receive thread did not stop within 2 s");
+  if (!thread_.tryJoin(2000)) {
+    VLOG("receive thread did not stop within 2 s; waiting on");
+    thread_.join();  // the manager must not go away under a running pass
+  }
 }
 
 // ---- main thread ----

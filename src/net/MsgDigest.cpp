@@ -89,6 +89,11 @@ HmacSha1Engine& EngineFor(const std::string& key) {
 
 std::string GetPassword() {
   std::string secret = platform::Deployment::Shared().Text("secret.digest");
+  // An empty key or the example file's placeholder would sign messages with a value anyone
+  // knows; refuse them as clearly as a missing setting.
+  if (secret.empty() || secret == "CHANGE-ME") {
+    throw platform::DeploymentError("setting secret.digest is empty or still the example value");
+  }
   // Register each distinct value once; the log masks it from then on.
   static std::mutex mutex;
   static std::string registered;

@@ -9,8 +9,9 @@ namespace varnok::net {
 
 constexpr size_t kDigestSize = 20;
 
-// The shared secret read from the deployment settings (throws DeploymentError when missing);
-// registered with the log so it can never appear in a log line.
+// The shared secret read from the deployment settings; throws DeploymentError when it is
+// missing, empty or the example file's placeholder. Registered with the log so it can never
+// appear in a log line.
 std::string GetPassword();
 
 // HMAC-SHA1 keyed with key over data; writes 20 bytes to out.

@@ -317,10 +317,17 @@ TEST_F(CodecTest, SecretNeverReachesTheLog) {
   for (const auto& l : capture.lines) EXPECT_EQ(l.find(secret), std::string::npos) << l;
 }
 
-TEST_F(CodecTest, MissingSecretIsAClearError) {
-  varnok::platform::Deployment::Shared().Clear();
-  JDMsgPtr m(JDMsgClass::create());
-  EXPECT_THROW(m->MakeHeader(4), varnok::platform::DeploymentError);
+TEST_F(CodecTest, MissingOrPlaceholderSecretIsAClearError) {
+  for (const char* value : std::initializer_list<const char*>{"", "CHANGE-ME", nullptr}) {
+    if (value) {
+      varnok::platform::Deployment::Shared().Set("secret.digest", value);
+    } else {
+      varnok::platform::Deployment::Shared().Clear();
+    }
+    JDMsgPtr m(JDMsgClass::create());
+    EXPECT_THROW(m->MakeHeader(4), varnok::platform::DeploymentError) << (value ? value : "missing");
+    EXPECT_THROW(GetPasswordString("x"), varnok::platform::DeploymentError);
+  }
 }
 
 class CacheFileTest : public CodecTest {
