@@ -22,6 +22,8 @@ class HmacSha1Engine {
   explicit HmacSha1Engine(const std::string& key)
       : md_(EVP_MD_fetch(nullptr, "SHA1", nullptr)), inner_(EVP_MD_CTX_new()), outer_(EVP_MD_CTX_new()),
         work_(EVP_MD_CTX_new()) {
+    // EVP_MD_free leaves the built-in digest alone, so the fallback needs no special case.
+    if (!md_) md_ = const_cast<EVP_MD*>(EVP_sha1());
     unsigned char block[kBlock] = {0};
     if (key.size() > kBlock) {
       unsigned int n = 0;
