@@ -149,7 +149,11 @@ bool SendUserRegMsg(const std::string& name, const std::string& password, const 
 
 bool SendUserRegMsg() {
   const std::string device = GetDeviceID();
-  return SendUserRegMsg(device, varnok::platform::KeyValueStore::Shared().GetText("Passwd"), device);
+  std::string password = varnok::platform::KeyValueStore::Shared().GetText("Passwd");
+  // A fresh device has no stored password yet; it registers with the same digest its
+  // logins send, so the account it creates is one it can log in to.
+  if (password.empty()) password = GetPasswordString(device);
+  return SendUserRegMsg(device, password, device);
 }
 
 void SendUserInfo2(uint32_t userNo) {

@@ -195,6 +195,15 @@ TEST_F(RequestsTest, RegistrationWaitsForAMainServer) {
   Body b;
   b.text("device-0042").text("stored-digest").text("jp").text("device-0042");
   EXPECT_EQ(BodyOf(sent[0].msg.get()), DeviceTail(b).bytes);
+
+  // Nothing stored yet: the device registers with the digest its logins send.
+  varnok::platform::KeyValueStore::Shared().SetText("Passwd", "");
+  EXPECT_TRUE(SendUserRegMsg());
+  sent = transport.Flush();
+  ASSERT_EQ(sent.size(), 1u);
+  Body fresh;
+  fresh.text("device-0042").text(Hmac("device-0042")).text("jp").text("device-0042");
+  EXPECT_EQ(BodyOf(sent[0].msg.get()), DeviceTail(fresh).bytes);
 }
 
 TEST_F(RequestsTest, LogoutSendsOneMessagePerGroupToItsNextPort) {
