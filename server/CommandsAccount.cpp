@@ -314,6 +314,9 @@ JDMsgPtr CommandTable::OnLostPassword(Call& call) {
   if (!a || a->email.empty() || Poco::toLower(a->email) != Poco::toLower(email)) {
     throw RequestError(kErrWrongNameOrPassword);
   }
+  // A captured request sent again would keep resetting the password.
+  if (call.request.MsgNo <= a->lastResetMsgNo) throw RequestError(kErrReplay);
+  a->lastResetMsgNo = call.request.MsgNo;
   static const char alphabet[] = "abcdefghjkmnpqrstuvwxyzACDEFGHJKLMNPQRSTUVWXYZ23456789";
   uint8_t random[10];
   RandomBytes(random, sizeof random);

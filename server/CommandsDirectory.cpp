@@ -92,8 +92,12 @@ JDMsgPtr CommandTable::OnSystemCodes(Call& call) {
 }
 
 JDMsgPtr CommandTable::OnNotices(Call& call) {
-  call.body.U32();  // the asking user; notices are the same for everyone
-  call.body.Finish();
+  // The asking user's number may follow; notices are the same for everyone, so the body is
+  // not needed (the settings screen's request has no fixed body).
+  if (call.request.Command == 11072) {
+    call.body.U32();
+    call.body.Finish();
+  }
   auto notices = storage_.ListNotices();
   JDMsgPtr r = Reply(call);
   r->push(static_cast<int16_t>(notices.size()));

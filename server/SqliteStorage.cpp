@@ -121,6 +121,10 @@ const std::vector<std::vector<std::string>>& Migrations() {
           "CREATE TABLE mail_outbox (id INTEGER PRIMARY KEY AUTOINCREMENT, recipient TEXT NOT NULL,"
           " subject TEXT NOT NULL, body TEXT NOT NULL, created INTEGER NOT NULL)",
       },
+      {
+          // The newest lost-password request executed per account (replays are refused).
+          "ALTER TABLE accounts ADD COLUMN last_reset_msgno INTEGER NOT NULL DEFAULT 0",
+      },
   };
   return steps;
 }
@@ -129,7 +133,7 @@ const char* kAccountColumns =
     "user_no, name, password_hash, email, nick_name, country, flag_nation, language, device_id,"
     " push_reg_id, operator_name, store_type, os_version, config_byte, admin_flag, use_stop,"
     " use_stop_flag, use_stop_reason, use_stop_until, bpower_astep, bpower_test_id,"
-    " last_login_msgno, gold, gem, created";
+    " last_login_msgno, gold, gem, created, last_reset_msgno";
 
 AccountRecord ReadAccount(const Row& r) {
   AccountRecord a;
@@ -158,6 +162,7 @@ AccountRecord ReadAccount(const Row& r) {
   a.gold = r.I(22);
   a.gem = r.I(23);
   a.created = r.I(24);
+  a.lastResetMsgNo = r.I(25);
   return a;
 }
 
@@ -167,7 +172,7 @@ Binds AccountBinds(const AccountRecord& a) {
           B(a.storeType), B(a.osVersion), B(a.configByte), B(a.adminFlag ? 1 : 0),
           B(a.useStop ? 1 : 0), B(a.useStopFlag), B(a.useStopReason), B(a.useStopUntil),
           B(a.bpowerAStep), B(a.bpowerTestId), B(a.lastLoginMsgNo), B(a.gold), B(a.gem),
-          B(a.created)};
+          B(a.created), B(a.lastResetMsgNo)};
 }
 
 const char* kGroupColumns =
@@ -350,8 +355,8 @@ uint32_t SqliteStorage::InsertAccount(AccountRecord& account) {
         "INSERT INTO accounts (name, password_hash, email, nick_name, country, flag_nation,"
         " language, device_id, push_reg_id, operator_name, store_type, os_version, config_byte,"
         " admin_flag, use_stop, use_stop_flag, use_stop_reason, use_stop_until, bpower_astep,"
-        " bpower_test_id, last_login_msgno, gold, gem, created)"
-        " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+        " bpower_test_id, last_login_msgno, gold, gem, created, last_reset_msgno)"
+        " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
         AccountBinds(account));
     account.userNo = static_cast<uint32_t>(LastInsertId());
     return account.userNo;
@@ -367,7 +372,7 @@ void SqliteStorage::UpdateAccount(const AccountRecord& account) {
         " flag_nation=?, language=?, device_id=?, push_reg_id=?, operator_name=?, store_type=?,"
         " os_version=?, config_byte=?, admin_flag=?, use_stop=?, use_stop_flag=?,"
         " use_stop_reason=?, use_stop_until=?, bpower_astep=?, bpower_test_id=?,"
-        " last_login_msgno=?, gold=?, gem=?, created=? WHERE user_no=?",
+        " last_login_msgno=?, gold=?, gem=?, created=?, last_reset_msgno=? WHERE user_no=?",
         binds);
     return 0;
   });

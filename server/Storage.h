@@ -43,6 +43,7 @@ struct AccountRecord {
   uint16_t bpowerAStep = 0;
   int64_t bpowerTestId = 0;
   int64_t lastLoginMsgNo = 0;  // message number of the newest accepted login
+  int64_t lastResetMsgNo = 0;  // message number of the newest executed lost-password request
   int64_t gold = 0;
   int64_t gem = 0;
   int64_t created = 0;

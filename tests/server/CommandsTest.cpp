@@ -319,7 +319,12 @@ TEST_F(Commands, LostPasswordMailsANewOneThatLogsIn) {
   Manager m = Register("teacher1", "secret1", A);
   ExpectError(Send(Req(1308).text("teacher1").text("ko").text("other@example.org"), B),
               kErrWrongNameOrPassword);
-  EXPECT_EQ(Send(Req(1308).text("teacher1").text("ko").text("teacher1@example.org"), B)->Command, 1309);
+  JDMsgPtr lost = Req(1308).text("teacher1").text("ko").text("teacher1@example.org").Make(msgNo + kSecond);
+  EXPECT_EQ(table->Handle(*Received(*lost, B.host, B.port), B, 3).reply->Command, 1309);
+  // The same captured request from elsewhere does not reset the password again.
+  ExpectError(Received(*table->Handle(*Received(*lost, "127.0.0.1", 41000), {"127.0.0.1", 41000}, 3).reply),
+              kErrReplay);
+  msgNo += 2 * kSecond;
   auto mail = db->ListMail();
   ASSERT_EQ(mail.size(), 1u);
   EXPECT_EQ(mail[0].recipient, "teacher1@example.org");

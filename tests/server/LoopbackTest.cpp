@@ -328,6 +328,22 @@ TEST_F(Loopback, ResentRequestGetsItsStoredReplyWithoutASecondExecution) {
   EXPECT_GE(app->Udp().Stats().badPackets, 1u);
 }
 
+TEST_F(Loopback, HostCheckIsAnsweredFromTheHostCheckPort) {
+  ABSocketAddress check("127.0.0.1", app->Udp().HostCheckPort());
+  ByteBufferPtr probe = varnok::net::BuildPacket(123456789, varnok::net::kPacketHostCheck, 0, 1, nullptr, 0);
+  Poco::Net::DatagramSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0), false);
+  socket.setReceiveTimeout(Poco::Timespan(2, 0));
+  socket.sendTo(probe->data, probe->len, Poco::Net::SocketAddress(check.host, check.port));
+  uint8_t buf[64];
+  Poco::Net::SocketAddress from;
+  int n = socket.receiveFrom(buf, sizeof buf, from);
+  varnok::net::PacketHeader h;
+  ASSERT_EQ(varnok::net::ParsePacketHeader(buf, static_cast<size_t>(n), h), varnok::net::kPacketSound);
+  EXPECT_EQ(h.kind, varnok::net::kPacketHostCheck);
+  EXPECT_EQ(h.msgNo, 123456789);
+  EXPECT_EQ(from.port(), check.port);
+}
+
 TEST_F(Loopback, MultiPartRequestIsAssembled) {
   // A login, then a student list of 150 students (several packets) saved in one request.
   AppUserInfo* user = AppUserInfo::getInstance();

@@ -104,6 +104,27 @@ TEST(SqliteStorage, RefusesANewerSchema) {
   EXPECT_THROW(SqliteStorage db(path), StorageError);
 }
 
+TEST(SqliteStorage, MigratesAVersionOneFileKeepingItsData) {
+  TempDir dir;
+  std::string path = dir.Path("old.db");
+  { SqliteStorage db(path); }
+  {
+    // Turn the file back into what the first schema wrote, with one account in it.
+    Poco::Data::Session raw("SQLite", path);
+    raw << "ALTER TABLE accounts DROP COLUMN last_reset_msgno", Poco::Data::Keywords::now;
+    raw << "PRAGMA user_version = 1", Poco::Data::Keywords::now;
+    raw << "INSERT INTO accounts (name, password_hash) VALUES ('old', 'h')", Poco::Data::Keywords::now;
+  }
+  SqliteStorage db(path);
+  EXPECT_EQ(db.SchemaVersion(), 2);
+  auto a = db.FindAccountByName("old");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->lastResetMsgNo, 0);
+  a->lastResetMsgNo = 5;
+  db.UpdateAccount(*a);
+  EXPECT_EQ(db.FindAccountByName("old")->lastResetMsgNo, 5);
+}
+
 TEST(PasswordHasher, MatchesThePublishedPbkdf2Vector) {
   // RFC 7914 section 11: PBKDF2-HMAC-SHA256("passwd", "salt", 1, 64); first 32 bytes.
   PasswordHasher h(1);
