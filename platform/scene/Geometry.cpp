@@ -7,6 +7,13 @@ namespace varnok::scene {
 
 float Vec2::length() const { return std::sqrt(x * x + y * y); }
 
+Rect Rect::intersection(const Rect& r) const {
+  const float x0 = std::max(getMinX(), r.getMinX()), y0 = std::max(getMinY(), r.getMinY());
+  const float x1 = std::min(getMaxX(), r.getMaxX()), y1 = std::min(getMaxY(), r.getMaxY());
+  if (x1 < x0 || y1 < y0) return Rect(x0, y0, 0, 0);
+  return Rect(x0, y0, x1 - x0, y1 - y0);
+}
+
 Affine Affine::operator*(const Affine& m) const {
   Affine r;
   r.a = a * m.a + c * m.b;

@@ -54,6 +54,8 @@ struct Rect {
     return !(r.getMinX() > getMaxX() || r.getMaxX() < getMinX() || r.getMinY() > getMaxY() ||
              r.getMaxY() < getMinY());
   }
+  // The overlap of two rectangles (an empty rectangle when they do not overlap).
+  Rect intersection(const Rect& r) const;
   constexpr bool operator==(const Rect& o) const { return origin == o.origin && size == o.size; }
 };
 

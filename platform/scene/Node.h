@@ -169,6 +169,9 @@ class Node : public Poco::RefCountedObject {
   void unscheduleAllCallbacks();
   bool isScheduled(const std::string& key) const;
 
+  // True when drawing of the subtree is limited to this node's content rectangle.
+  virtual bool clipsChildren() const { return false; }
+
   // A short description for logs and renderers ("Node", "Sprite", ...).
   virtual std::string describe() const { return "Node"; }
 

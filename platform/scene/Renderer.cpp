@@ -5,23 +5,42 @@
 namespace varnok::scene {
 
 namespace {
+struct Clip {
+  bool on = false;
+  Rect rect;
+};
+
 void Walk(const Node& node, const Affine& parent, unsigned parentOpacity, bool cascade,
-          const std::function<void(const DrawItem&)>& fn) {
+          Clip clip, const std::function<void(const DrawItem&)>& fn) {
   if (!node.isVisible()) return;
   const Affine world = parent * node.getNodeToParentTransform();
+  const Size cs = node.getContentSize();
+  const Rect box = world.apply(Rect(0, 0, cs.width, cs.height));
+  // Only a real overlap draws: a row whose edge touches the view's edge stays hidden.
+  const Rect overlap = clip.on ? box.intersection(clip.rect) : box;
+  const bool culled = clip.on && (overlap.size.width <= 0 || overlap.size.height <= 0);
+  const Clip own = clip;
+  if (node.clipsChildren()) {
+    clip.rect = clip.on ? clip.rect.intersection(box) : box;
+    clip.on = true;
+  }
   const unsigned opacity = cascade ? node.getOpacity() * parentOpacity / 255 : node.getOpacity();
   const unsigned passOn = node.isCascadeOpacityEnabled() ? opacity : 255;
   const auto& children = node.getChildren();
   size_t i = 0;
   for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i)
-    Walk(*children[i], world, passOn, true, fn);
-  DrawItem item;
-  item.node = &node;
-  item.world = world;
-  item.opacity = static_cast<uint8_t>(opacity);
-  item.color = node.getDisplayedColor();
-  fn(item);
-  for (; i < children.size(); ++i) Walk(*children[i], world, passOn, true, fn);
+    Walk(*children[i], world, passOn, true, clip, fn);
+  if (!culled) {
+    DrawItem item;
+    item.node = &node;
+    item.world = world;
+    item.opacity = static_cast<uint8_t>(opacity);
+    item.color = node.getDisplayedColor();
+    item.clipped = own.on;
+    item.clip = own.rect;
+    fn(item);
+  }
+  for (; i < children.size(); ++i) Walk(*children[i], world, passOn, true, clip, fn);
 }
 }  // namespace
 
@@ -32,7 +51,7 @@ void WalkDrawOrder(const Node& root, const std::function<void(const DrawItem&)>&
     parent = p->getNodeToWorldTransform();
     opacity = p->getDisplayedOpacity();
   }
-  Walk(root, parent, opacity, root.getParent() != nullptr, fn);
+  Walk(root, parent, opacity, root.getParent() != nullptr, Clip(), fn);
 }
 
 void HeadlessRenderer::render(const Node& scene) {

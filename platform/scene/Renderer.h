@@ -17,6 +17,9 @@ struct DrawItem {
   Affine world;
   uint8_t opacity = 255;
   Color3B color;
+  // Set inside a clipping ancestor (a scroll view): the world rectangle drawing is limited to.
+  bool clipped = false;
+  Rect clip;
 };
 
 class Renderer {
@@ -27,7 +30,8 @@ class Renderer {
 };
 
 // Visits the visible nodes of a tree in drawing order (children below 0 first, the node, then
-// the rest), calling fn with each.
+// the rest), calling fn with each. Nodes entirely outside a clipping ancestor are skipped
+// (their children are still visited).
 void WalkDrawOrder(const Node& root, const std::function<void(const DrawItem&)>& fn);
 
 class HeadlessRenderer : public Renderer {

@@ -54,6 +54,8 @@ class ScrollView : public Layer {
   bool isWorldPointVisible(const Vec2& world) const;
 
   void setContentSize(const Size& size) override;
+  // The list is drawn only inside its visible rectangle.
+  bool clipsChildren() const override { return true; }
   void onEnter() override;
   void onExit() override;
   std::string describe() const override { return "ScrollView"; }

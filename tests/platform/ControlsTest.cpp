@@ -6,6 +6,7 @@
 #include "platform/scene/DrawNode.h"
 #include "platform/scene/EditBox.h"
 #include "platform/scene/ParticleSystem.h"
+#include "platform/scene/Renderer.h"
 #include "platform/scene/ScrollView.h"
 #include "platform/scene/SceneTestKit.h"
 
@@ -155,6 +156,37 @@ TEST(ScrollViewTest, DragsInItsDirectionClampsAndBounces) {
   EXPECT_EQ(view->getContentOffset().y, 0);  // ... and sprung back
   testkit::Drag(Vec2(10, 10), Vec2(10, 300), 10);  // outside the view
   EXPECT_EQ(view->getContentOffset().y, 0);
+}
+
+TEST(ScrollViewTest, OnlyRowsInsideTheViewAreDrawn) {
+  testkit::Harness h;
+  Scene* scene = h.runEmptyScene();
+  auto view = ScrollView::create(Size(400, 300));
+  view->setContainerSize(Size(400, 1000));
+  scene->addChild(view);
+  for (int i = 0; i < 10; ++i) {
+    auto row = Node::create();
+    row->setContentSize(Size(400, 90));
+    row->setPosition(0, static_cast<float>(i) * 100);
+    view->getContainer()->addChild(row, 0, 100 + i);
+  }
+  auto renderer = std::make_shared<HeadlessRenderer>();
+  renderer->setRecording(true);
+  h.director()->setRenderer(renderer);
+  auto drawnRows = [&] {
+    std::vector<int> tags;
+    for (const auto& item : renderer->lastItems())
+      if (item.node->getTag() >= 100) {
+        tags.push_back(item.node->getTag());
+        EXPECT_TRUE(item.clipped);
+      }
+    return tags;
+  };
+  h.frames(1);
+  EXPECT_EQ(drawnRows(), (std::vector<int>{100, 101, 102}));
+  view->setContentOffset(Vec2(0, -550));
+  h.frames(1);
+  EXPECT_EQ(drawnRows(), (std::vector<int>{105, 106, 107, 108}));
 }
 
 TEST(DrawAndParticles, PrimitivesAreKeptAndEffectsRemoveThemselves) {
