@@ -16,7 +16,10 @@ Factories& Registered() {
   return f;
 }
 
-ScenePtr Make(const SceneFactory& factory, const char* what) {
+}  // namespace
+
+// The scene of the factory, or an empty stand-in while none is installed.
+static ScenePtr MakeTopScene(const SceneFactory& factory, const char* what) {
   ScenePtr scene = factory ? factory() : ScenePtr();
   if (!scene) {
     VLOG("no %s scene installed; showing an empty scene", what);
@@ -24,14 +27,13 @@ ScenePtr Make(const SceneFactory& factory, const char* what) {
   }
   return scene;
 }
-}  // namespace
 
 void SetLoadingSceneFactory(SceneFactory factory) { Registered().loading = std::move(factory); }
 void SetLoginSceneFactory(SceneFactory factory) { Registered().login = std::move(factory); }
 void SetMainSceneFactory(SceneFactory factory) { Registered().main = std::move(factory); }
 
 void RunFirstScene() {
-  Director::getInstance()->runWithScene(Make(Registered().loading, "loading"));
+  Director::getInstance()->runWithScene(MakeTopScene(Registered().loading, "loading"));
 }
 
 void ReplaceLoginScene() {
@@ -39,7 +41,7 @@ void ReplaceLoginScene() {
   store.SetText("Passwd", "");
   store.Flush();
   AppUserInfo::getInstance()->Init();
-  Director::getInstance()->replaceScene(Make(Registered().login, "login"));
+  Director::getInstance()->replaceScene(MakeTopScene(Registered().login, "login"));
 }
 
-void ReplaceMainScene() { Director::getInstance()->replaceScene(Make(Registered().main, "main")); }
+void ReplaceMainScene() { Director::getInstance()->replaceScene(MakeTopScene(Registered().main, "main")); }
