@@ -21,84 +21,112 @@ void JSSpaceCount::SetSize(int size) {
     board_[0] = Create2ArrayUnChar(size_, -1);
     board_[1] = Create2ArrayUnChar(size_, -1);
   }
-  work_.assign(static_cast<size_t>(size_ * size_), 0);
-  workNow_ = 0;
-  dirtyStamp_.assign(static_cast<size_t>(size_ * size_), 0);
-  dirtyNow_ = 0;
+  stale_[0].assign(static_cast<size_t>(size_ * size_), 0);
+  stale_[1].assign(static_cast<size_t>(size_ * size_), 0);
   Clear();
 }
 
 void JSSpaceCount::Clear() {
   Reset2Array(board_[0], size_, -1, static_cast<uint8_t>(0));
   Reset2Array(board_[1], size_, -1, static_cast<uint8_t>(0));
+  std::fill(stale_[0].begin(), stale_[0].end(), 0);
+  std::fill(stale_[1].begin(), stale_[1].end(), 0);
 }
 
-uint8_t JSSpaceCount::SpaceCount(int col, int row, int color) {
-  // A fresh stamp stands for a cleared work board.
-  if (++workNow_ == 0) {
-    std::fill(work_.begin(), work_.end(), 0);
-    workNow_ = 1;
-  }
+void JSSpaceCount::Refresh(int col, int row, int color) const {
+  stale_[color][static_cast<size_t>(col * size_ + row)] = 0;
+  board_[color][col][row] = bud_->pan.array[col][row] >= 0 ? 0 : SpaceCount(col, row, color);
+}
+
+uint8_t** JSSpaceCount::Board(int color) {
+  for (int c = 0; c < size_; ++c)
+    for (int r = 0; r < size_; ++r) Get(c, r, color);
+  return board_[color];
+}
+
+uint8_t JSSpaceCount::SpaceCount(int col, int row, int color) const {
+  // The count is the number of distinct points among the empty neighbours and the liberties
+  // of the own neighbour strings (the point itself left out), plus one per side on which an
+  // enemy string in atari would be captured. The first own string contributes its liberty
+  // count directly; later ones and the empty neighbours only with the points not yet met.
   int16_t** pan = bud_->pan.array;
-  work_[static_cast<size_t>(col * size_ + row)] = workNow_;
+  const JSString& strings = bud_->string;
+  int16_t same[4];
+  int nSame = 0;
+  int emptyCol[4], emptyRow[4];
+  int nEmpty = 0;
   int count = 0;
   for (int k = 0; k < 4; ++k) {
     int c = col + kNeighDCol[k], r = row + kNeighDRow[k];
     if (c < 0 || r < 0 || c >= size_ || r >= size_) continue;
     int16_t s = pan[c][r];
     if (s < 0) {
-      uint32_t& w = work_[static_cast<size_t>(c * size_ + r)];
-      if (w != workNow_) {
-        w = workNow_;
-        ++count;
-      }
+      emptyCol[nEmpty] = c;
+      emptyRow[nEmpty++] = r;
       continue;
     }
-    const StringInfo& info = bud_->string.Info(bud_->string.StringNo(s));
+    const int16_t str = strings.StringNo(s);
     if (bud_->stone.Get(s).color != color) {
-      // An enemy string in atari would be captured: one liberty per side it touches P from.
-      if (info.libertyCount == 1) ++count;
+      if (strings.Info(str).libertyCount == 1) ++count;
       continue;
     }
-    for (const JSCoordArrowStruct& lib : info.liberties) {
-      uint32_t& w = work_[static_cast<size_t>(lib.col * size_ + lib.row)];
-      if (w != workNow_) {
-        w = workNow_;
-        ++count;
-      }
-    }
+    bool known = false;
+    for (int i = 0; i < nSame; ++i) known = known || same[i] == str;
+    if (!known) same[nSame++] = str;
   }
+  // Whether (c, r) touches a stone of one of the first n own strings.
+  auto touches = [&](int c, int r, int n) {
+    for (int k = 0; k < 4; ++k) {
+      int nc = c + kNeighDCol[k], nr = r + kNeighDRow[k];
+      if (nc < 0 || nr < 0 || nc >= size_ || nr >= size_) continue;
+      int16_t s = pan[nc][nr];
+      if (s < 0) continue;
+      const int16_t str = strings.StringNo(s);
+      for (int i = 0; i < n; ++i)
+        if (same[i] == str) return true;
+    }
+    return false;
+  };
+  if (nSame > 0) count += strings.Info(same[0]).libertyCount - 1;  // the point is one of them
+  for (int i = 1; i < nSame; ++i)
+    for (const JSCoordArrowStruct& lib : strings.Info(same[i]).liberties)
+      if (!(lib.col == col && lib.row == row) && !touches(lib.col, lib.row, i)) ++count;
+  for (int i = 0; i < nEmpty; ++i)
+    if (!touches(emptyCol[i], emptyRow[i], nSame)) ++count;
   return static_cast<uint8_t>(count > 255 ? 255 : count);
 }
 
 void JSSpaceCount::WorkAll() {
-  int16_t** pan = bud_->pan.array;
-  for (int c = 0; c < size_; ++c)
-    for (int r = 0; r < size_; ++r) {
-      if (pan[c][r] >= 0) {
-        board_[0][c][r] = board_[1][c][r] = 0;
-      } else {
-        board_[0][c][r] = SpaceCount(c, r, 0);
-        board_[1][c][r] = SpaceCount(c, r, 1);
-      }
-    }
+  for (int color = 0; color < 2; ++color)
+    for (int c = 0; c < size_; ++c)
+      for (int r = 0; r < size_; ++r) Refresh(c, r, color);
+}
+
+void JSSpaceCount::Mark(int col, int row, int colors) {
+  const size_t i = static_cast<size_t>(col * size_ + row);
+  if (colors & 1) stale_[0][i] = 1;
+  if (colors & 2) stale_[1][i] = 1;
+}
+
+void JSSpaceCount::MarkLiberties(int16_t stringNo, int colors) {
+  for (const JSCoordArrowStruct& lib : bud_->string.Info(stringNo).liberties) Mark(lib.col, lib.row, colors);
+}
+
+void JSSpaceCount::Occupied(int col, int row) {
+  const size_t i = static_cast<size_t>(col * size_ + row);
+  board_[0][col][row] = board_[1][col][row] = 0;
+  stale_[0][i] = stale_[1][i] = 0;
 }
 
 void JSSpaceCount::Touch(int col, int row) {
   if (col < 0 || row < 0 || col >= size_ || row >= size_) return;
   int16_t s = bud_->pan.array[col][row];
-  auto mark = [this](int c, int r) {
-    uint32_t& d = dirtyStamp_[static_cast<size_t>(c * size_ + r)];
-    if (d == dirtyNow_) return;
-    d = dirtyNow_;
-    dirty_.push_back(static_cast<int16_t>(c * 32 + r));
-  };
   if (s < 0) {
-    mark(col, row);
+    Mark(col, row, 3);
     return;
   }
-  board_[0][col][row] = board_[1][col][row] = 0;
-  for (const JSCoordArrowStruct& lib : bud_->string.Info(bud_->string.StringNo(s)).liberties) mark(lib.col, lib.row);
+  Occupied(col, row);
+  MarkLiberties(bud_->string.StringNo(s), 3);
 }
 
 void JSSpaceCount::TouchWithNeighbours(int col, int row) {
@@ -106,44 +134,53 @@ void JSSpaceCount::TouchWithNeighbours(int col, int row) {
   for (int k = 0; k < 4; ++k) Touch(col + kNeighDCol[k], row + kNeighDRow[k]);
 }
 
-void JSSpaceCount::Flush() {
-  // Each value depends only on the position, so every marked point is computed once.
-  for (int16_t p : dirty_) {
-    int c = p / 32, r = p % 32;
-    board_[0][c][r] = SpaceCount(c, r, 0);
-    board_[1][c][r] = SpaceCount(c, r, 1);
-  }
-  dirty_.clear();
-  if (++dirtyNow_ == 0) {
-    std::fill(dirtyStamp_.begin(), dirtyStamp_.end(), 0);
-    dirtyNow_ = 1;
-  }
-}
-
 void JSSpaceCount::WorkOne(int col, int row) {
-  if (dirtyNow_ == 0) dirtyNow_ = 1;
-  board_[0][col][row] = board_[1][col][row] = 0;
-  for (int k = 0; k < 4; ++k) Touch(col + kNeighDCol[k], row + kNeighDRow[k]);
-  // Captured points are added by WorkAfterKill before the values are computed.
-  for (int i = 0; i < bud_->kill.KillCount(); ++i)
-    TouchWithNeighbours(bud_->kill.KillGetCol(i), bud_->kill.KillGetRow(i));
-  Flush();
+  // Only values that can have changed are recomputed: a value for a colour depends on the
+  // empty neighbours, on the liberties of that colour's neighbour strings and, for enemy
+  // strings, only on whether they are in atari.
+  const JSBud& bud = *bud_;
+  int16_t** pan = bud.pan.array;
+  const int16_t seq = pan[col][row];
+  const int own = bud.stone.Get(seq).color;
+  const int ownBit = 1 << own, otherBit = 1 << GetReverseColor(static_cast<int8_t>(own));
+  const int16_t str = bud.string.StringNo(seq);
+  Occupied(col, row);
+  for (int k = 0; k < 4; ++k) {
+    int c = col + kNeighDCol[k], r = row + kNeighDRow[k];
+    if (c < 0 || r < 0 || c >= size_ || r >= size_) continue;
+    int16_t s = pan[c][r];
+    if (s < 0) {
+      Mark(c, r, 3);
+    } else if (bud.stone.Get(s).color != own) {
+      const int16_t enemy = bud.string.StringNo(s);
+      MarkLiberties(enemy, bud.string.Info(enemy).libertyCount == 1 ? 3 : otherBit);
+    }
+  }
+  // The merged strings kept their counts from before this stone.
+  bool atariChanged = bud.string.Info(str).libertyCount == 1;
+  for (int16_t child : bud.string.Info(str).children) atariChanged = atariChanged || bud.string.Info(child).libertyCount == 1;
+  MarkLiberties(str, atariChanged ? 3 : ownBit);
+  for (int i = 0; i < bud.kill.KillCount(); ++i) {
+    const int fc = bud.kill.KillGetCol(i), fr = bud.kill.KillGetRow(i);
+    Mark(fc, fr, 3);
+    for (int k = 0; k < 4; ++k) {
+      int c = fc + kNeighDCol[k], r = fr + kNeighDRow[k];
+      if (c < 0 || r < 0 || c >= size_ || r >= size_) continue;
+      if (pan[c][r] >= 0) MarkLiberties(bud.string.StringNo(pan[c][r]), 3);
+    }
+  }
 }
 
 void JSSpaceCount::WorkAfterKill(int col, int row) {
-  if (dirtyNow_ == 0) dirtyNow_ = 1;
   TouchWithNeighbours(col, row);
-  Flush();
 }
 
 void JSSpaceCount::Murgi(int col, int row) {
-  if (dirtyNow_ == 0) dirtyNow_ = 1;
   TouchWithNeighbours(col, row);
   for (int16_t t : bud_->kill.TakeBackStones()) {
     const StoneInfo& st = bud_->stone.Get(t);
     TouchWithNeighbours(st.col, st.row);
   }
-  Flush();
 }
 
 }  // namespace JSEngine

@@ -1,6 +1,9 @@
 #pragma once
 // Placement-liberty boards: for an empty point and a colour, the liberties a stone of that
 // colour would have right after being placed there (captures counted); 0 on occupied points.
+// A change of the position marks the values it can affect as stale; a stale value is
+// recomputed when it is read, so a placement costs only the marking.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -25,7 +28,7 @@ class JSSpaceCount {
   void WorkAll();
 
   // The value of an empty point for colour, computed from the position now.
-  uint8_t SpaceCount(int col, int row, int color);
+  uint8_t SpaceCount(int col, int row, int color) const;
   // Updates after a stone was placed at (col, row).
   void WorkOne(int col, int row);
   // Updates after a capture freed (col, row).
@@ -33,25 +36,30 @@ class JSSpaceCount {
   // Updates after a take-back freed (col, row) and put back the stones of the kill component.
   void Murgi(int col, int row);
 
-  // Stored value of a point for a colour.
-  uint8_t Get(int col, int row, int color) const { return board_[color][col][row]; }
-  // The stored board of a colour ([col][row]).
-  uint8_t** Board(int color) const { return board_[color]; }
+  // Value of a point for a colour.
+  uint8_t Get(int col, int row, int color) const {
+    if (stale_[color][static_cast<size_t>(col * size_ + row)]) Refresh(col, row, color);
+    return board_[color][col][row];
+  }
+  // The board of a colour ([col][row]), every value brought up to date.
+  uint8_t** Board(int color);
 
  private:
   // Marks a point for recomputation: empty -> itself; stone -> 0 there and its string's liberties.
   void Touch(int col, int row);
   void TouchWithNeighbours(int col, int row);
-  void Flush();
+  // Marks one point stale for the given colours (bit 0 black, bit 1 white).
+  void Mark(int col, int row, int colors);
+  // Marks every liberty of a string stale for the given colours.
+  void MarkLiberties(int16_t stringNo, int colors);
+  // Sets an occupied point to 0 for both colours.
+  void Occupied(int col, int row);
+  void Refresh(int col, int row, int color) const;
 
   JSBud* bud_ = nullptr;
   int size_ = 0;
   uint8_t** board_[2] = {nullptr, nullptr};
-  std::vector<uint32_t> work_;  // stamp per point: a stamp equal to workNow_ means marked
-  uint32_t workNow_ = 0;
-  std::vector<uint32_t> dirtyStamp_;
-  uint32_t dirtyNow_ = 0;
-  std::vector<int16_t> dirty_;  // col * 32 + row of points to recompute
+  mutable std::vector<uint8_t> stale_[2];  // per colour and point (col * size + row)
 };
 
 }  // namespace JSEngine

@@ -94,8 +94,43 @@ void JSString::WorkOne(int16_t seq, int8_t col, int8_t row, int8_t color) {
 }
 
 void JSString::MakeSpaceCount(int16_t stringNo, int col, int row, int color) {
-  Queue(stringNo);
+  if (stringNo == currentSeq_ && stringNo == count_ - 1) MergeLiberties(stringNo, col, row);
+  else Queue(stringNo);
   MakeSpaceCount1(col, row, color);
+}
+
+void JSString::MergeLiberties(int16_t seq, int col, int row) {
+  // The merged strings' lists were exact before this stone: their union less the new point,
+  // plus the new stone's own empty sides. Points freed by captures come in through WorkAfterKill.
+  StringInfo& rec = Info(seq);
+  rec.liberties.clear();
+  NextStamp();
+  auto add = [&](int c, int r, int8_t bit) {
+    size_t p = static_cast<size_t>(c * size_ + r);
+    if (stamp_[p] == stampNow_) {
+      rec.liberties[static_cast<size_t>(index_[p])].arrow |= bit;
+    } else {
+      stamp_[p] = stampNow_;
+      index_[p] = static_cast<int16_t>(rec.liberties.size());
+      rec.liberties.push_back({static_cast<int8_t>(c), static_cast<int8_t>(r), bit});
+    }
+  };
+  stamp_[static_cast<size_t>(col * size_ + row)] = stampNow_;  // the new point is no liberty
+  index_[static_cast<size_t>(col * size_ + row)] = -1;
+  for (int16_t child : rec.children)
+    for (const JSCoordArrowStruct& lib : Info(child).liberties)
+      if (!(lib.col == col && lib.row == row)) add(lib.col, lib.row, lib.arrow);
+  static constexpr int8_t kLibDCol[4] = {0, -1, 1, 0};
+  static constexpr int8_t kLibDRow[4] = {-1, 0, 0, 1};
+  static constexpr int8_t kLibBit[4] = {JS_ARROW_DOWN, JS_ARROW_LEFT, JS_ARROW_RIGHT, JS_ARROW_UP};
+  int16_t** pan = bud_->pan.array;
+  for (int k = 0; k < 4; ++k) {
+    int c = col + kLibDCol[k], r = row + kLibDRow[k];
+    if (c < 0 || r < 0 || c >= size_ || r >= size_ || pan[c][r] >= 0) continue;
+    add(c, r, kLibBit[k]);
+  }
+  std::sort(rec.liberties.begin(), rec.liberties.end(), CompareCoordArrowVector);
+  rec.libertyCount = static_cast<int16_t>(rec.liberties.size());
 }
 
 void JSString::MakeSpaceCount1(int col, int row, int color) {

@@ -43,8 +43,8 @@ class JSString {
 
   // Starts the move of stone seq: new record, merge of same-coloured neighbour strings.
   void WorkOne(int16_t seq, int8_t col, int8_t row, int8_t color);
-  // Queues stringNo for a full recount and takes (col, row) out of the neighbour strings
-  // of other colours (-1: every neighbour string).
+  // Brings the new stone's string up to date (or queues stringNo for a full recount) and
+  // takes (col, row) out of the neighbour strings of other colours (-1: every neighbour string).
   void MakeSpaceCount(int16_t stringNo, int col, int row, int color);
   // Takes the now occupied (col, row) out of the liberties of the neighbour strings whose
   // colour differs from color (-1: all), unless they are queued for a full recount.
@@ -91,6 +91,8 @@ class JSString {
   void Renumber(int16_t tree, int16_t to);
   int8_t ColorOf(int16_t seq) const;
   void NextStamp();
+  // Liberties of the new stone's string from the lists of the strings it merged.
+  void MergeLiberties(int16_t seq, int col, int row);
   // Adds a point with a side bit to a sorted liberty list (OR-ed when present).
   static void AddLiberty(StringInfo& rec, int col, int row, int8_t bit);
   // Removes a point from a sorted liberty list.
