@@ -220,15 +220,25 @@ std::string CutToBuffer(const std::string& text, size_t capacity) {
   return text.substr(0, n);
 }
 
+namespace {
+
+// Whole hours and minutes from a to b, in 64 bits: stop times come from the server, and a
+// far-off value must not wrap round into "soon".
+constexpr int64_t kMicrosPerMinute = 60'000'000LL;
+int64_t WholeMinutes(int64_t a, int64_t b) { return (b - a) / kMicrosPerMinute; }
+int64_t WholeHours(int64_t a, int64_t b) { return (b - a) / (60 * kMicrosPerMinute); }
+
+}  // namespace
+
 std::optional<std::string> ServiceStopMsgText(int64_t now, int64_t start, int64_t end) {
   constexpr size_t kBuffer = 256;
   if (start == 0 || end == 0) return std::nullopt;
   if (now < start) {
-    if (now >= end || DiffTimeHour(now, start) > 12) return std::nullopt;
-    const int32_t hours = DiffTimeHour(now, start);
-    const int32_t minutes = DiffTimeMinute(now, start);
-    const int32_t lengthHours = DiffTimeHour(start, end);
-    const int32_t lengthMinutes = DiffTimeMinute(start, end);
+    if (now >= end || WholeHours(now, start) > 12) return std::nullopt;
+    const int64_t hours = WholeHours(now, start);
+    const int64_t minutes = WholeMinutes(now, start);
+    const int64_t lengthHours = WholeHours(start, end);
+    const int64_t lengthMinutes = WholeMinutes(start, end);
     const bool inHours = hours > 0;
     const bool lengthInHours = lengthHours > 0;
     return CutToBuffer(FormatMessageString("msg.service.stop3",
@@ -238,12 +248,11 @@ std::optional<std::string> ServiceStopMsgText(int64_t now, int64_t start, int64_
                        kBuffer);
   }
   if (start < now && now < end) {
-    const int32_t hoursLeft = DiffTimeHour(now, end);
+    const int64_t hoursLeft = WholeHours(now, end);
     if (hoursLeft > 0) {
       return CutToBuffer(FormatMessageString("msg.service.stop1", {hoursLeft}), kBuffer);
     }
-    return CutToBuffer(FormatMessageString("msg.service.stop2", {DiffTimeMinute(now, end)}),
-                       kBuffer);
+    return CutToBuffer(FormatMessageString("msg.service.stop2", {WholeMinutes(now, end)}), kBuffer);
   }
   return std::nullopt;
 }

@@ -53,6 +53,9 @@ TEST_F(ServiceStateTest, ServiceStopNoticeByDistance) {
       {"exactly at the end", -kHour, 0, nullptr},
       {"after the end", -2 * kHour, -kHour, nullptr},
       {"ends before it starts", kHour, -kHour, nullptr},
+      {"a century ahead", 876'000 * kHour, 876'001 * kHour, nullptr},
+      {"2 hours ahead, a century long", 2 * kHour, 876'000 * kHour,
+       "Maintenance starts in 2h and lasts about 875998h."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
