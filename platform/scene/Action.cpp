@@ -1,5 +1,6 @@
 #include "platform/scene/Action.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace varnok::scene {
@@ -31,6 +32,14 @@ void ActionInterval::step(int64_t dtMicros) {
                       : static_cast<float>(std::min<double>(
                             1.0, static_cast<double>(elapsedMicros_) / durationMicros_));
   update(t);
+}
+
+void ActionInterval::updateAtMicros(int64_t elapsedMicros) {
+  firstStep_ = false;
+  elapsedMicros_ = elapsedMicros < 0 ? 0 : elapsedMicros;
+  update(durationMicros_ <= 0 ? 1.f
+                              : static_cast<float>(std::min<double>(
+                                    1.0, static_cast<double>(elapsedMicros_) / durationMicros_)));
 }
 
 bool ActionInterval::isDone() const { return elapsedMicros_ >= durationMicros_ && !firstStep_; }

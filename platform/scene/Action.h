@@ -56,6 +56,8 @@ class ActionInterval : public FiniteTimeAction {
   void step(int64_t dtMicros) override;
   bool isDone() const override;
   int64_t getElapsedMicros() const { return elapsedMicros_; }
+  // Applies the action at an exact elapsed time (how sequences and spawns drive their parts).
+  void updateAtMicros(int64_t elapsedMicros);
 
  protected:
   void initWithDuration(float seconds) { setDuration(seconds); }

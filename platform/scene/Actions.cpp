@@ -13,6 +13,16 @@ Poco::AutoPtr<T> Fresh() {
   return Poco::AutoPtr<T>(new T());
 }
 float Lerp(float a, float b, float t) { return a + (b - a) * t; }
+
+// Applies a part of a sequence, spawn or repeat at `local` microseconds into it: interval
+// parts get the exact time (so nested sequences keep exact boundaries), instants progress 1.
+void Drive(FiniteTimeAction* a, int64_t local, int64_t length) {
+  if (auto* interval = dynamic_cast<ActionInterval*>(a)) {
+    interval->updateAtMicros(std::min(local, length));
+    return;
+  }
+  a->update(length > 0 ? static_cast<float>(static_cast<double>(local) / length) : 1.f);
+}
 }  // namespace
 
 // ---- move ----
@@ -309,15 +319,14 @@ void Sequence::update(float) {
     }
     if (now >= end || elapsedMicros_ >= durationMicros_) {
       if (now < end) return;
-      a->update(1.f);
+      Drive(a, end - begin, end - begin);
       if (!target_) return;  // the action ended the sequence (for example removed the node)
       if (a->getTarget()) a->stop();
       ++current_;
       currentStarted_ = false;
       continue;
     }
-    const int64_t len = end - begin;
-    a->update(len > 0 ? static_cast<float>(static_cast<double>(now - begin) / len) : 1.f);
+    Drive(a, now - begin, end - begin);
     return;
   }
 }
@@ -352,8 +361,7 @@ void Spawn::update(float) {
     if (finished_[i]) continue;
     const int64_t d = actions_[i]->getDurationMicros();
     const bool ends = elapsedMicros_ >= d;
-    actions_[i]->update(ends || d <= 0 ? 1.f
-                                       : static_cast<float>(static_cast<double>(elapsedMicros_) / d));
+    Drive(actions_[i].get(), ends ? d : elapsedMicros_, d);
     if (ends && target_) {
       finished_[i] = true;
       if (actions_[i]->getTarget()) actions_[i]->stop();
@@ -393,7 +401,7 @@ void Repeat::update(float) {
     }
     const int64_t begin = d * done_;
     if (elapsedMicros_ >= begin + d) {
-      inner_->update(1.f);
+      Drive(inner_.get(), d, d);
       if (!target_) return;
       if (inner_->getTarget()) inner_->stop();
       innerRunning_ = false;
@@ -401,7 +409,7 @@ void Repeat::update(float) {
       if (d <= 0 && elapsedMicros_ < durationMicros_) return;
       continue;
     }
-    inner_->update(static_cast<float>(static_cast<double>(elapsedMicros_ - begin) / d));
+    Drive(inner_.get(), elapsedMicros_ - begin, d);
     return;
   }
 }

@@ -172,6 +172,35 @@ TEST(Actions, EndPointsAreExact) {
   }
 }
 
+TEST(Actions, NestedSequencesSpawnsAndRepeatsKeepTheirTimes) {
+  testkit::Harness h;
+  Scene* scene = h.runEmptyScene();
+  auto n = Node::create();
+  scene->addChild(n);
+  std::vector<int> marks;
+  auto mark = [&](int m) { return CallFunc::create([&marks, m] { marks.push_back(m); }); };
+  n->runAction(Sequence::create(
+      {Spawn::create({MoveBy::create(0.2f, Vec2(10, 0)), FadeOut::create(0.4f)}), mark(1),
+       Sequence::create({DelayTime::create(0.1f), MoveBy::create(0.1f, Vec2(0, 10)), mark(2)}),
+       Repeat::create(Sequence::create({MoveBy::create(0.1f, Vec2(1, 0)), mark(3)}), 3)}));
+  h.advance(0.2f);
+  EXPECT_EQ(n->getPositionX(), 10);
+  EXPECT_GT(n->getOpacity(), 0);
+  EXPECT_TRUE(marks.empty());
+  h.advance(0.2f);
+  EXPECT_EQ(n->getOpacity(), 0);
+  EXPECT_EQ(marks, (std::vector<int>{1}));
+  h.advance(0.1f);
+  EXPECT_EQ(n->getPositionY(), 0);
+  h.advance(0.1f);
+  EXPECT_EQ(n->getPositionY(), 10);
+  EXPECT_EQ(marks, (std::vector<int>{1, 2}));
+  h.advance(0.3f);
+  EXPECT_NEAR(n->getPositionX(), 13, 1e-4);
+  EXPECT_EQ(marks, (std::vector<int>{1, 2, 3, 3, 3}));
+  EXPECT_EQ(n->getNumberOfRunningActions(), 0u);
+}
+
 TEST(Actions, RepeatForeverKeepsGoingAndStopsWithItsNode) {
   testkit::Harness h;
   Scene* scene = h.runEmptyScene();
