@@ -48,9 +48,10 @@ Running Launch(const TempDir& dir) {
 }
 
 // Sends a request and waits briefly for its reply; empty when none came.
-std::vector<uint8_t> Ask(RawClient& raw, JDMsgPtr m, uint16_t port, int waitMs) {
+std::vector<uint8_t> Ask(RawClient& raw, JDMsgPtr m, uint16_t port, int waitMs,
+                         const std::atomic<bool>* killed = nullptr) {
   raw.SendMessage(*m, port);
-  return raw.AwaitMessage(m->MsgNo, nullptr, waitMs);
+  return raw.AwaitMessage(m->MsgNo, nullptr, waitMs, killed);
 }
 
 JDMsgPtr Decode(const std::vector<uint8_t>& bytes) {
@@ -70,7 +71,7 @@ TEST(ServerCrash, KilledWhileWritingKeepsEveryAnsweredWrite) {
   const std::string digest = Digest("crash-test");
   std::vector<int64_t> answered;
   uint32_t userNo = 0;
-  int killedMidWrite = 0;
+  int endedByKill = 0;
 
   for (int round = 0; round < kRounds; ++round) {
     Running server = Launch(dir);
@@ -93,29 +94,34 @@ TEST(ServerCrash, KilledWhileWritingKeepsEveryAnsweredWrite) {
       ASSERT_EQ(reply->Command, 1343) << "round " << round;
       key = reply->pop64();
     }
-    // Kill at a random moment within the next 60 ms while writes stream in.
+    // Once the first write of the round is answered, kill at a random moment within the next
+    // 40 ms while writes keep streaming in.
     pid_t pid = static_cast<pid_t>(server.handle->id());
-    int delayMs = std::uniform_int_distribution<int>(1, 60)(random);
+    int delayMs = std::uniform_int_distribution<int>(0, 40)(random);
     std::atomic<bool> killed{false};
-    std::thread killer([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-      ::kill(pid, SIGKILL);
-      killed = true;
-    });
-    for (int i = 0; i < 1000; ++i) {
+    std::thread killer;
+    for (int i = 0; i < 100000; ++i) {
       int64_t groupKey = static_cast<int64_t>(round) * 1000 + i + 1;
       auto bytes = Ask(raw, Req(3002).i64(key).u32(userNo).i64(groupKey).i16(3).text("G").text("M")
                                 .text("a").text("b").Make(),
-                       server.mainPort, killed ? 20 : 150);
+                       server.mainPort, 500, &killed);
       if (bytes.empty()) {
-        ++killedMidWrite;
+        ++endedByKill;
         break;
       }
       auto reply = Decode(bytes);
       ASSERT_EQ(reply->Command, 3003);
       answered.push_back(groupKey);
+      if (!killer.joinable()) {
+        killer = std::thread([&] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+          ::kill(pid, SIGKILL);
+          killed = true;
+        });
+      }
     }
-    killer.join();
+    if (killer.joinable()) killer.join();
+    if (!killed) ::kill(pid, SIGKILL);
     server.handle->wait();
   }
 
@@ -125,10 +131,10 @@ TEST(ServerCrash, KilledWhileWritingKeepsEveryAnsweredWrite) {
     ASSERT_TRUE(db.FindGroup(userNo, groupKey)) << "answered write " << groupKey << " lost";
     EXPECT_EQ(db.ListStudents(userNo, groupKey).size(), 3u) << groupKey;
   }
-  EXPECT_GT(answered.size(), static_cast<size_t>(kRounds));
-  EXPECT_GT(killedMidWrite, kRounds / 2);
-  std::printf("crash test: %d rounds, %zu answered writes, %d kills during a write\n", kRounds,
-              answered.size(), killedMidWrite);
+  EXPECT_GE(answered.size(), static_cast<size_t>(kRounds));
+  EXPECT_GT(endedByKill, kRounds / 2);
+  std::printf("crash test: %d rounds, %zu answered writes, %d rounds ended by the kill\n", kRounds,
+              answered.size(), endedByKill);
 }
 
 }  // namespace

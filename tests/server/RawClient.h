@@ -4,6 +4,8 @@
 #include <Poco/Net/DatagramSocket.h>
 #include <Poco/Net/SocketAddress.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <vector>
@@ -25,11 +27,18 @@ class RawClient {
     for (const auto& p : varnok::net::CutIntoPackets(m.Bytes(), m.Length, m.MsgNo)) Send(p->data, p->len, port);
   }
   // Collects data packets for msgNo (acknowledging the first) until a whole message is in.
-  std::vector<uint8_t> AwaitMessage(int64_t msgNo, int* oks = nullptr, int waitMs = 3000) {
+  // With `stop`, gives up 30 ms after *stop becomes true (the peer is known to be gone).
+  std::vector<uint8_t> AwaitMessage(int64_t msgNo, int* oks = nullptr, int waitMs = 3000,
+                                    const std::atomic<bool>* stop = nullptr) {
     std::map<int, std::vector<uint8_t>> parts;
     int count = -1;
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    bool stopping = false;
     while (std::chrono::steady_clock::now() < end) {
+      if (stop != nullptr && !stopping && stop->load()) {
+        stopping = true;
+        end = std::min(end, std::chrono::steady_clock::now() + std::chrono::milliseconds(30));
+      }
       uint8_t buf[2048];
       Poco::Net::SocketAddress from;
       int n = 0;
