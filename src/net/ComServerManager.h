@@ -6,7 +6,16 @@
 // Threads: the main thread owns the delegate list and calls copySendMsg, pushSendPacketReal
 // and processEventFrame; the receive thread runs runReceivePass. They share only the sending
 // list and the event queue, each under its own mutex (sending list first when both are held),
-// every lock attempt giving up after Timing::lockTimeoutMs.
+// every lock attempt giving up after Timing::lockTimeoutMs; work that finds a lock busy (an
+// event to queue, an OK to mark, a reply that clears its request) is kept and done on a later
+// pass, never dropped.
+//
+// Receiving: every data part that arrives is acknowledged, repeats included, so a lost OK
+// costs one resend and never a time-out. A message counts (clears its request, enters the
+// duplicate memory of the last 100 headers, raises an event) only after its header and digest
+// checked out. Sending: one datagram per pass; a resend pass carries only the parts not yet
+// acknowledged. The loop is paced for one request at a time: about 30 datagrams a second in
+// and out with the default timing.
 #include <Poco/Runnable.h>
 #include <Poco/Thread.h>
 #include <atomic>
