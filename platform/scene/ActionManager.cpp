@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/Log.h"
 #include "platform/scene/Node.h"
 
 namespace varnok::scene {
@@ -10,6 +11,11 @@ ActionManager::~ActionManager() { removeAllActions(); }
 
 void ActionManager::addAction(Action* action, Node* target, bool paused) {
   if (!action || !target) return;
+  if (action->getTarget()) {
+    // One action object keeps the progress of one run; sharing it would corrupt both.
+    VLOG("refused action %p: it is already running", static_cast<void*>(action));
+    return;
+  }
   auto it = byTarget_.find(target);
   if (it == byTarget_.end()) {
     auto e = std::make_shared<Entry>();

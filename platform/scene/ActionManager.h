@@ -16,7 +16,8 @@ class ActionManager {
   ActionManager(const ActionManager&) = delete;
   ActionManager& operator=(const ActionManager&) = delete;
 
-  // Starts the action on the node (keeps a reference to the action, not to the node).
+  // Starts the action on the node (keeps a reference to the action, not to the node). An
+  // action already running (on any node) is refused with a log line.
   void addAction(Action* action, Node* target, bool paused);
   // Stops and drops actions.
   void removeAction(Action* action);

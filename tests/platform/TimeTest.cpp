@@ -201,6 +201,23 @@ TEST(Actions, NestedSequencesSpawnsAndRepeatsKeepTheirTimes) {
   EXPECT_EQ(n->getNumberOfRunningActions(), 0u);
 }
 
+TEST(Actions, ARunningActionIsNotSharedAndAFinishedOneRunsAgain) {
+  testkit::Harness h;
+  Scene* scene = h.runEmptyScene();
+  auto a = Node::create(), b = Node::create();
+  scene->addChild(a);
+  scene->addChild(b);
+  auto move = MoveBy::create(0.1f, Vec2(5, 0));
+  a->runAction(move);
+  b->runAction(move);
+  EXPECT_EQ(b->getNumberOfRunningActions(), 0u);
+  h.advance(0.1f);
+  EXPECT_EQ(a->getPositionX(), 5);
+  b->runAction(move);
+  h.advance(0.1f);
+  EXPECT_EQ(b->getPositionX(), 5);
+}
+
 TEST(Actions, RepeatForeverKeepsGoingAndStopsWithItsNode) {
   testkit::Harness h;
   Scene* scene = h.runEmptyScene();
