@@ -1,4 +1,6 @@
 // Directory, service state, settings, system codes, notices and the update package.
+#include <algorithm>
+
 #include "server/CommandTable.h"
 
 namespace varnok::server {
@@ -50,12 +52,22 @@ JDMsgPtr CommandTable::OnServerList(Call& call) {
   call.body.Finish();
   std::vector<ServerListEntry> entries = config_.serverList;
   if (entries.empty()) {
-    ServerListEntry e;
-    e.type = 1;
-    e.host = config_.advertisedHost.empty() ? config_.bindHost : config_.advertisedHost;
-    e.firstPort = mainPorts_.empty() ? config_.mainPort : mainPorts_.front();
-    e.portCount = static_cast<uint8_t>(mainPorts_.empty() ? config_.mainPortCount : mainPorts_.size());
-    entries.push_back(e);
+    // The list describes ports as first port + count, so each run of consecutive ports of
+    // this server (ephemeral ports need not be consecutive) becomes one main entry.
+    std::vector<uint16_t> ports = mainPorts_;
+    if (ports.empty()) {
+      for (int i = 0; i < config_.mainPortCount; ++i) ports.push_back(static_cast<uint16_t>(config_.mainPort + i));
+    }
+    std::sort(ports.begin(), ports.end());
+    const std::string host = config_.advertisedHost.empty() ? config_.bindHost : config_.advertisedHost;
+    for (uint16_t p : ports) {
+      if (!entries.empty() && entries.back().firstPort + entries.back().portCount == p &&
+          entries.back().portCount < 255) {
+        ++entries.back().portCount;
+      } else {
+        entries.push_back({1, host, p, 1});
+      }
+    }
   }
   JDMsgPtr r = Reply(call);
   r->push(static_cast<uint32_t>(entries.size()));

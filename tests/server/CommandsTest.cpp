@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 
 #include "platform/core/Log.h"
 #include "server/CommandTable.h"
@@ -357,6 +358,61 @@ TEST_F(Commands, LoginElsewherePushesToTheOldSession) {
                        .text("ko").text("").i8(0).i32(33).i8(0),
                    B),
               kErrNoSuchUser);
+}
+
+TEST_F(Commands, ServiceStopIsToldWhereItApplies) {
+  config.stopStart = now + 3600 * kSecond;
+  config.stopEnd = now + 2 * 3600 * kSecond;
+  JDMsgPtr state = Send(Req(6300), A);
+  EXPECT_EQ(state->pop64(), 0);  // not yet: loading goes on
+  EXPECT_EQ(state->pop64(), 0);
+  JDMsgPtr settings = Send(Req(1100), A);
+  settings->pop32();
+  settings->pop64();
+  EXPECT_EQ(settings->pop64(), config.stopStart);
+  EXPECT_EQ(settings->pop64(), config.stopEnd);
+
+  Register("teacher1", "secret1", A);
+  bool announced = false, time = false;
+  for (const auto& p : pushes) {
+    JDMsgPtr m = Received(*p.message);
+    if (m->Command == 6330) {
+      m->pop16();
+      announced = m->pop64() == config.stopStart && m->pop64() == config.stopEnd;
+    }
+    if (m->Command == 1021) time = m->pop64() == now;
+  }
+  EXPECT_TRUE(announced);
+  EXPECT_TRUE(time);
+
+  now = config.stopStart + 600 * kSecond;
+  state = Send(Req(6300), B);
+  EXPECT_EQ(state->pop64(), config.stopStart);
+  EXPECT_EQ(state->pop64(), config.stopEnd);
+}
+
+TEST_F(Commands, ServerListDescribesRunsOfMainPorts) {
+  table->SetMainPorts({30010, 30001, 30002});
+  JDMsgPtr list = Send(Req(1004), A);
+  ASSERT_EQ(list->popu32(), 2u);
+  struct Entry {
+    uint16_t first;
+    uint8_t count;
+  } expected[] = {{30001, 2}, {30010, 1}};
+  for (const auto& e : expected) {
+    EXPECT_EQ(list->pop8(), 1);
+    EXPECT_EQ(list->popjdptr()->str(), "127.0.0.1");
+    EXPECT_EQ(list->popu16(), e.first);
+    EXPECT_EQ(list->popu8(), e.count);
+  }
+  // The main-server reply hands the ports out in turn.
+  std::set<uint16_t> seen;
+  for (int i = 0; i < 3; ++i) {
+    JDMsgPtr main = Send(Req(1000), A);
+    main->pop64();
+    seen.insert(main->popu16());
+  }
+  EXPECT_EQ(seen.size(), 3u);
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ class Loopback : public ::testing::Test, public ComServerManagerDelegateProtocol
     UseTestSecret();
     InstallDeviceServices(std::make_shared<AcademyDevice>());
     config = TestConfig(dir);
+    Adjust(config);
     config.boardData = {{0, 1, 4, 4, 0, 2, 0, 9, {0x23, 0x45}}, {0, 2, 5, 5, 0, 2, 0, 9, {}}};
     app = std::make_unique<ServerApp>(config);
     app->Start();
@@ -67,6 +68,8 @@ class Loopback : public ::testing::Test, public ComServerManagerDelegateProtocol
     service = {"127.0.0.1", app->Udp().ServicePort()};
     router = {"127.0.0.1", app->Udp().RouterPort()};
   }
+
+  virtual void Adjust(ServerConfig&) {}
 
   void TearDown() override {
     com->stopThread();
@@ -369,6 +372,34 @@ TEST_F(Loopback, MultiPartRequestIsAssembled) {
   ASSERT_GT(big->Length, 3 * varnok::net::kMaxPayload);
   Expect(big, 3025);
   EXPECT_EQ(app->Store().ListStudents(userNo, 42)[149].name, "student" + std::to_string(rows[149].studentNo));
+}
+
+class TwoMainPorts : public Loopback {
+ protected:
+  void Adjust(ServerConfig& c) override { c.mainPortCount = 2; }
+};
+
+TEST_F(TwoMainPorts, OneSessionServesBothPorts) {
+  auto ports = app->Udp().MainPorts();
+  ASSERT_EQ(ports.size(), 2u);
+  ABSocketAddress first("127.0.0.1", ports[0]), second("127.0.0.1", ports[1]);
+  Event e = Exchange(Req(3718).text("Kim").i32(900101).text("010").Make(), first);
+  int64_t regKey = e.msg->pop64();
+  const std::string digest = Digest("manager1");
+  e = Exchange(Req(1298).i64(regKey).text("choi").text(digest).text("kr").text("op").text("ko")
+                   .text("choi@example.org").i8(0).i32(33).i8(0).Make(),
+               first);
+  ASSERT_EQ(e.command, 1341);
+  int64_t key = e.msg->pop64();
+  uint32_t userNo = e.msg->popu32();
+  // The group is saved through the second port and listed through the first.
+  e = Exchange(Req(3002).i64(key).u32(userNo).i64(7).i16(1).text("G").text("M").text("a").text("b").Make(),
+               second);
+  EXPECT_EQ(e.command, 3003);
+  e = Exchange(Req(3000).u32(userNo).i64(0).Make(), first);
+  ASSERT_EQ(e.command, 3001);
+  e.msg->popu32();
+  EXPECT_EQ(e.msg->pop32(), 1);
 }
 
 }  // namespace
