@@ -427,6 +427,12 @@ void ComServerManager::SendStep() {
       PostTimeout(*set, decision == SendDecision::Expired);
       return;
     }
+    if (!set->Sent && set->Kind == varnok::net::kPacketData) {
+      // OKs and replies come from the address, not the name: match them against that.
+      ABSocketAddress to = link_->Canonical(set->Address());
+      set->Host = to.host;
+      set->Port = to.port;
+    }
     const int16_t part = set->PassOpen ? set->NextPart : 0;
     ByteBufferPtr datagram = set->NextDatagram(now);
     if (set->Kind != varnok::net::kPacketData) sending_.erase(it);

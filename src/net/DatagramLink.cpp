@@ -42,12 +42,23 @@ uint16_t UdpDatagramLink::LocalPort() const {
 
 bool UdpDatagramLink::SendTo(const uint8_t* data, size_t size, const ABSocketAddress& to) {
   try {
-    Poco::Net::SocketAddress address(to.host, to.port);
+    // The socket is IPv4: a host name must resolve to an IPv4 address.
+    Poco::Net::SocketAddress address(Poco::Net::SocketAddress::IPv4, to.host, to.port);
     int sent = impl_->socket.sendTo(data, static_cast<int>(size), address);
     return sent == static_cast<int>(size);
   } catch (const Poco::Exception& e) {
     VLOG("sendTo %s failed: %s", to.ToString().c_str(), e.displayText().c_str());
     return false;
+  }
+}
+
+ABSocketAddress UdpDatagramLink::Canonical(const ABSocketAddress& to) {
+  try {
+    Poco::Net::SocketAddress address(Poco::Net::SocketAddress::IPv4, to.host, to.port);
+    return ABSocketAddress(address.host().toString(), address.port());
+  } catch (const Poco::Exception& e) {
+    VLOG("cannot resolve %s: %s", to.host.c_str(), e.displayText().c_str());
+    return to;
   }
 }
 

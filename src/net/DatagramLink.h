@@ -18,6 +18,9 @@ class DatagramLink {
   // (0 when none arrived) and fills `from` with the sender's IP text and port.
   virtual size_t ReceiveFrom(uint8_t* buffer, size_t capacity, ABSocketAddress& from,
                              int64_t timeoutMicros) = 0;
+  // The endpoint as senders are reported by ReceiveFrom (a host name resolved to its address
+  // text), so that answers can be matched to what was sent; unchanged when it cannot resolve.
+  virtual ABSocketAddress Canonical(const ABSocketAddress& to) { return to; }
 };
 
 // A UDP socket. Unbound, it is bound implicitly by its first send; Bind() fixes a local
@@ -34,6 +37,7 @@ class UdpDatagramLink final : public DatagramLink {
   bool SendTo(const uint8_t* data, size_t size, const ABSocketAddress& to) override;
   size_t ReceiveFrom(uint8_t* buffer, size_t capacity, ABSocketAddress& from,
                      int64_t timeoutMicros) override;
+  ABSocketAddress Canonical(const ABSocketAddress& to) override;
 
  private:
   struct Impl;

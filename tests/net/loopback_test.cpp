@@ -183,6 +183,16 @@ TEST_F(LoopbackTest, OnePartExchangesWithTheDefaultTiming) {
   EXPECT_EQ(app.ok, 12);
 }
 
+TEST_F(LoopbackTest, RequestToAHostNameMeetsItsOkAndReply) {
+  ComServerManager::Timing fast{2, 1, 1, 50};
+  Node client{fast};
+  Node server{fast};
+  Exchange(client, server, ABSocketAddress("localhost", server.link->LocalPort()), 4, 100, std::chrono::seconds(10));
+  EXPECT_EQ(app.ok, 4);
+  EXPECT_EQ(app.errors, 0);
+  EXPECT_EQ(client.manager->SendingCount(), 0u);  // each reply cleared its request
+}
+
 TEST_F(LoopbackTest, LargeMessagesWithAFastLoop) {
   ComServerManager::Timing fast{2, 1, 1, 50};
   Node client{fast};
