@@ -44,6 +44,9 @@ class FiniteTimeAction : public Action {
   int64_t getDurationMicros() const { return durationMicros_; }
   float getDuration() const { return static_cast<float>(durationMicros_) / 1e6f; }
   void setDuration(float seconds);
+  // Applies the action at an exact elapsed time (how sequences, spawns and repeats drive
+  // their parts); an instant action simply acts.
+  virtual void updateAtMicros(int64_t elapsedMicros) { (void)elapsedMicros; update(1.f); }
 
  protected:
   int64_t durationMicros_ = 0;
@@ -56,8 +59,7 @@ class ActionInterval : public FiniteTimeAction {
   void step(int64_t dtMicros) override;
   bool isDone() const override;
   int64_t getElapsedMicros() const { return elapsedMicros_; }
-  // Applies the action at an exact elapsed time (how sequences and spawns drive their parts).
-  void updateAtMicros(int64_t elapsedMicros);
+  void updateAtMicros(int64_t elapsedMicros) override;
 
  protected:
   void initWithDuration(float seconds) { setDuration(seconds); }

@@ -14,14 +14,9 @@ Poco::AutoPtr<T> Fresh() {
 }
 float Lerp(float a, float b, float t) { return a + (b - a) * t; }
 
-// Applies a part of a sequence, spawn or repeat at `local` microseconds into it: interval
-// parts get the exact time (so nested sequences keep exact boundaries), instants progress 1.
+// Applies a part of a sequence, spawn or repeat at `local` microseconds into it.
 void Drive(FiniteTimeAction* a, int64_t local, int64_t length) {
-  if (auto* interval = dynamic_cast<ActionInterval*>(a)) {
-    interval->updateAtMicros(std::min(local, length));
-    return;
-  }
-  a->update(length > 0 ? static_cast<float>(static_cast<double>(local) / length) : 1.f);
+  a->updateAtMicros(std::min(local, length));
 }
 }  // namespace
 

@@ -14,8 +14,9 @@ void Walk(const Node& node, const Affine& parent, unsigned parentOpacity, bool c
           Clip clip, const std::function<void(const DrawItem&)>& fn) {
   if (!node.isVisible()) return;
   const Affine world = parent * node.getNodeToParentTransform();
+  const bool needBox = clip.on || node.clipsChildren();
   const Size cs = node.getContentSize();
-  const Rect box = world.apply(Rect(0, 0, cs.width, cs.height));
+  const Rect box = needBox ? world.apply(Rect(0, 0, cs.width, cs.height)) : Rect();
   // Only a real overlap draws: a row whose edge touches the view's edge stays hidden.
   const Rect overlap = clip.on ? box.intersection(clip.rect) : box;
   const bool culled = clip.on && (overlap.size.width <= 0 || overlap.size.height <= 0);
