@@ -121,23 +121,31 @@ std::vector<EventListener*> EventDispatcher::listenersForTarget(const Node* node
 }
 
 namespace {
-struct DrawRank {
-  int self = 0;
-  int subtreeMax = 0;
-};
-
 // Drawing order of the running scene: children below z 0, the node, then the others.
-int RankTree(const Node* node, int next, std::unordered_map<const Node*, DrawRank>& out) {
+template <class Rank>
+int RankTree(const Node* node, int next, std::unordered_map<const Node*, Rank>& out) {
   const auto& children = node->getChildren();
   size_t i = 0;
   for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i)
-    next = RankTree(children[i].get(), next, out);
+    next = RankTree(RawPtr(children[i]), next, out);
   const int self = next++;
-  for (; i < children.size(); ++i) next = RankTree(children[i].get(), next, out);
-  out[node] = DrawRank{self, next - 1};
+  for (; i < children.size(); ++i) next = RankTree(RawPtr(children[i]), next, out);
+  out[node] = Rank{self, next - 1};
   return next;
 }
 }  // namespace
+
+const std::unordered_map<const Node*, EventDispatcher::DrawRank>& EventDispatcher::ranks() const {
+  const Director* d = Director::existing();
+  const Node* scene = d ? d->getRunningScene() : nullptr;
+  if (scene != ranksScene_ || Node::TreeVersion() != ranksVersion_) {
+    ranks_.clear();
+    if (scene) RankTree(scene, 0, ranks_);
+    ranksScene_ = scene;
+    ranksVersion_ = Node::TreeVersion();
+  }
+  return ranks_;
+}
 
 std::vector<EventListenerPtr> EventDispatcher::ordered(EventListener::Type type) const {
   struct Item {
@@ -152,11 +160,8 @@ std::vector<EventListenerPtr> EventDispatcher::ordered(EventListener::Type type)
     if (l->type_ != type) continue;
     if (l->node_) needRanks = true;
   }
-  std::unordered_map<const Node*, DrawRank> ranks;
-  if (needRanks) {
-    if (Director* d = Director::existing())
-      if (Scene* s = d->getRunningScene()) RankTree(s, 0, ranks);
-  }
+  static const std::unordered_map<const Node*, DrawRank> kNone;
+  const auto& ranks = needRanks ? this->ranks() : kNone;
   for (const auto& l : listeners_) {
     if (l->type_ != type) continue;
     if (l->node_) {

@@ -4,6 +4,7 @@
 // fixed priorities above 0. A window backend or a test feeds it, on the main thread.
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/scene/EventListener.h"
@@ -55,6 +56,16 @@ class EventDispatcher {
   void dispatchTouch(Phase phase, int id, const Vec2& world);
   void dispatchKey(bool pressed, KeyCode key);
   void setPausedForTarget(Node* node, bool recursive, bool paused);
+
+  struct DrawRank {
+    int self = 0;
+    int subtreeMax = 0;
+  };
+  // Drawing ranks of the running scene's nodes, rebuilt when the tree or the scene changes.
+  const std::unordered_map<const Node*, DrawRank>& ranks() const;
+  mutable std::unordered_map<const Node*, DrawRank> ranks_;
+  mutable uint64_t ranksVersion_ = ~0ull;
+  mutable const Node* ranksScene_ = nullptr;
 
   std::vector<EventListenerPtr> listeners_;
   std::map<int, ActiveTouch> touches_;

@@ -14,7 +14,10 @@ namespace varnok::scene {
 namespace {
 std::atomic<int> g_liveNodes{0};
 unsigned g_arrival = 0;
+uint64_t g_treeVersion = 0;
 }  // namespace
+
+uint64_t Node::TreeVersion() { return g_treeVersion; }
 
 Poco::AutoPtr<Node> Node::create() { return Adopt(new Node()); }
 
@@ -58,6 +61,7 @@ void Node::addChild(Node* child, int localZOrder, const std::string& name) {
 void Node::insertChild(Node* child, int z) {
   child->zOrder_ = z;
   child->arrival_ = ++g_arrival;
+  ++g_treeVersion;
   // After every child of a lower or equal z-order: equal z-orders keep arrival order.
   auto it = std::upper_bound(children_.begin(), children_.end(), z,
                              [](int zz, const NodePtr& c) { return zz < c->zOrder_; });
@@ -89,6 +93,7 @@ void Node::detachChildAt(size_t index, bool cleanupChild) {
   auto it = std::find_if(children_.begin(), children_.end(),
                          [&](const NodePtr& c) { return c.get() == keep.get(); });
   if (it != children_.end()) children_.erase(it);
+  ++g_treeVersion;
 }
 
 void Node::removeChildByTag(int tag, bool cleanup) {

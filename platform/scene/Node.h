@@ -177,6 +177,9 @@ class Node : public Poco::RefCountedObject {
 
   // Live node objects in the process (leak checks in tests).
   static int LiveCount();
+  // A counter that changes whenever any child is added, removed or reordered anywhere, so
+  // drawing-order caches know when to rebuild.
+  static uint64_t TreeVersion();
 
  protected:
   ~Node() override;
