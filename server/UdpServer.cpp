@@ -4,6 +4,7 @@
 #include <Poco/Net/NetException.h>
 #include <Poco/Net/SocketAddress.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/core/Log.h"
@@ -149,11 +150,15 @@ void UdpServer::HandlePacket(size_t socketIndex, const ClientAddress& from, cons
       Outgoing& o = it->second;
       if (h.index >= 0 && static_cast<size_t>(h.index) < o.acked.size()) o.acked[h.index] = true;
       // The client acknowledges only the first part it receives of a message, so a
-      // single-part message is done with its OK; longer ones are resent until their passes
-      // run out (the client drops the parts it already holds).
+      // single-part message is done with its OK; of a longer one the other parts go out once
+      // more (the client drops parts it already holds) in case one of them was lost.
       bool all = true;
       for (bool b : o.acked) all = all && b;
-      if (all || o.packets.size() == 1) outgoing_.erase(it);
+      if (all || o.packets.size() == 1) {
+        outgoing_.erase(it);
+      } else {
+        o.passes = std::max(o.passes, config_.replyResends - 1);
+      }
       return;
     }
     case net::kPacketHostCheck: {

@@ -53,7 +53,7 @@ class Loopback : public ::testing::Test, public ComServerManagerDelegateProtocol
     config = TestConfig(dir);
     Adjust(config);
     config.boardData = {{0, 1, 4, 4, 0, 2, 0, 9, {0x23, 0x45}}, {0, 2, 5, 5, 0, 2, 0, 9, {}}};
-    app = std::make_unique<ServerApp>(config);
+    app = std::make_unique<ServerApp>(config, ServerClock());
     app->Start();
     auto link = std::make_shared<varnok::net::UdpDatagramLink>();
     ASSERT_TRUE(link->Bind("127.0.0.1", 0));
@@ -70,6 +70,9 @@ class Loopback : public ::testing::Test, public ComServerManagerDelegateProtocol
   }
 
   virtual void Adjust(ServerConfig&) {}
+  virtual std::shared_ptr<varnok::platform::Clock> ServerClock() {
+    return varnok::platform::RealClock::Shared();
+  }
 
   void TearDown() override {
     com->stopThread();
@@ -372,6 +375,72 @@ TEST_F(Loopback, MultiPartRequestIsAssembled) {
   ASSERT_GT(big->Length, 3 * varnok::net::kMaxPayload);
   Expect(big, 3025);
   EXPECT_EQ(app->Store().ListStudents(userNo, 42)[149].name, "student" + std::to_string(rows[149].studentNo));
+}
+
+// Resends of the server's replies in virtual time: the server's clock moves only by hand.
+class VirtualResends : public Loopback {
+ protected:
+  void Adjust(ServerConfig& c) override { c.replyResends = 3; }
+  std::shared_ptr<varnok::platform::Clock> ServerClock() override { return clock; }
+
+  // Data packets of msgNo that arrive within waitMs of real time.
+  int Copies(Poco::Net::DatagramSocket& socket, int64_t msgNo, int waitMs,
+             varnok::net::PacketHeader* last = nullptr) {
+    int copies = 0;
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (std::chrono::steady_clock::now() < end) {
+      uint8_t buf[2048];
+      Poco::Net::SocketAddress from;
+      int n = 0;
+      try {
+        n = socket.receiveFrom(buf, sizeof buf, from);
+      } catch (const Poco::TimeoutException&) {
+        continue;
+      }
+      varnok::net::PacketHeader h;
+      if (varnok::net::ParsePacketHeader(buf, n, h) == varnok::net::kPacketSound &&
+          h.kind == varnok::net::kPacketData && h.msgNo == msgNo) {
+        ++copies;
+        if (last) *last = h;
+      }
+    }
+    return copies;
+  }
+
+  std::shared_ptr<varnok::platform::ManualClock> clock =
+      std::make_shared<varnok::platform::ManualClock>(1000000);
+};
+
+TEST_F(VirtualResends, UnacknowledgedReplyIsResentUntilItsOkArrives) {
+  Poco::Net::DatagramSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0), false);
+  socket.setReceiveTimeout(Poco::Timespan(0, 5000));
+  Poco::Net::SocketAddress server("127.0.0.1", app->Udp().MainPorts()[0]);
+  auto send = [&](const JDMsgClass& m) {
+    for (const auto& p : varnok::net::CutIntoPackets(m.Bytes(), m.Length, m.MsgNo)) {
+      socket.sendTo(p->data, p->len, server);
+    }
+  };
+  JDMsgPtr request = MakeEmptyRequest(6300, true);
+  send(*request);
+  EXPECT_EQ(Copies(socket, request->MsgNo, 300), 1);
+  EXPECT_EQ(Copies(socket, request->MsgNo, 100), 0);  // no time has passed for the server
+  for (int pass = 1; pass <= 3; ++pass) {
+    clock->Advance(config.replyResendMicros);
+    EXPECT_EQ(Copies(socket, request->MsgNo, 300), 1) << "resend " << pass;
+  }
+  clock->Advance(config.replyResendMicros);
+  EXPECT_EQ(Copies(socket, request->MsgNo, 200), 0);  // the passes ran out
+
+  // Acknowledged at once, a reply is not sent again.
+  JDMsgPtr second = MakeEmptyRequest(1100, true);
+  send(*second);
+  varnok::net::PacketHeader h;
+  ASSERT_EQ(Copies(socket, second->MsgNo, 300, &h), 1);
+  ByteBufferPtr ok = varnok::net::BuildOkPacket(h);
+  socket.sendTo(ok->data, ok->len, server);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  clock->Advance(config.replyResendMicros);
+  EXPECT_EQ(Copies(socket, second->MsgNo, 200), 0);
 }
 
 class TwoMainPorts : public Loopback {
