@@ -41,28 +41,32 @@ std::vector<std::u32string> WrapText(const std::u32string& text, FontMetrics& fo
       if (j == i) ++j;
       std::u32string unit = para.substr(i, j - i);
       std::u32string trial = line + unit;
-      std::u32string trimmed = trial;
-      TrimRight(trimmed);
-      if (font.lineWidth(trimmed) <= maxWidth || line.empty()) {
-        if (line.empty() && font.lineWidth(trimmed) > maxWidth) {
-          // A single word wider than the box is cut by characters.
-          std::u32string part;
-          for (char32_t c : unit) {
-            std::u32string t2 = part + c;
-            if (!part.empty() && font.lineWidth(t2) > maxWidth && !IsBlank(c)) {
-              lines.push_back(part);
-              part.clear();
-            }
-            part.push_back(c);
-          }
-          line = part;
-        } else {
-          line = trial;
-        }
+      TrimRight(trial);
+      if (font.lineWidth(trial) <= maxWidth) {
+        line += unit;
       } else {
-        TrimRight(line);
-        lines.push_back(line);
-        line = unit;
+        // The unit does not fit after what the line holds: the line ends here.
+        std::u32string done = line;
+        TrimRight(done);
+        if (!done.empty()) lines.push_back(done);
+        line.clear();
+        std::u32string alone = unit;
+        TrimRight(alone);
+        if (font.lineWidth(alone) <= maxWidth) {
+          line = unit;
+        } else {
+          // A single word wider than the box is cut by characters; a lone character wider
+          // than the box stays on a line of its own.
+          for (char32_t c : unit) {
+            std::u32string grown = line + c;
+            if (!line.empty() && !IsBlank(c) && font.lineWidth(grown) > maxWidth) {
+              TrimRight(line);
+              lines.push_back(line);
+              line.clear();
+            }
+            line.push_back(c);
+          }
+        }
       }
       i = j;
     }
