@@ -291,12 +291,17 @@ bool JDMsgClass::WriteMsgClass(const std::string& name) const {
 int JDMsgClass::ReadMsgClass(const std::string& name) {
   ByteBufferPtr bytes = ReadBinFromFile(name);
   if (!bytes || bytes->len <= 0) return 0;
+  ByteBufferPtr previous = Buffer;
   Buffer = bytes;
   Length = bytes->len;
   Position = 0;
   ParseHeader();
   if (Status != StatusOk) {
+    // Unreadable counts as missing: the message stays empty, with the status saying why.
     VLOG("cached file %s unreadable, status %d", name.c_str(), Status);
+    Buffer = previous;
+    Length = HeaderSize;
+    Position = HeaderSize;
     return 0;
   }
   return Length;

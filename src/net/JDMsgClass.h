@@ -40,8 +40,8 @@ class JDMsgClass : public Poco::RefCountedObject {
   static JDMsgClass* create();
   // An empty message with a buffer of n + 38 bytes.
   static JDMsgClass* create(int n);
-  // Wraps received bytes (Length := buffer length, position 0) and remembers the sender.
-  // Call ParseHeader() next.
+  // Wraps received bytes (Length := buffer length, position 0; the message takes its own
+  // reference) and remembers the sender. Call ParseHeader() next.
   static JDMsgClass* create(ByteBuffer* buffer, const ABSocketAddress& address);
 
   // Rewinds to an empty body: position and length 38, status 1.
@@ -105,7 +105,8 @@ class JDMsgClass : public Poco::RefCountedObject {
   // Writes the message bytes to the named file of the writable directory; true on success.
   bool WriteMsgClass(const std::string& name) const;
   // Reads the whole file into the message and parses its header. Returns the file size, or 0
-  // when the file is missing, empty, or its header or digest does not check out.
+  // when the file is missing, empty, or its header or digest does not check out (the message
+  // is then left empty; Status tells a damaged file from a missing one).
   int ReadMsgClass(const std::string& name);
 
   // Bytes [0, Length) of the message, or nullptr without a buffer.
