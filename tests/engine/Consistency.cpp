@@ -162,37 +162,54 @@ std::string CheckConsistency(const JSMain& engine) {
     if (bud.string.StringNo(static_cast<int16_t>(s)) == s) roots.push_back(static_cast<int16_t>(s));
   if (roots != bud.string.Roots()) err << "roots differ; ";
 
-  // Placement-liberty values, from the groups found here.
+  // Placement-liberty values, from the groups found here: each group's liberties once.
+  std::vector<std::vector<int>> groupLibs(members.size());
+  {
+    std::vector<int> seen(static_cast<size_t>(x.size * x.size), -1);
+    for (size_t g = 0; g < members.size(); ++g)
+      for (int p : members[g]) {
+        int pc = p / x.size, pr = p % x.size;
+        for (int j = 0; j < 4; ++j) {
+          int lc = pc + kNeighDCol[j], lr = pr + kNeighDRow[j];
+          if (!x.On(lc, lr) || x.Color(lc, lr) >= 0) continue;
+          int q = lc * x.size + lr;
+          if (seen[static_cast<size_t>(q)] != static_cast<int>(g)) {
+            seen[static_cast<size_t>(q)] = static_cast<int>(g);
+            groupLibs[g].push_back(q);
+          }
+        }
+      }
+  }
+  std::vector<int> mark(static_cast<size_t>(x.size * x.size), -1);
+  int markNow = 0;
   for (int c = 0; c < x.size; ++c)
     for (int r = 0; r < x.size; ++r)
       for (int color = 0; color < 2; ++color) {
         int want = 0;
         if (x.Color(c, r) < 0) {
-          std::set<int> counted;
-          counted.insert(c * x.size + r);
+          ++markNow;
+          mark[static_cast<size_t>(c * x.size + r)] = markNow;
           for (int k = 0; k < 4; ++k) {
             int nc = c + kNeighDCol[k], nr = r + kNeighDRow[k];
             if (!x.On(nc, nr)) continue;
             int q = nc * x.size + nr;
             int nColor = x.Color(nc, nr);
             if (nColor < 0) {
-              if (counted.insert(q).second) ++want;
+              if (mark[static_cast<size_t>(q)] != markNow) {
+                mark[static_cast<size_t>(q)] = markNow;
+                ++want;
+              }
               continue;
             }
-            const auto& g = members[static_cast<size_t>(gid[static_cast<size_t>(q)])];
-            std::set<int> glibs;
-            for (int p : g) {
-              int pc = p / x.size, pr = p % x.size;
-              for (int j = 0; j < 4; ++j) {
-                int lc = pc + kNeighDCol[j], lr = pr + kNeighDRow[j];
-                if (x.On(lc, lr) && x.Color(lc, lr) < 0) glibs.insert(lc * x.size + lr);
-              }
-            }
+            const auto& libs = groupLibs[static_cast<size_t>(gid[static_cast<size_t>(q)])];
             if (nColor != color) {
-              if (glibs.size() == 1) ++want;
+              if (libs.size() == 1) ++want;
             } else {
-              for (int l : glibs)
-                if (counted.insert(l).second) ++want;
+              for (int l : libs)
+                if (mark[static_cast<size_t>(l)] != markNow) {
+                  mark[static_cast<size_t>(l)] = markNow;
+                  ++want;
+                }
             }
           }
         }

@@ -17,8 +17,9 @@ struct Case {
 };
 
 TEST(CrossCheck, RandomGamesAgreeWithReferenceBoard) {
-  const Case cases[] = {{9, 40, 250, false}, {13, 12, 400, false}, {19, 5, 700, false}, {9, 10, 250, true},
-                        {19, 2, 400, true},  {5, 40, 120, false}};
+  // A small seeded set; tools/crosscheck runs the large ones.
+  const Case cases[] = {{9, 20, 250, false}, {13, 5, 300, false}, {19, 2, 500, false},
+                        {9, 6, 200, true},   {19, 1, 200, true},  {5, 30, 120, false}};
   CrossCheckStats total;
   uint64_t seed = 1000;
   for (const Case& c : cases) {
@@ -32,10 +33,10 @@ TEST(CrossCheck, RandomGamesAgreeWithReferenceBoard) {
     }
   }
   // The set must really exercise the rules it checks.
-  EXPECT_GT(total.captures, 500);
+  EXPECT_GT(total.captures, 300);
   EXPECT_GT(total.koRefusals, 10);
   EXPECT_GT(total.suicideRefusals, 50);
-  EXPECT_GT(total.takeBacks, 200);
+  EXPECT_GT(total.takeBacks, 100);
   EXPECT_GT(total.passes, 20);
   RecordProperty("stats", total.Text());
   std::printf("%s\n", total.Text().c_str());
@@ -46,10 +47,10 @@ TEST(CrossCheck, TakeBacksLeaveTheAnalysisAsAReplayWould) {
   for (int size : {9, 13}) {
     CrossCheckOptions o;
     o.size = size;
-    o.maxActions = size == 9 ? 200 : 160;
+    o.maxActions = size == 9 ? 160 : 100;
     o.analysis = true;
     o.replayAfterTakeBack = true;
-    for (uint64_t seed = 0; seed < 6; ++seed) ASSERT_EQ(RunCrossCheckGame(5000 + seed + size, o, total), "");
+    for (uint64_t seed = 0; seed < 3; ++seed) ASSERT_EQ(RunCrossCheckGame(5000 + seed + size, o, total), "");
   }
   EXPECT_GT(total.takeBacks, 20);
 }

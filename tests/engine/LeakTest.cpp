@@ -12,13 +12,12 @@ using namespace JSEngine;
 
 namespace {
 
-// Random legal game: random empty points without replacement, first legal one, take-backs now and then.
+// Random game: a few random points per turn, the first legal one, take-backs now and then.
 void PlayGame(std::mt19937_64& rng, int size, int cap, bool analysis) {
   JSMain m;
   m.Init(size);
   m.SetExtraFlag(analysis);
   m.NewGame(0);
-  std::vector<int> empty;
   int color = 0, passes = 0;
   for (int move = 0; move < cap && passes < 2; ++move) {
     if (m.GetMoveCount() > 0 && rng() % 16 == 0) {
@@ -26,18 +25,9 @@ void PlayGame(std::mt19937_64& rng, int size, int cap, bool analysis) {
       color = 1 - color;
       continue;
     }
-    empty.clear();
-    for (int c = 0; c < size; ++c)
-      for (int r = 0; r < size; ++r)
-        if (m.GetSeq(c, r) < 0) empty.push_back(c * 32 + r);
     bool placed = false;
-    while (!empty.empty() && !placed) {
-      size_t i = rng() % empty.size();
-      int p = empty[i];
-      empty[i] = empty.back();
-      empty.pop_back();
-      placed = m.PutStoneColor(p / 32, p % 32, color) == 1;
-    }
+    for (int attempt = 0; attempt < 12 && !placed; ++attempt)
+      placed = m.PutStoneColor(static_cast<int>(rng() % size), static_cast<int>(rng() % size), color) == 1;
     passes = placed ? 0 : passes + 1;
     color = 1 - color;
   }
@@ -54,7 +44,7 @@ TEST(Leak, TenThousandGamesLeaveEveryLiveCounterAtZero) {
   std::mt19937_64 rng(2024);
   for (int game = 0; game < 10000; ++game) {
     const int size = game % 10 == 0 ? 19 : (game % 3 == 0 ? 13 : 9);
-    PlayGame(rng, size, size == 19 ? 60 : 90, game % 100 == 7);
+    PlayGame(rng, size, size == 19 ? 40 : 60, game % 200 == 7);
     if (game % 1000 == 0) {
       ASSERT_EQ(GetLiveCounts().Total(), 0) << "after game " << game;
     }

@@ -181,8 +181,13 @@ struct Game {
     // suicide and ko points are all searched for and answered.
     if (Rand(4) == 0) {
       std::vector<int> special;
+      // Only a point without an empty neighbour can be suicide or ko.
       for (int c = 0; c < n; ++c)
         for (int r = 0; r < n; ++r) {
+          if (ref.Color(c, r) >= 0) continue;
+          bool open = (c > 0 && ref.Color(c - 1, r) < 0) || (c + 1 < n && ref.Color(c + 1, r) < 0) ||
+                      (r > 0 && ref.Color(c, r - 1) < 0) || (r + 1 < n && ref.Color(c, r + 1) < 0);
+          if (open) continue;
           int code = ref.Check(c, r, toMove);
           if (code == -1003 || code == -1004) special.push_back(c * 32 + r);
         }

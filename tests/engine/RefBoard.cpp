@@ -6,9 +6,17 @@ RefBoard::RefBoard(int size) : size_(size), cells_(static_cast<size_t>(size * si
 
 int RefBoard::GroupLiberties(const std::vector<int8_t>& cells, int start, std::vector<int>* members) const {
   const int color = cells[static_cast<size_t>(start)];
-  std::vector<char> seen(cells.size(), 0), libSeen(cells.size(), 0);
-  std::vector<int> stack{start};
-  seen[static_cast<size_t>(start)] = 1;
+  if (seen_.size() != cells.size()) {
+    seen_.assign(cells.size(), 0);
+    libSeen_.assign(cells.size(), 0);
+  }
+  const int now = ++floodNow_;
+  std::vector<int>& seen = seen_;
+  std::vector<int>& libSeen = libSeen_;
+  std::vector<int>& stack = stack_;
+  stack.clear();
+  stack.push_back(start);
+  seen[static_cast<size_t>(start)] = now;
   int libs = 0;
   while (!stack.empty()) {
     int p = stack.back();
@@ -21,12 +29,12 @@ int RefBoard::GroupLiberties(const std::vector<int8_t>& cells, int start, std::v
       if (nc[k] < 0 || nr[k] < 0 || nc[k] >= size_ || nr[k] >= size_) continue;
       int q = Idx(nc[k], nr[k]);
       if (cells[static_cast<size_t>(q)] == -1) {
-        if (!libSeen[static_cast<size_t>(q)]) {
-          libSeen[static_cast<size_t>(q)] = 1;
+        if (libSeen[static_cast<size_t>(q)] != now) {
+          libSeen[static_cast<size_t>(q)] = now;
           ++libs;
         }
-      } else if (cells[static_cast<size_t>(q)] == color && !seen[static_cast<size_t>(q)]) {
-        seen[static_cast<size_t>(q)] = 1;
+      } else if (cells[static_cast<size_t>(q)] == color && seen[static_cast<size_t>(q)] != now) {
+        seen[static_cast<size_t>(q)] = now;
         stack.push_back(q);
       }
     }
@@ -57,9 +65,9 @@ int RefBoard::Apply(std::vector<int8_t>& cells, int col, int row, int color) con
 int RefBoard::Check(int col, int row, int color) const {
   if (col < 0 || row < 0 || col >= size_ || row >= size_) return -1000;
   if (cells_[static_cast<size_t>(Idx(col, row))] != -1) return -1001;
-  std::vector<int8_t> next = cells_;
-  if (Apply(next, col, row, color) < 0) return -1004;
-  if (!history_.empty() && next == history_.back().cells) return -1003;
+  next_ = cells_;
+  if (Apply(next_, col, row, color) < 0) return -1004;
+  if (!history_.empty() && next_ == history_.back().cells) return -1003;
   return 1;
 }
 

@@ -45,6 +45,10 @@ class RefBoard {
 
   int size_;
   std::vector<int8_t> cells_;
+  // Scratch space of the flood fills, kept to spare allocations.
+  mutable std::vector<int> seen_, libSeen_, stack_;
+  mutable int floodNow_ = 0;
+  mutable std::vector<int8_t> next_;
   int captured_[2] = {0, 0};
   int lastCaptures_ = 0;
   std::vector<Snapshot> history_;  // the state before each stone
