@@ -131,7 +131,7 @@ class DialogTest : public ::testing::Test {
     savedPaths_ = assets.SearchPaths();
     assets.AddSearchPath(assetDir_);
 
-    harness_ = std::make_unique<tk::Harness>();
+    harness_ = std::make_unique<tk::Harness>(FrameSize(), FrameSize());
     scene = harness_->runEmptyScene();
     screen = Screen::create();
     scene->addChild(screen.get());
@@ -161,6 +161,8 @@ class DialogTest : public ::testing::Test {
     AppIni::resetInstance();
   }
 
+  // The window of the test: portrait 1080 x 1920 unless a fixture says otherwise.
+  virtual sc::Size FrameSize() const { return sc::Size(1080, 1920); }
   // Lets virtual time pass.
   void Advance(float seconds) { harness_->advance(seconds); }
   // A transport event delivered to the delegates as the main thread would.

@@ -1,6 +1,7 @@
 // Message boxes and the modal base: one box at a time, answers and Back, the frozen screen
 // beneath, the Back key taken from the main layer, transport errors while a dialog is up.
 #include "dialog_fixture.h"
+#include "device/DeviceServices.h"
 #include "settings/AppUserInfo.h"
 #include "ui/JDComWaitSprite.h"
 #include "ui/MessageBoxLayer.h"
@@ -221,6 +222,40 @@ TEST_F(DialogTest, ServiceStopAndBlockBoxes) {
   user->UseStopUntil = now - 60'000'000LL;
   EXPECT_FALSE(CheckUseStopFlag(screen.get(), true));
   user->Init();
+}
+
+}  // namespace
+
+namespace {
+
+class PartnerEdition : public DeviceServices {
+ public:
+  int IsEduAppFlag() override { return 1; }
+};
+
+TEST_F(DialogTest, ThePartnerEditionsExitBoxUsesThePlainPicture) {
+  InstallDeviceServices(std::make_shared<PartnerEdition>());
+  ShowMessageBoxEndApp("bye", screen.get(), 9100, 2);
+  InstallDeviceServices(nullptr);
+  MessageBoxLayer* box = All<MessageBoxLayer>()[0];
+  EXPECT_EQ(box->getContentSize(), sc::Size(800, 600));
+  EXPECT_EQ(box->GetLabel()->getPosition(), sc::Vec2(400, 370));
+  EXPECT_EQ(box->GetLabel()->getDimensions().width, 600);
+  EXPECT_EQ(box->GetLabel()->getHorizontalAlignment(), sc::TextHAlignment::Center);
+  Advance(0.3f);
+  tk::Tap(box->GetOkButton());
+  EXPECT_EQ(screen->heard, std::vector<std::string>{"ok 9100"});
+}
+
+TEST_F(DialogTest, ALongExitTextIsShrunkToItsRoom) {
+  ShowMessageBoxEndApp("line\nline\nline\nline\nline\nline", screen.get(), 9100, 0);
+  sc::Label* label = All<MessageBoxLayer>()[0]->GetLabel();
+  ASSERT_GT(label->getContentSize().height, 140);
+  EXPECT_NEAR(label->getScale() * label->getContentSize().height, 140, 0.01);
+  tk::PressKey(sc::KeyCode::Back);
+
+  ShowMessageBoxEndApp("short", screen.get(), 9100, 0);
+  EXPECT_EQ(All<MessageBoxLayer>()[0]->GetLabel()->getScale(), 1.f);
 }
 
 }  // namespace

@@ -106,3 +106,22 @@ TEST_F(DialogTest, SliderScalesToItsParent) {
 }
 
 }  // namespace
+
+namespace {
+
+class LandscapeDialogTest : public DialogTest {
+ protected:
+  sc::Size FrameSize() const override { return sc::Size(1920, 1080); }
+};
+
+TEST_F(LandscapeDialogTest, SliderUsesTheWideBar) {
+  SliderMsgBoxLayer* bar = ShowSliderMsgBox("wide", screen.get(), 1);
+  EXPECT_EQ(bar->getContentSize(), sc::Size(1920, 180));
+  EXPECT_EQ(bar->getPosition(), sc::Vec2(0, 1080));
+  EXPECT_TRUE(Near(bar->GetLabel()->getPosition(), sc::Vec2(600 + 60, 108)));
+  EXPECT_EQ(bar->GetLabel()->getDimensions().width, 1180);
+  Advance(0.2f);
+  EXPECT_EQ(bar->getPosition(), sc::Vec2(0, 900));
+}
+
+}  // namespace
