@@ -135,6 +135,12 @@ void BM_Hmac_OpenSslRaw(benchmark::State& state) {
 }
 BENCHMARK(BM_Hmac_OpenSslRaw)->Arg(64)->Arg(1024);
 
+// Every new message number reads the local wall clock.
+void BM_NewMessageNumber(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(JDMsgClass::GetNewMsgNo());
+}
+BENCHMARK(BM_NewMessageNumber);
+
 void BM_Crc32(benchmark::State& state) {
   const auto data = Body(state.range(0));
   for (auto _ : state) benchmark::DoNotOptimize(GetCRC32(data.data(), static_cast<uint32_t>(data.size())));
