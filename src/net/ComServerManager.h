@@ -35,6 +35,7 @@
 #include "net/JDPacketClass.h"
 #include "net/MessageAssembly.h"
 #include "net/PacketLayer.h"
+#include "net/RecvMsgClass.h"
 #include "platform/core/Clock.h"
 
 class ComServerManager;

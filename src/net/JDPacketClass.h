@@ -87,13 +87,3 @@ class JDPacketClass : public Poco::RefCountedObject {
 };
 
 using JDPacketPtr = Poco::AutoPtr<JDPacketClass>;
-
-// One received datagram piece with its sender.
-class RecvMsgClass : public Poco::RefCountedObject {
- public:
-  RecvMsgClass(ByteBufferPtr buffer, ABSocketAddress from) : Buffer(std::move(buffer)), From(std::move(from)) {}
-  ByteBufferPtr Buffer;
-  ABSocketAddress From;
-};
-
-using RecvMsgPtr = Poco::AutoPtr<RecvMsgClass>;
