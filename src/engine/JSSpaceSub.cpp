@@ -7,26 +7,6 @@
 #include "engine/JSLiveCount.h"
 
 namespace JSEngine {
-namespace {
-
-// Distance level by the absolute coordinate differences, symmetric in the two.
-int8_t DistanceLevel(int dc, int dr) {
-  if (dc < dr) std::swap(dc, dr);
-  if (dc == 1 && dr == 0) return 1;
-  if (dc == 1 && dr == 1) return 2;
-  if (dc == 2 && dr == 0) return 3;
-  if (dc == 2 && dr == 1) return 4;
-  if (dc == 3 && dr == 0) return 5;
-  if (dc == 2 && dr == 2) return 6;
-  if (dc == 3 && dr == 1) return 7;
-  if (dc == 4 && dr == 0) return 8;
-  return 10;
-}
-
-// Direction k's opposite in the flood order (row-1, col-1, col+1, row+1).
-constexpr int kOpposite[4] = {3, 2, 1, 0};
-
-}  // namespace
 
 JSSpaceSub::JSSpaceSub() = default;
 
@@ -85,16 +65,30 @@ int8_t JSSpaceSub::Step(int sCol, int sRow, int8_t d, int tCol, int tRow) const 
 }
 
 void JSSpaceSub::Flood(SpaceSubAnalysis& a, int col, int row, int8_t d, int cameFrom) {
-  for (int k = 0; k < 4; ++k) {
-    if (cameFrom >= 0 && k == kOpposite[cameFrom]) continue;
-    int c = col + kFloodDCol[k], r = row + kFloodDRow[k];
-    if (c < 0 || r < 0 || c >= size_ || r >= size_) continue;
-    int8_t v = Step(col, row, d, c, r);
-    if (v > limit_) continue;
-    int8_t& cell = a.moveDistance[static_cast<size_t>(c * size_ + r)];
-    if (v < cell) {
-      cell = v;
-      Flood(a, c, r, v, k);
+  // Every step adds a cost fixed by the two points (0 into an own stone or out of an enemy
+  // stone, else 1 or an enemy string's liberties), so the relaxed values are the cheapest
+  // path costs up to the limit. Buckets by value give them with each point settled once;
+  // the same values a step-by-step recursive relaxation reaches.
+  (void)cameFrom;
+  for (auto& b : buckets_) b.clear();
+  buckets_.resize(static_cast<size_t>(limit_ + 1));
+  buckets_[static_cast<size_t>(d)].push_back(static_cast<int16_t>(col * 32 + row));
+  for (int v = d; v <= limit_; ++v) {
+    auto& bucket = buckets_[static_cast<size_t>(v)];
+    for (size_t i = 0; i < bucket.size(); ++i) {
+      const int c0 = bucket[i] / 32, r0 = bucket[i] % 32;
+      if (a.moveDistance[static_cast<size_t>(c0 * size_ + r0)] != v) continue;  // settled lower
+      for (int k = 0; k < 4; ++k) {
+        int c = c0 + kFloodDCol[k], r = r0 + kFloodDRow[k];
+        if (c < 0 || r < 0 || c >= size_ || r >= size_) continue;
+        int8_t nv = Step(c0, r0, static_cast<int8_t>(v), c, r);
+        if (nv > limit_) continue;
+        int8_t& cell = a.moveDistance[static_cast<size_t>(c * size_ + r)];
+        if (nv < cell) {
+          cell = nv;
+          buckets_[static_cast<size_t>(nv)].push_back(static_cast<int16_t>(c * 32 + r));
+        }
+      }
     }
   }
 }
@@ -148,17 +142,52 @@ void JSSpaceSub::Analyse(int16_t stringNo, int8_t limit, SpaceSubAnalysis& a) {
   a.distance.assign(n, 0);
   a.distanceLevel.assign(n, 0);
   a.straight.assign(n, 0);
-  const std::vector<JSCoordStruct>& zero = a.levels[0];
+  // Nearest level-0 point: the Manhattan distance by a breadth-first pass over the open
+  // grid from every level-0 point (10 where none is nearer), and the distance level by the
+  // table's offsets in rising level order.
+  nearest_.assign(n, 10);
+  zero_.assign(n, 0);
+  queue_.clear();
+  for (const JSCoordStruct& z : a.levels[0]) {
+    size_t i = static_cast<size_t>(z.col * size_ + z.row);
+    zero_[i] = 1;
+    nearest_[i] = 0;
+    queue_.push_back(static_cast<int16_t>(z.col * 32 + z.row));
+  }
+  for (size_t q = 0; q < queue_.size(); ++q) {
+    const int c0 = queue_[q] / 32, r0 = queue_[q] % 32;
+    const int8_t d = nearest_[static_cast<size_t>(c0 * size_ + r0)];
+    if (d >= 9) continue;
+    for (int k = 0; k < 4; ++k) {
+      int c = c0 + kNeighDCol[k], r = r0 + kNeighDRow[k];
+      if (c < 0 || r < 0 || c >= size_ || r >= size_) continue;
+      int8_t& cell = nearest_[static_cast<size_t>(c * size_ + r)];
+      if (cell > d + 1) {
+        cell = static_cast<int8_t>(d + 1);
+        queue_.push_back(static_cast<int16_t>(c * 32 + r));
+      }
+    }
+  }
+  // Offsets (|dc|, |dr|) with a distance level, by rising level.
+  static constexpr int8_t kOffsets[][3] = {{1, 0, 1}, {1, 1, 2}, {2, 0, 3}, {2, 1, 4}, {3, 0, 5},
+                                           {2, 2, 6}, {3, 1, 7}, {4, 0, 8}};
   const int top = std::min<int>(4, limit);
   for (int lv = 1; lv <= top; ++lv)
     for (const JSCoordStruct& p : a.levels[static_cast<size_t>(lv)]) {
-      int best = 10, bestLevel = 10;
-      for (const JSCoordStruct& z : zero) {
-        int dc = std::abs(p.col - z.col), dr = std::abs(p.row - z.row);
-        best = std::min(best, dc + dr);
-        bestLevel = std::min<int>(bestLevel, DistanceLevel(dc, dr));
+      const size_t i = static_cast<size_t>(p.col * size_ + p.row);
+      const int best = nearest_[i];
+      int bestLevel = 10;
+      for (const auto& off : kOffsets) {
+        const int dcs[2] = {off[0], off[1]}, drs[2] = {off[1], off[0]};
+        for (int swap = 0; swap < 2 && bestLevel == 10; ++swap)
+          for (int sc = -1; sc <= 1 && bestLevel == 10; sc += 2)
+            for (int sr = -1; sr <= 1 && bestLevel == 10; sr += 2) {
+              int c = p.col + sc * dcs[swap], r = p.row + sr * drs[swap];
+              if (c >= 0 && r >= 0 && c < size_ && r < size_ && zero_[static_cast<size_t>(c * size_ + r)])
+                bestLevel = off[2];
+            }
+        if (bestLevel != 10) break;
       }
-      size_t i = static_cast<size_t>(p.col * size_ + p.row);
       a.distance[i] = static_cast<int8_t>(best);
       a.distanceLevel[i] = static_cast<int8_t>(bestLevel);
       a.straight[i] = best == a.moveDistance[i] ? static_cast<int8_t>(best) : static_cast<int8_t>(0);

@@ -89,6 +89,11 @@ class JSSpaceSub {
   int16_t workString_ = -1;
   int8_t workColor_ = 0;
   size_t cursor_ = 0;
+  // Work space of an analysis.
+  std::vector<std::vector<int16_t>> buckets_;
+  std::vector<int8_t> nearest_;
+  std::vector<uint8_t> zero_;
+  std::vector<int16_t> queue_;
 };
 
 }  // namespace JSEngine

@@ -7,6 +7,7 @@
 #include "Consistency.h"
 #include "GtpPeer.h"
 #include "RefBoard.h"
+#include "SubAreaReference.h"
 #include "engine/JSBud.h"
 #include "engine/JSMain.h"
 
@@ -115,6 +116,10 @@ struct Game {
     if (opt.consistency) {
       std::string c = CheckConsistency(engine);
       if (!c.empty()) e << "consistency: " << c;
+    }
+    if (opt.subAreaReference && opt.analysis) {
+      std::string c = CompareSubAreaWithReference(engine);
+      if (!c.empty()) e << c;
     }
     return e.str();
   }

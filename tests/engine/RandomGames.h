@@ -14,6 +14,7 @@ struct CrossCheckOptions {
   bool analysis = false;      // engine analysis switch
   bool consistency = true;    // recompute strings and placement liberties after every action
   bool replayAfterTakeBack = false;  // compare analysis boards with a replay after take-backs
+  bool subAreaReference = false;     // compare every string's sub-area analysis with the literal form
   GtpPeer* gtp = nullptr;     // also compare with GNU Go when set
 };
 
