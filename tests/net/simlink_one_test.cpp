@@ -10,7 +10,12 @@ class OnePartLink : public ::testing::TestWithParam<double> {
 
 TEST_P(OnePartLink, ThousandExchanges) {
   const int total = 1000;
+  const int messages = JDMsgClass::LiveCount(), sets = JDPacketClass::LiveCount(), buffers = ByteBuffer::LiveCount();
   nettest::ExchangeResult r = nettest::RunExchanges(total, 200, GetParam(), 1001);
+  // Every message, packet set and buffer went with the transports.
+  EXPECT_EQ(JDMsgClass::LiveCount(), messages);
+  EXPECT_EQ(JDPacketClass::LiveCount(), sets);
+  EXPECT_EQ(ByteBuffer::LiveCount(), buffers);
   nettest::ExpectWithinResendLimit(r, total);
   if (GetParam() == 0.0) {  // no loss: no failure at all
     EXPECT_EQ(r.errors, 0);
