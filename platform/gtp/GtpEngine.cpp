@@ -45,6 +45,10 @@ GtpEngineSettings GtpEngineSettings::FromDeployment() {
     if (!komi || std::fabs(*komi) > 200) throw DeploymentError("malformed setting gtp.komi");
     s.komi = *komi;
   }
+  s.evaluationLevel = static_cast<int>(d.Int("gtp.level.evaluation", 0));
+  s.playLevel = static_cast<int>(d.Int("gtp.level.play", 0));
+  if (s.evaluationLevel < 0 || s.evaluationLevel > 100) throw DeploymentError("malformed setting gtp.level.evaluation");
+  if (s.playLevel < 0 || s.playLevel > 100) throw DeploymentError("malformed setting gtp.level.play");
   return s;
 }
 
@@ -115,7 +119,20 @@ std::optional<int16_t> GtpEngine::EstimateFor(int colour) {
   return colour == 1 ? *black : Saturate(-static_cast<long>(*black));
 }
 
-std::optional<GtpEngine::Choice> GtpEngine::Generate(int colour) {
+bool GtpEngine::SetLevel(int level) {
+  if (level <= 0 || level == level_) return true;
+  const auto reply = Ask("level " + std::to_string(level));
+  if (!reply) return false;
+  if (!reply->success) return Fail("engine refused \"level " + std::to_string(level) + "\": " + reply->text);
+  level_ = level;
+  return true;
+}
+
+std::optional<GtpEngine::Choice> GtpEngine::Generate(int colour, bool evaluation) {
+  if (settings_.evaluationLevel > 0 && settings_.playLevel > 0 &&
+      !SetLevel(evaluation ? settings_.evaluationLevel : settings_.playLevel)) {
+    return std::nullopt;
+  }
   const auto reply = Ask(std::string("reg_genmove ") + ColourName(colour));
   if (!reply) return std::nullopt;
   const auto move = reply->success ? ParseMove(reply->text, size_) : std::nullopt;
@@ -159,6 +176,7 @@ bool GtpEngine::PB_InitGame(int16_t size, int16_t handicap) {
   size_ = size;
   if (broken_ || !client_.Running()) {
     client_.Stop();
+    level_ = 0;
     if (!client_.Start(settings_.command)) {
       VLOG("cannot start the engine: %s", client_.LastError().c_str());
       broken_ = true;
@@ -228,7 +246,7 @@ void GtpEngine::Evaluate(FedStone fed) {
     if (!Undo()) return;
   }
   choice_.reset();
-  auto choice = Generate(stone.colour);
+  auto choice = Generate(stone.colour, true);
   if (!choice) return;
   const auto values = Ask("all_move_values", true);
   if (!values) return;
@@ -281,7 +299,7 @@ bool GtpEngine::PB_GetAIEnginePos(int16_t colour) {
   if (broken_ || (colour != 1 && colour != 2)) return false;
   if (!FlushFed()) return false;
   ownPending_.reset();
-  auto choice = Generate(colour);
+  auto choice = Generate(colour, false);
   if (!choice) return false;
   if (choice->move.kind == GtpMove::kResign) {
     VLOG("engine resigns as %s; answering a pass", ColourName(colour));

@@ -37,11 +37,17 @@ struct GtpEngineSettings {
   std::vector<std::string> command;    // the engine's program and arguments
   int64_t commandTimeoutMicros = 0;    // per GTP command on 9 x 9, scaled by board area
   double komi = 0.5;
+  // When both are above 0, the engine is switched ("level N") to evaluationLevel before it
+  // values a stone and to playLevel before it chooses its own move, so that the stones are
+  // measured against a deeper reading than the one the computer plays with.
+  int evaluationLevel = 0;
+  int playLevel = 0;
 
   // Defaults: GNU Go at level 10, 10 s per command at most, komi 0.5.
   static GtpEngineSettings Defaults();
-  // "gtp.command", "gtp.timeout.ms", "gtp.komi" from the deployment settings over the
-  // defaults; throws DeploymentError naming a malformed key.
+  // "gtp.command", "gtp.timeout.ms", "gtp.komi", "gtp.level.evaluation", "gtp.level.play"
+  // from the deployment settings over the defaults; throws DeploymentError naming a
+  // malformed key.
   static GtpEngineSettings FromDeployment();
 };
 
@@ -91,7 +97,8 @@ class GtpEngine final : public AIEngineService {
   bool PlayPass(int colour);
   bool Undo();
   std::optional<int16_t> EstimateFor(int colour);
-  std::optional<Choice> Generate(int colour);
+  std::optional<Choice> Generate(int colour, bool evaluation);
+  bool SetLevel(int level);
   std::optional<Stone> Decode(int16_t pos, int16_t colour) const;
   bool FlushFed();
   void Evaluate(FedStone fed);
@@ -112,6 +119,7 @@ class GtpEngine final : public AIEngineService {
   std::optional<Choice> choice_;
   std::atomic<int16_t> chosen_{0};
   std::atomic<int16_t> ret_{0};
+  int level_ = 0;  // the level last set in the engine, 0 = its own
 };
 
 // Installs a GtpEngine built from the deployment settings as the bridge's engine; returns it.

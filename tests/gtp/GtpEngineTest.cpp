@@ -337,3 +337,41 @@ TEST(GtpEngineSettings, ReadFromTheDeploymentSettings) {
   }
   d.Clear();
 }
+
+TEST(GtpEngine, SwitchesLevelsBetweenValuingAndPlayingWhenConfigured) {
+  Transcript t(std::string(kSetup) +
+               "> level 12\n=\n"
+               "> reg_genmove black\n= E5\n"
+               "> all_move_values\n= E5 2.0\n"
+               "> play black E5\n=\n"
+               "> estimate_score\n= B+1.0\n"
+               "> level 10\n=\n"
+               "> reg_genmove white\n= C3\n"
+               "> play white C3\n=\n"
+               "> estimate_score\n= W+0.5\n"
+               "> level 12\n=\n"
+               "> reg_genmove black\n= D4\n"
+               "> all_move_values\n= D4 3.0\nD5 2.5\n"
+               "> play black D5\n=\n"
+               "> estimate_score\n= B+1.5\n");
+  GtpEngineSettings s = t.Settings();
+  s.evaluationLevel = 12;
+  s.playLevel = 10;
+  GtpEngine e(s);
+  ASSERT_TRUE(e.PB_InitGame(9, 0));
+  ASSERT_TRUE(e.PB_PutStone2(0x0404, 1));
+  e.PB_GetLastWorthThread();
+  ASSERT_TRUE(WaitIdle(e));
+  EXPECT_EQ(e.PB_GetLastWorth2(1), 0);
+  ASSERT_TRUE(e.PB_GetAIEnginePos(2));
+  EXPECT_EQ(e.PB_GetAIEnginePos2(), 0x0602);  // C3: column 2, engine row 6
+  ASSERT_TRUE(e.PB_PutStone(0x0602, 2));
+  ASSERT_TRUE(e.PB_PutStone2(0x0602, 2));
+  e.PB_GetLastWorthThread();
+  ASSERT_TRUE(WaitIdle(e));
+  ASSERT_TRUE(e.PB_PutStone2(0x0403, 1));  // D5
+  e.PB_GetLastWorthThread();
+  ASSERT_TRUE(WaitIdle(e));
+  EXPECT_EQ(e.PB_GetLastWorth2(1), -5);
+  EXPECT_TRUE(e.Healthy()) << t.Log();
+}

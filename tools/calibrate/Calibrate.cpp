@@ -1,7 +1,8 @@
 // Measures known students with the strength test's rules against the default computer.
 //
 // usage: varnok-calibrate [--pairs N] [--jobs J] [--seed S] [--computer-level L]
-//                         [--levels 1,10] [--engine /usr/games/gnugo] [--no-random]
+//                         [--evaluation-level L] [--levels 10,1] [--engine /usr/games/gnugo]
+//                         [--no-random] [--show]
 // For every pair seed, each student (GNU Go at each of --levels, then a random legal mover)
 // plays black from the same random 5 + 5 start against the computer (the GTP adapter with its
 // default command line at --computer-level, seeded), every move valued and summed as the test
@@ -29,9 +30,11 @@ struct Options {
   int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   uint32_t seed = 1;
   int computerLevel = 10;
+  int evaluationLevel = 0;  // 0: the computer's own level
   std::vector<int> levels{10, 1};
   std::string engine = "/usr/games/gnugo";
   bool random = true;
+  bool show = false;
   int size = 9;
 };
 
@@ -39,12 +42,14 @@ bool Parse(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--no-random") { o.random = false; continue; }
+    if (a == "--show") { o.show = true; continue; }
     if (i + 1 >= argc) return false;
     const char* v = argv[++i];
     if (a == "--pairs") o.pairs = std::atoi(v);
     else if (a == "--jobs") o.jobs = std::max(1, std::atoi(v));
     else if (a == "--seed") o.seed = static_cast<uint32_t>(std::strtoul(v, nullptr, 10));
     else if (a == "--computer-level") o.computerLevel = std::atoi(v);
+    else if (a == "--evaluation-level") o.evaluationLevel = std::atoi(v);
     else if (a == "--engine") o.engine = v;
     else if (a == "--size") o.size = std::atoi(v);
     else if (a == "--levels") {
@@ -72,7 +77,7 @@ double Quantile(std::vector<int> v, double q) {
 int main(int argc, char** argv) {
   Options o;
   if (!Parse(argc, argv, o)) {
-    std::fprintf(stderr, "usage: %s [--pairs N] [--jobs J] [--seed S] [--computer-level L] [--levels 10,1] [--engine PATH] [--no-random]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--pairs N] [--jobs J] [--seed S] [--computer-level L] [--evaluation-level L] [--levels 10,1] [--engine PATH] [--no-random] [--show]\n", argv[0]);
     return 2;
   }
   std::vector<calibration::StudentSpec> students;
@@ -106,6 +111,12 @@ int main(int argc, char** argv) {
         }
         GtpEngineSettings settings = GtpEngineSettings::Defaults();
         settings.command = {o.engine, "--mode", "gtp", "--level", std::to_string(o.computerLevel), "--seed", std::to_string(seed)};
+        // A measuring run on a loaded machine: only a truly stuck engine should fail a game.
+        settings.commandTimeoutMicros = 60000000;
+        if (o.evaluationLevel > 0) {
+          settings.evaluationLevel = o.evaluationLevel;
+          settings.playLevel = o.computerLevel;
+        }
         GtpEngine computer(settings);
         calibration::GameSetup setup;
         setup.size = o.size;
@@ -119,11 +130,22 @@ int main(int argc, char** argv) {
   }
   for (auto& w : workers) w.join();
 
-  std::printf("%d x %d board, computer: GNU Go level %d, %d paired starts (random 5 + 5)\n", o.size, o.size,
-              o.computerLevel, o.pairs);
+  std::printf("%d x %d board, computer: GNU Go level %d (valuing at level %d), %d paired starts (random 5 + 5)\n",
+              o.size, o.size, o.computerLevel, o.evaluationLevel > 0 ? o.evaluationLevel : o.computerLevel, o.pairs);
   std::printf("%-22s %5s %8s %8s %8s %8s %8s %8s %8s %9s\n", "student", "games", "mean", "min", "p10", "median", "p90",
               "max", "moves", "margin");
   const size_t n = students.size();
+  if (o.show) {
+    for (int p = 0; p < o.pairs; ++p) {
+      std::printf("start %u:", o.seed + static_cast<uint32_t>(p));
+      for (size_t s = 0; s < n; ++s) {
+        const auto& r = results[static_cast<size_t>(p) * n + s];
+        std::printf("  %s %d (%d/%d over %d moves)", students[s].name.c_str(), r.strength, r.studentWorthSum,
+                    r.computerWorthSum, r.studentMoves);
+      }
+      std::printf("\n");
+    }
+  }
   for (size_t s = 0; s < n; ++s) {
     std::vector<int> strengths;
     double moves = 0, margin = 0;
