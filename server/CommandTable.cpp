@@ -50,7 +50,8 @@ Outcome CommandTable::Handle(JDMsgClass& request, const ClientAddress& client, i
   try {
     if (request.Version < config_.minVersion) throw RequestError(kErrVersionRefused);
     if (it == handlers_.end()) throw RequestError(kErrUnknownCommand);
-    call.out.reply = (this->*(it->second))(call);
+    // Each request is all-or-nothing: a refusal after a first write undoes that write.
+    storage_.InTransaction([&] { call.out.reply = (this->*(it->second))(call); });
   } catch (const RequestError& e) {
     VLOG("cmd[%d] from %s:%d refused %d", command, client.host.c_str(), client.port, e.code);
     call.out.reply = MakeError(command, request.MsgNo, e.code, e.text);

@@ -31,7 +31,7 @@ ServerApp::ServerApp(ServerConfig config, std::shared_ptr<platform::Clock> clock
     live.loginMsgNo = s.loginMsgNo;
     table_->Sessions().Open(live);
   }
-  udp_ = std::make_unique<UdpServer>(config_, *table_, clock_);
+  udp_ = std::make_unique<UdpServer>(config_, *table_, clock_, storage_.get());
 }
 
 ServerApp::~ServerApp() { Stop(); }

@@ -305,7 +305,24 @@ void SqliteStorage::Migrate() {
 
 void SqliteStorage::InTransaction(const std::function<void()>& work) {
   if (transactionDepth_ > 0) {
-    work();
+    // Inside a transaction a savepoint keeps the inner work all-or-nothing on its own.
+    const std::string sp = "sp" + std::to_string(transactionDepth_);
+    Guard("savepoint", [&] { *session_ << "SAVEPOINT " + sp, now; return 0; });
+    ++transactionDepth_;
+    try {
+      work();
+    } catch (...) {
+      --transactionDepth_;
+      try {
+        *session_ << "ROLLBACK TO " + sp, now;
+        *session_ << "RELEASE " + sp, now;
+      } catch (const Poco::Exception& e) {
+        VLOG("rollback to savepoint failed: %s", e.displayText().c_str());
+      }
+      throw;
+    }
+    --transactionDepth_;
+    Guard("release", [&] { *session_ << "RELEASE " + sp, now; return 0; });
     return;
   }
   Guard("begin", [&] { session_->begin(); return 0; });

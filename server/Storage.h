@@ -139,6 +139,7 @@ class Storage {
   virtual ~Storage() = default;
 
   // Runs work inside one transaction: every write in it lands, or none does (work throws).
+  // Nested calls are all-or-nothing on their own; only the outermost one makes it durable.
   virtual void InTransaction(const std::function<void()>& work) = 0;
 
   // Accounts.

@@ -19,8 +19,9 @@ constexpr size_t kMaxOutgoing = 50000;
 }  // namespace
 
 UdpServer::UdpServer(const ServerConfig& config, CommandTable& table,
-                     std::shared_ptr<platform::Clock> clock)
-    : config_(config), table_(table), clock_(std::move(clock)), buffer_(65536) {}
+                     std::shared_ptr<platform::Clock> clock, Storage* storage)
+    : config_(config), table_(table), clock_(std::move(clock)), storage_(storage),
+      buffer_(65536) {}
 
 UdpServer::~UdpServer() = default;
 
@@ -73,6 +74,7 @@ void UdpServer::RunOnce(int64_t timeoutMicros) {
       }
     }
   }
+  if (!batch_.empty()) RunBatch();
   Resend();
   int64_t now = clock_->NowMicros();
   if (now - lastExpire_ >= kExpireEveryMicros) {
@@ -141,7 +143,7 @@ void UdpServer::HandlePacket(size_t socketIndex, const ClientAddress& from, cons
       auto result = assembly_.Add(h, data + net::kPacketHeaderSize, n - net::kPacketHeaderSize,
                                   ABSocketAddress(from.host, from.port), clock_->NowMicros(), whole);
       if (result != net::AssemblyResult::Complete) return;
-      HandleMessage(socketIndex, from, whole);
+      batch_.push_back({socketIndex, from, whole});
       return;
     }
     case net::kPacketOk: {
@@ -171,7 +173,45 @@ void UdpServer::HandlePacket(size_t socketIndex, const ClientAddress& from, cons
   }
 }
 
-void UdpServer::HandleMessage(size_t socketIndex, const ClientAddress& from, ByteBufferPtr bytes) {
+void UdpServer::RunBatch() {
+  std::vector<Incoming> batch;
+  batch.swap(batch_);
+  std::vector<Queued> out;
+  auto run = [&] {
+    for (const auto& in : batch) HandleMessage(in, out);
+  };
+  ++stats_.batches;
+  if (storage_ == nullptr) {
+    run();
+  } else {
+    try {
+      storage_->InTransaction(run);
+    } catch (const StorageError& e) {
+      // Nothing of the batch is stored: its fresh replies become storage errors (kept as the
+      // stored replies, so a resend hears the same), and its pushes are dropped.
+      VLOG("batch of %d requests not stored: %s", static_cast<int>(batch.size()), e.what());
+      std::vector<Queued> errors;
+      for (auto& q : out) {
+        if (!q.fresh) continue;
+        JDMsgPtr err = CommandTable::MakeError(q.requestCommand, q.msgNo, kErrStorage);
+        q.bytes.assign(err->Bytes(), err->Bytes() + err->Length);
+        auto sender = cache_.find(q.to);
+        if (sender != cache_.end()) {
+          auto entry = sender->second.replies.find(q.msgNo);
+          if (entry != sender->second.replies.end()) entry->second.reply = q.bytes;
+        }
+        errors.push_back(std::move(q));
+      }
+      out.swap(errors);
+    }
+  }
+  // Replies leave only now that what they report is durable.
+  for (const auto& q : out) SendMessage(q.socketIndex, q.to, q.bytes.data(), q.bytes.size(), q.msgNo);
+}
+
+void UdpServer::HandleMessage(const Incoming& in, std::vector<Queued>& out) {
+  const ClientAddress& from = in.from;
+  ByteBufferPtr bytes = in.bytes;
   if (bytes->len > config_.maxMessageBytes) {
     ++stats_.badMessages;
     VLOG("message of %d bytes from %s:%d dropped", bytes->len, from.host.c_str(), from.port);
@@ -198,29 +238,29 @@ void UdpServer::HandleMessage(size_t socketIndex, const ClientAddress& from, Byt
     // A resent request: its stored reply goes out again, nothing runs twice.
     ++stats_.repliesFromCache;
     const auto& reply = cached->second.reply;
-    if (!reply.empty()) SendMessage(socketIndex, from, reply.data(), reply.size(), msg->MsgNo);
+    if (!reply.empty()) out.push_back({in.socketIndex, from, reply, msg->MsgNo, msg->Command, false});
     return;
   }
 
   ++stats_.executed;
-  Outcome out = table_.Handle(*msg, from, static_cast<int>(socketIndex));
+  Outcome result = table_.Handle(*msg, from, static_cast<int>(in.socketIndex));
   CachedReply entry;
   entry.requestHeader = std::move(header);
-  if (out.reply) entry.reply.assign(out.reply->Bytes(), out.reply->Bytes() + out.reply->Length);
+  if (result.reply) {
+    entry.reply.assign(result.reply->Bytes(), result.reply->Bytes() + result.reply->Length);
+    out.push_back({in.socketIndex, from, entry.reply, msg->MsgNo, msg->Command, true});
+  }
   sender.replies[msg->MsgNo] = std::move(entry);
   while (static_cast<int>(sender.replies.size()) > config_.replyCachePerSender) {
     sender.replies.erase(sender.replies.begin());
   }
-  if (out.reply) {
-    SendMessage(socketIndex, from, out.reply->Bytes(), static_cast<size_t>(out.reply->Length),
-                msg->MsgNo);
-  }
-  for (const auto& p : out.pushes) {
+  for (const auto& p : result.pushes) {
     size_t index = p.socketIndex >= 0 && static_cast<size_t>(p.socketIndex) < sockets_.size()
                        ? static_cast<size_t>(p.socketIndex)
-                       : socketIndex;
-    SendMessage(index, p.client, p.message->Bytes(), static_cast<size_t>(p.message->Length),
-                p.message->MsgNo);
+                       : in.socketIndex;
+    out.push_back({index, p.client,
+                   std::vector<uint8_t>(p.message->Bytes(), p.message->Bytes() + p.message->Length),
+                   p.message->MsgNo, 0, false});
   }
 }
 

@@ -3,7 +3,9 @@
 // packet layer (acknowledge every data packet, assemble multi-part messages), the reply
 // cache that answers a repeated request with its stored reply instead of a second
 // execution, and resending of replies and pushes until the client acknowledges them.
-// One thread runs everything; the loop is not throttled.
+// One thread runs everything; the loop is not throttled. The requests that arrive together
+// are executed in one storage transaction (each request still all-or-nothing on its own),
+// and their replies leave only after it is durable: one disk flush serves them all.
 #include <Poco/Net/DatagramSocket.h>
 
 #include <atomic>
@@ -29,12 +31,14 @@ struct UdpServerStats {
   uint64_t executed = 0;
   uint64_t repliesFromCache = 0;
   uint64_t resends = 0;
+  uint64_t batches = 0;
 };
 
 class UdpServer {
  public:
+  // storage, when given, groups the writes of requests that arrive together.
   UdpServer(const ServerConfig& config, CommandTable& table,
-            std::shared_ptr<platform::Clock> clock);
+            std::shared_ptr<platform::Clock> clock, Storage* storage = nullptr);
   ~UdpServer();
 
   // Binds every socket; port 0 in the configuration takes an ephemeral port. Throws
@@ -77,10 +81,27 @@ class UdpServer {
     int64_t lastSeen = 0;
   };
 
+  // A complete incoming message waiting for its batch.
+  struct Incoming {
+    size_t socketIndex = 0;
+    ClientAddress from;
+    ByteBufferPtr bytes;
+  };
+  // A message to send once the batch is durable.
+  struct Queued {
+    size_t socketIndex = 0;
+    ClientAddress to;
+    std::vector<uint8_t> bytes;
+    int64_t msgNo = 0;
+    uint16_t requestCommand = 0;  // for replies: the request's command; 0 for pushes
+    bool fresh = false;           // a reply computed in this batch
+  };
+
   uint16_t Port(size_t index) const;
   void Receive(size_t socketIndex);
   void HandlePacket(size_t socketIndex, const ClientAddress& from, const uint8_t* data, size_t n);
-  void HandleMessage(size_t socketIndex, const ClientAddress& from, ByteBufferPtr bytes);
+  void RunBatch();
+  void HandleMessage(const Incoming& in, std::vector<Queued>& out);
   void Send(size_t socketIndex, const ClientAddress& to, const uint8_t* data, size_t n);
   void SendMessage(size_t socketIndex, const ClientAddress& to, const uint8_t* data, size_t n,
                    int64_t msgNo);
@@ -90,6 +111,8 @@ class UdpServer {
   const ServerConfig& config_;
   CommandTable& table_;
   std::shared_ptr<platform::Clock> clock_;
+  Storage* storage_;
+  std::vector<Incoming> batch_;
   std::vector<std::unique_ptr<Poco::Net::DatagramSocket>> sockets_;
   net::AssemblyTable assembly_;
   std::map<Key, Outgoing> outgoing_;

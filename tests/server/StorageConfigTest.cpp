@@ -79,6 +79,24 @@ TEST(SqliteStorage, RollsBackAFailedTransaction) {
   EXPECT_TRUE(db.ListNotices().empty());
 }
 
+TEST(SqliteStorage, NestedFailureUndoesOnlyItsOwnPart) {
+  TempDir dir;
+  SqliteStorage db(dir.Path("a.db"));
+  db.InTransaction([&] {
+    db.PutNotice({1, "kept"});
+    EXPECT_THROW(db.InTransaction([&] {
+      db.PutNotice({2, "undone"});
+      throw std::runtime_error("refused");
+    }),
+                 std::runtime_error);
+    db.PutNotice({3, "kept too"});
+  });
+  auto notices = db.ListNotices();
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_EQ(notices[0].noticeNo, 1);
+  EXPECT_EQ(notices[1].noticeNo, 3);
+}
+
 TEST(SqliteStorage, RefusesFilesItCannotUseWithoutTouchingThem) {
   TempDir dir;
   {
