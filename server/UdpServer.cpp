@@ -190,19 +190,25 @@ void UdpServer::RunBatch() {
       // Nothing of the batch is stored: its fresh replies become storage errors (kept as the
       // stored replies, so a resend hears the same), and its pushes are dropped.
       VLOG("batch of %d requests not stored: %s", static_cast<int>(batch.size()), e.what());
-      std::vector<Queued> errors;
+      std::vector<Queued> kept;
       for (auto& q : out) {
-        if (!q.fresh) continue;
-        JDMsgPtr err = CommandTable::MakeError(q.requestCommand, q.msgNo, kErrStorage);
-        q.bytes.assign(err->Bytes(), err->Bytes() + err->Length);
+        if (q.requestCommand == 0) continue;  // a push
+        CachedReply* stored = nullptr;
         auto sender = cache_.find(q.to);
         if (sender != cache_.end()) {
           auto entry = sender->second.replies.find(q.msgNo);
-          if (entry != sender->second.replies.end()) entry->second.reply = q.bytes;
+          if (entry != sender->second.replies.end()) stored = &entry->second;
         }
-        errors.push_back(std::move(q));
+        if (q.fresh) {
+          JDMsgPtr err = CommandTable::MakeError(q.requestCommand, q.msgNo, kErrStorage);
+          q.bytes.assign(err->Bytes(), err->Bytes() + err->Length);
+          if (stored != nullptr) stored->reply = q.bytes;
+        } else if (stored != nullptr) {
+          q.bytes = stored->reply;  // a resend hears what is stored now
+        }
+        kept.push_back(std::move(q));
       }
-      out.swap(errors);
+      out.swap(kept);
     }
   }
   // Replies leave only now that what they report is durable.

@@ -1,0 +1,153 @@
+// When the batch transaction cannot be made durable, every request of the batch is answered
+// with a storage error (also on resend) and nothing of it is stored.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+#include "server/CommandTable.h"
+#include "server/SqliteStorage.h"
+#include "server/UdpServer.h"
+#include "tests/server/RawClient.h"
+#include "tests/server/ServerTestKit.h"
+
+using namespace varnok::server;
+using namespace varnok::server::testkit;
+
+namespace {
+
+// Storage whose outermost transactions fail at the end, as a full disk would at commit.
+class FailingCommit final : public Storage {
+ public:
+  explicit FailingCommit(Storage& inner) : s(inner) {}
+  void InTransaction(const std::function<void()>& work) override {
+    if (depth_ > 0 || !failing) {
+      ++depth_;
+      try {
+        s.InTransaction(work);
+      } catch (...) {
+        --depth_;
+        throw;
+      }
+      --depth_;
+      return;
+    }
+    ++depth_;
+    try {
+      s.InTransaction([&] {
+        work();
+        throw StorageError("disk full");
+      });
+    } catch (...) {
+      --depth_;
+      throw;
+    }
+  }
+  std::optional<AccountRecord> FindAccountByName(const std::string& n) override { return s.FindAccountByName(n); }
+  std::optional<AccountRecord> FindAccount(uint32_t u) override { return s.FindAccount(u); }
+  uint32_t InsertAccount(AccountRecord& a) override { return s.InsertAccount(a); }
+  void UpdateAccount(const AccountRecord& a) override { s.UpdateAccount(a); }
+  void PutSession(const SessionRecord& r) override { s.PutSession(r); }
+  void DeleteSession(int64_t k) override { s.DeleteSession(k); }
+  std::vector<SessionRecord> LoadSessions() override { return s.LoadSessions(); }
+  void PutRegistrationKey(const RegistrationKeyRecord& k) override { s.PutRegistrationKey(k); }
+  std::optional<RegistrationKeyRecord> TakeRegistrationKey(int64_t k) override { return s.TakeRegistrationKey(k); }
+  std::optional<GroupRecord> FindGroup(uint32_t o, int64_t g) override { return s.FindGroup(o, g); }
+  std::vector<GroupRecord> ListGroups(uint32_t o, GroupListKind k, int64_t c, int l) override { return s.ListGroups(o, k, c, l); }
+  void PutGroup(const GroupRecord& g) override { s.PutGroup(g); }
+  void DeleteGroup(uint32_t o, int64_t g) override { s.DeleteGroup(o, g); }
+  std::vector<StudentRecord> ListStudents(uint32_t o, int64_t g) override { return s.ListStudents(o, g); }
+  std::optional<StudentRecord> FindStudent(uint32_t o, int64_t g, uint32_t n) override { return s.FindStudent(o, g, n); }
+  uint32_t PutStudent(StudentRecord& r) override { return s.PutStudent(r); }
+  void DeleteStudent(uint32_t o, int64_t g, uint32_t n) override { s.DeleteStudent(o, g, n); }
+  int64_t PutTest(TestRecord& t) override { return s.PutTest(t); }
+  std::optional<TestRecord> FindLatestTest(uint32_t o, int64_t g, uint32_t n) override { return s.FindLatestTest(o, g, n); }
+  std::vector<TestRecord> ListFinishedTests(uint32_t o, int l) override { return s.ListFinishedTests(o, l); }
+  std::vector<BoardRecord> ListBoards(uint32_t o, int64_t g, uint32_t n) override { return s.ListBoards(o, g, n); }
+  void PutBoard(const BoardRecord& b) override { s.PutBoard(b); }
+  std::vector<NoticeRecord> ListNotices() override { return s.ListNotices(); }
+  void PutNotice(const NoticeRecord& n) override { s.PutNotice(n); }
+  void AppendMail(MailRecord& m) override { s.AppendMail(m); }
+  std::vector<MailRecord> ListMail() override { return s.ListMail(); }
+  std::string IntegrityCheck() override { return s.IntegrityCheck(); }
+
+  bool failing = true;
+
+ private:
+  Storage& s;
+  int depth_ = 0;
+};
+
+TEST(BatchFailure, EveryRequestOfTheBatchHearsAStorageError) {
+  UseTestSecret();
+  TempDir dir;
+  ServerConfig config = TestConfig(dir);
+  SqliteStorage db(config.databasePath);
+  FailingCommit failing(db);
+  PasswordHasher hasher(1000);
+  CommandTable table(config, failing, hasher, [] { return int64_t{1766500000000000}; });
+  UdpServer udp(config, table, varnok::platform::RealClock::Shared(), &failing);
+  udp.Bind();
+  std::atomic<bool> stop{false};
+  std::thread loop([&] { udp.Run(stop); });
+
+  RawClient raw;
+  uint16_t port = udp.MainPorts()[0];
+  JDMsgPtr check = Req(3718).text("Kim").i32(900101).text("010").Make();
+  for (int copy = 0; copy < 2; ++copy) {
+    raw.SendMessage(*check, port);
+    std::vector<uint8_t> bytes = raw.AwaitMessage(check->MsgNo);
+    ASSERT_FALSE(bytes.empty());
+    ByteBufferPtr b = ByteBuffer::copyOf(bytes.data(), static_cast<int32_t>(bytes.size()));
+    JDMsgPtr reply(JDMsgClass::create(b.get(), ABSocketAddress("127.0.0.1", port)));
+    reply->ParseHeader();
+    ASSERT_EQ(reply->Command, kErrorReplyCommand);
+    EXPECT_EQ(reply->popu16(), 3718);
+    EXPECT_EQ(reply->pop32(), kErrStorage);
+  }
+  stop = true;
+  loop.join();
+  EXPECT_EQ(db.IntegrityCheck(), "");
+}
+
+TEST(BatchFailure, NothingOfAFailedBatchIsStored) {
+  UseTestSecret();
+  TempDir dir;
+  ServerConfig config = TestConfig(dir);
+  SqliteStorage db(config.databasePath);
+  FailingCommit failing(db);
+  failing.failing = false;
+  PasswordHasher hasher(1000);
+  CommandTable table(config, failing, hasher, [] { return int64_t{1766500000000000}; });
+  UdpServer udp(config, table, varnok::platform::RealClock::Shared(), &failing);
+  udp.Bind();
+  std::atomic<bool> stop{false};
+  std::thread loop([&] { udp.Run(stop); });
+  RawClient raw;
+  uint16_t port = udp.MainPorts()[0];
+  auto ask = [&](JDMsgPtr m) {
+    raw.SendMessage(*m, port);
+    std::vector<uint8_t> bytes = raw.AwaitMessage(m->MsgNo);
+    ByteBufferPtr b = ByteBuffer::copyOf(bytes.data(), static_cast<int32_t>(bytes.size()));
+    JDMsgPtr reply(JDMsgClass::create(b.get(), ABSocketAddress("127.0.0.1", port)));
+    reply->ParseHeader();
+    return reply;
+  };
+  JDMsgPtr check = ask(Req(3718).text("Kim").i32(900101).text("010").Make());
+  int64_t regKey = check->pop64();
+  JDMsgPtr login = ask(Req(1298).i64(regKey).text("kim").text(Digest("secret1")).text("kr").text("")
+                           .text("ko").text("k@example.org").i8(0).i32(1).i8(0).Make());
+  ASSERT_EQ(login->Command, 1341);
+  int64_t key = login->pop64();
+  uint32_t userNo = login->popu32();
+  failing.failing = true;
+  JDMsgPtr save = ask(Req(3002).i64(key).u32(userNo).i64(99).i16(2).text("G").text("M").text("a")
+                          .text("b").Make());
+  ASSERT_EQ(save->Command, kErrorReplyCommand);
+  stop = true;
+  loop.join();
+  EXPECT_FALSE(db.FindGroup(userNo, 99));
+  EXPECT_TRUE(db.ListStudents(userNo, 99).empty());
+}
+
+}  // namespace
