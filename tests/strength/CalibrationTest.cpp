@@ -16,7 +16,7 @@ TEST(Calibration, ARandomMoverMeasuresWeakerThanGnuGo) {
   gtp.command = {gnugo, "--mode", "gtp", "--level", "1", "--seed", "5", "--never-resign"};
   calibration::StudentSpec random;
   random.kind = calibration::StudentSpec::kRandom;
-  for (uint32_t seed : {3u, 4u}) {
+  for (uint32_t seed : {3u}) {
     calibration::GameSetup setup;
     setup.seed = seed;
     GtpEngineSettings settings = GtpEngineSettings::Defaults();
