@@ -111,6 +111,14 @@ StudentRecord CommandTable::OwnStudent(uint32_t owner, int64_t groupKey, uint32_
   return *s;
 }
 
+void CommandTable::History(uint32_t userNo, const std::string& event, int64_t now) {
+  HistoryRecord line;
+  line.userNo = userNo;
+  line.event = event;
+  line.created = now;
+  storage_.AppendHistory(line);
+}
+
 std::string CommandTable::PasswordDigestOf(const std::string& plain) const {
   return GetPasswordString(plain);
 }

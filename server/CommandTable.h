@@ -78,6 +78,8 @@ class CommandTable {
   // Opens a session for the account and writes the login reply body.
   JDMsgPtr LoginReply(Call& call, AccountRecord& account, uint16_t replyCommand);
   std::string PasswordDigestOf(const std::string& plain) const;
+  // Appends a line to the account's history.
+  void History(uint32_t userNo, const std::string& event, int64_t now);
 
   // Directory and system codes.
   JDMsgPtr OnServiceState(Call&);    // 6300

@@ -171,6 +171,7 @@ JDMsgPtr CommandTable::OnDeviceRegister(Call& call) {
   a.osVersion = d.osVersion;
   a.created = call.now;
   storage_.InsertAccount(a);
+  History(a.userNo, "device registered", call.now);
   VLOG("device account %u registered", a.userNo);
   return LoginReply(call, a, 1321);
 }
@@ -231,6 +232,7 @@ JDMsgPtr CommandTable::OnRegister(Call& call) {
     a.osVersion = d.osVersion;
     a.created = call.now;
     storage_.InsertAccount(a);
+    History(a.userNo, "registered", call.now);
   });
   VLOG("account %u registered", a.userNo);
   return LoginReply(call, a, config_.registerReplyCommand);
@@ -263,6 +265,7 @@ JDMsgPtr CommandTable::OnPasswordChange(Call& call) {
   if (!hasher_.Verify(oldDigest, a.passwordHash)) throw RequestError(kErrWrongNameOrPassword);
   a.passwordHash = hasher_.Hash(newDigest);
   storage_.UpdateAccount(a);
+  History(userNo, "password changed", call.now);
   VLOG("user %u changed the password", userNo);
   JDMsgPtr r = Reply(call);
   r->push(userNo);
@@ -298,6 +301,7 @@ JDMsgPtr CommandTable::OnEmailChange(Call& call) {
   }
   a.email = newEmail;
   storage_.UpdateAccount(a);
+  History(userNo, "e-mail changed", call.now);
   JDMsgPtr r = Reply(call);
   r->push(userNo);
   r->push(newEmail);
@@ -332,6 +336,7 @@ JDMsgPtr CommandTable::OnLostPassword(Call& call) {
   storage_.InTransaction([&] {
     storage_.UpdateAccount(*a);
     storage_.AppendMail(mail);
+    History(a->userNo, "password reset by mail", call.now);
   });
   VLOG("new password mail %lld for user %u queued in the outbox", static_cast<long long>(mail.id),
        a->userNo);

@@ -198,6 +198,7 @@ JDMsgPtr CommandTable::OnGroupStatus(Call& call) {
     g.status = status;
     g.value3 = call.now;
     storage_.PutGroup(g);
+    History(owner, "tests of group " + std::to_string(groupKey) + " closed", call.now);
     VLOG("user %u closed the tests of group %lld", owner, static_cast<long long>(groupKey));
   }
   JDMsgPtr r = Reply(call);

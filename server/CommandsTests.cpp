@@ -118,6 +118,9 @@ std::pair<BoardRecord, TestRecord> CommandTable::SaveBoard(const BoardRecord& se
     s.value2 = t.result;
     s.value1 = t.testId;
     storage_.PutStudent(s);
+    History(sent.owner, "test " + std::to_string(t.testId) + " of student " + std::to_string(s.studentNo) +
+                            " finished: level " + std::to_string(t.resultLevel) + (t.result ? ", passed" : ", failed"),
+            now);
     VLOG("test %lld of student %u finished: level %d, %s", static_cast<long long>(t.testId),
          s.studentNo, t.resultLevel, t.result ? "passed" : "failed");
   });

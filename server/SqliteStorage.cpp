@@ -669,6 +669,30 @@ void SqliteStorage::PutNotice(const NoticeRecord& n) {
   });
 }
 
+void SqliteStorage::AppendHistory(HistoryRecord& line) {
+  Guard("writing history", [&] {
+    Run(*session_, "INSERT INTO histories (user_no, event, created) VALUES (?,?,?)",
+        {B(line.userNo), B(line.event), B(line.created)});
+    line.id = LastInsertId();
+    return 0;
+  });
+}
+
+std::vector<HistoryRecord> SqliteStorage::ListHistory(uint32_t userNo, int limit) {
+  return Guard("reading history", [&] {
+    RecordSet rs = Run(*session_,
+                       "SELECT id, user_no, event, created FROM histories WHERE user_no = ?"
+                       " ORDER BY id DESC LIMIT ?",
+                       {B(userNo), B(limit)});
+    std::vector<HistoryRecord> out;
+    for (size_t i = 0; i < rs.rowCount(); ++i) {
+      Row r{rs, i};
+      out.push_back({r.I(0), static_cast<uint32_t>(r.I(1)), r.S(2), r.I(3)});
+    }
+    return out;
+  });
+}
+
 void SqliteStorage::AppendMail(MailRecord& m) {
   Guard("queueing mail", [&] {
     Run(*session_,

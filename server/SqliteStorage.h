@@ -62,6 +62,9 @@ class SqliteStorage final : public Storage {
   std::vector<NoticeRecord> ListNotices() override;
   void PutNotice(const NoticeRecord& notice) override;
 
+  void AppendHistory(HistoryRecord& line) override;
+  std::vector<HistoryRecord> ListHistory(uint32_t userNo, int limit) override;
+
   void AppendMail(MailRecord& mail) override;
   std::vector<MailRecord> ListMail() override;
 

@@ -123,6 +123,14 @@ struct NoticeRecord {
   std::string text;
 };
 
+// One line of an account's history: what happened (registered, password changed ...) and when.
+struct HistoryRecord {
+  int64_t id = 0;
+  uint32_t userNo = 0;
+  std::string event;
+  int64_t created = 0;
+};
+
 struct MailRecord {
   int64_t id = 0;
   std::string recipient;
@@ -142,41 +150,47 @@ class Storage {
   // Nested calls are all-or-nothing on their own; only the outermost one makes it durable.
   virtual void InTransaction(const std::function<void()>& work) = 0;
 
-  // Accounts.
+  // The account with this login name, or none.
   virtual std::optional<AccountRecord> FindAccountByName(const std::string& name) = 0;
+  // The account with this user number, or none.
   virtual std::optional<AccountRecord> FindAccount(uint32_t userNo) = 0;
   // Inserts a new account; fills in and returns its user number.
   virtual uint32_t InsertAccount(AccountRecord& account) = 0;
   // Rewrites every field of the account with that user number.
   virtual void UpdateAccount(const AccountRecord& account) = 0;
 
-  // Sessions (one per login; the newest of an account replaces older ones).
+  // Stores a session (one per login; the newest of an account replaces older ones).
   virtual void PutSession(const SessionRecord& session) = 0;
+  // Forgets the session with this login key.
   virtual void DeleteSession(int64_t loginKey) = 0;
+  // Every stored session (restored at start).
   virtual std::vector<SessionRecord> LoadSessions() = 0;
 
-  // Registration keys handed out by the registration check.
+  // Stores a registration key handed out by the registration check.
   virtual void PutRegistrationKey(const RegistrationKeyRecord& key) = 0;
+  // Removes and returns the key's record; none when it was never handed out or is used.
   virtual std::optional<RegistrationKeyRecord> TakeRegistrationKey(int64_t key) = 0;
 
-  // Groups, by owner and key.
+  // The owner's group with this key, or none (another owner's group is never found).
   virtual std::optional<GroupRecord> FindGroup(uint32_t owner, int64_t groupKey) = 0;
   // Groups of one owner, newest key first, with key below cursor (cursor 0: from the newest).
   virtual std::vector<GroupRecord> ListGroups(uint32_t owner, GroupListKind kind,
                                               int64_t cursor, int limit) = 0;
-  virtual void PutGroup(const GroupRecord& group) = 0;  // insert or replace
+  // Inserts or replaces the group of (owner, group key).
+  virtual void PutGroup(const GroupRecord& group) = 0;
   // Deletes the group with its students, tests and boards.
   virtual void DeleteGroup(uint32_t owner, int64_t groupKey) = 0;
 
-  // Students of a group, by student number.
+  // The students of the owner's group, by student number.
   virtual std::vector<StudentRecord> ListStudents(uint32_t owner, int64_t groupKey) = 0;
+  // The student of the owner's group, or none.
   virtual std::optional<StudentRecord> FindStudent(uint32_t owner, int64_t groupKey,
                                                    uint32_t studentNo) = 0;
   // Inserts (studentNo 0: a new number is assigned and returned) or replaces a student.
   virtual uint32_t PutStudent(StudentRecord& student) = 0;
+  // Deletes the student with its tests and boards.
   virtual void DeleteStudent(uint32_t owner, int64_t groupKey, uint32_t studentNo) = 0;
 
-  // Tests and their boards.
   // Inserts (testId 0: a new id is assigned and returned) or replaces a test by its id.
   virtual int64_t PutTest(TestRecord& test) = 0;
   // The newest test of a student, running or finished.
@@ -184,16 +198,25 @@ class Storage {
                                                  uint32_t studentNo) = 0;
   // Finished tests of an owner, newest first.
   virtual std::vector<TestRecord> ListFinishedTests(uint32_t owner, int limit) = 0;
+  // The stored boards of a student's test, by board number.
   virtual std::vector<BoardRecord> ListBoards(uint32_t owner, int64_t groupKey,
                                               uint32_t studentNo) = 0;
-  virtual void PutBoard(const BoardRecord& board) = 0;  // insert or replace by board number
+  // Inserts or replaces the board of (owner, group, student, board number).
+  virtual void PutBoard(const BoardRecord& board) = 0;
 
-  // Notices.
+  // Every notice, by notice number.
   virtual std::vector<NoticeRecord> ListNotices() = 0;
+  // Inserts or replaces a notice.
   virtual void PutNotice(const NoticeRecord& notice) = 0;
 
-  // The mail outbox.
+  // Appends a line to the account's history; fills in its id.
+  virtual void AppendHistory(HistoryRecord& line) = 0;
+  // The account's history, newest first, at most limit lines.
+  virtual std::vector<HistoryRecord> ListHistory(uint32_t userNo, int limit) = 0;
+
+  // Queues a mail in the outbox (no mail server here); fills in its id.
   virtual void AppendMail(MailRecord& mail) = 0;
+  // Every queued mail, oldest first.
   virtual std::vector<MailRecord> ListMail() = 0;
 
   // Runs the backend's own consistency check; empty when sound, otherwise the findings.

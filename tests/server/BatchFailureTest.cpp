@@ -67,6 +67,8 @@ class FailingCommit final : public Storage {
   void PutBoard(const BoardRecord& b) override { s.PutBoard(b); }
   std::vector<NoticeRecord> ListNotices() override { return s.ListNotices(); }
   void PutNotice(const NoticeRecord& n) override { s.PutNotice(n); }
+  void AppendHistory(HistoryRecord& h) override { s.AppendHistory(h); }
+  std::vector<HistoryRecord> ListHistory(uint32_t u, int l) override { return s.ListHistory(u, l); }
   void AppendMail(MailRecord& m) override { s.AppendMail(m); }
   std::vector<MailRecord> ListMail() override { return s.ListMail(); }
   std::string IntegrityCheck() override { return s.IntegrityCheck(); }

@@ -171,6 +171,10 @@ TEST_F(Commands, TestRunsToAServerDecidedResult) {
   auto s = db->FindStudent(m.userNo, group, student);
   EXPECT_EQ(s->testStatus, 2);
   EXPECT_EQ(s->resultLevel, 13);
+  auto history = db->ListHistory(m.userNo, 10);
+  ASSERT_GE(history.size(), 2u);
+  EXPECT_NE(history[0].event.find("finished: level 13, passed"), std::string::npos) << history[0].event;
+  EXPECT_EQ(history.back().event, "registered");
   // The end check resends an ended board: the same answer, nothing changes.
   JDMsgPtr again = Send(Board(m, group, student, 1, 9999, 0, 10, 2), A);
   again->popu32(); again->pop64(); again->popu32(); again->popu8();
