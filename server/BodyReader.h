@@ -26,6 +26,7 @@ class BodyReader {
  public:
   explicit BodyReader(JDMsgClass& msg) : msg_(msg) {}
 
+  // The next integer field of that width; throws kErrMalformed past the end.
   int8_t I8() { return Check(msg_.pop8()); }
   uint8_t U8() { return Check(msg_.popu8()); }
   int16_t I16() { return Check(msg_.pop16()); }
@@ -40,6 +41,7 @@ class BodyReader {
   int Count32(int max);
   // Throws unless the whole body has been read.
   void Finish();
+  // Bytes not read yet.
   int Remaining() const { return msg_.Remaining(); }
 
  private:

@@ -95,7 +95,7 @@ void UdpServer::Receive(size_t socketIndex) {
     } catch (const Poco::Net::NetException& e) {
       VLOG("receive failed: %s", e.displayText().c_str());
       return;
-    } catch (const Poco::IOException& e) {
+    } catch (const Poco::IOException&) {
       return;  // would block: nothing more queued
     }
     if (n <= 0) return;
