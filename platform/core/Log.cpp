@@ -36,6 +36,14 @@ void Emit(const std::string& line) {
   }
 }
 
+// "<function> <text>", or either alone when the other is empty.
+std::string Join(const char* function, const std::string& text) {
+  std::string head = function ? function : "";
+  if (head.empty()) return text;
+  if (text.empty()) return head;
+  return head + " " + text;
+}
+
 }  // namespace
 
 std::string QualifiedFunctionName(const char* pretty) {
@@ -67,11 +75,11 @@ void LogLine(const char* function, const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(buffer, sizeof buffer, format, args);
   va_end(args);
-  Emit(std::string(function ? function : "") + " " + buffer);
+  Emit(Join(function, buffer));
 }
 
 void LogText(const char* function, const std::string& text) {
-  Emit(std::string(function ? function : "") + " " + text);
+  Emit(Join(function, text));
 }
 
 void SetLogSink(std::function<void(const std::string&)> sink) {

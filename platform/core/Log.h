@@ -11,7 +11,8 @@ std::string QualifiedFunctionName(const char* prettyFunction);
 // Writes "<function> <formatted text>" to the current sink; secrets registered below are masked.
 void LogLine(const char* function, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-// Writes a text verbatim after the function prefix (no format interpretation).
+// Writes a text verbatim after the function prefix (no format interpretation); an empty
+// prefix or text gives the other alone, so a line that names its own function stays as it is.
 void LogText(const char* function, const std::string& text);
 
 // Replaces the sink (stderr by default); an empty function restores stderr. Thread-safe.

@@ -12,7 +12,7 @@ void SoundPutDol() {
 }
 
 void playBackgroundMusic() {
-  VLOG("LoadScene::playBackgroundMusic");
+  varnok::platform::LogText("LoadScene::playBackgroundMusic", "");
   if (!AppIni::getInstance()->GetMusicOff()) varnok::scene::Audio().stopBackgroundMusic(false);
 }
 

@@ -103,7 +103,7 @@ TEST(Log, LinesCarryTheQualifiedFunctionNameAndMaskSecrets) {
   LogLine("AppMsg::init", "%s", "");
   LogLine("Fn", "key=%s", "s3cr3t-value");
   SetLogSink({});
-  EXPECT_NE(captured.find("AppMsg::init "), std::string::npos);
+  EXPECT_NE(captured.find("AppMsg::init\n"), std::string::npos) << "no blank after a bare name";
   EXPECT_EQ(captured.find("s3cr3t-value"), std::string::npos);
   EXPECT_NE(captured.find("Fn key=***"), std::string::npos);
 }
