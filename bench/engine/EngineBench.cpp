@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "board/BKPanData.h"
+#include "engine/JSBud.h"
 #include "engine/JSMain.h"
 
 using JSEngine::JSMain;
@@ -82,14 +83,18 @@ void BM_Placement(benchmark::State& state) {
   m.Init(size);
   m.SetExtraFlag(analysis);
   Player player;
-  long stones = 0, games = 0;
+  long stones = 0, games = 0, affected = 0;
   for (auto _ : state) {
     m.NewGame(0);
     stones += player.Play(m, size, cap);
     ++games;
+    // Where the analysis time goes: strings re-analysed per placement.
+    for (int s = 0; s < m.Bud().spaceSub.Count(); ++s)
+      affected += static_cast<long>(m.Bud().spaceSub.Record(static_cast<int16_t>(s)).affected.size());
   }
   state.counters["moves/s"] = benchmark::Counter(static_cast<double>(stones), benchmark::Counter::kIsRate);
   state.counters["moves/game"] = static_cast<double>(stones) / static_cast<double>(games);
+  if (analysis) state.counters["reanalysed/move"] = static_cast<double>(affected) / static_cast<double>(stones);
 }
 
 void BM_TakeBack(benchmark::State& state) {

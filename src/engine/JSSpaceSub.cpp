@@ -50,14 +50,27 @@ int JSSpaceSub::GetMoveDistance(int16_t seq, int col, int row) const {
   return a->moveDistance[static_cast<size_t>(col * size_ + row)];
 }
 
+void JSSpaceSub::BuildGrid() {
+  // One look at the position per move serves every analysis of that move.
+  const size_t n = static_cast<size_t>(size_ * size_);
+  gridColor_.resize(n);
+  gridLibs_.resize(n);
+  for (int c = 0; c < size_; ++c)
+    for (int r = 0; r < size_; ++r) {
+      const size_t i = static_cast<size_t>(c * size_ + r);
+      gridColor_[i] = bud_->ColorAt(c, r);
+      const int libs = gridColor_[i] < 0 ? 0 : bud_->string.Info(bud_->StringAt(c, r)).libertyCount;
+      gridLibs_[i] = static_cast<int8_t>(libs > 100 ? 100 : libs);
+    }
+}
+
 int8_t JSSpaceSub::Step(int sCol, int sRow, int8_t d, int tCol, int tRow) const {
-  const int8_t tColor = bud_->ColorAt(tCol, tRow);
-  const int8_t sColor = bud_->ColorAt(sCol, sRow);
+  const int8_t tColor = gridColor_[static_cast<size_t>(tCol * size_ + tRow)];
+  const int8_t sColor = gridColor_[static_cast<size_t>(sCol * size_ + sRow)];
   if (tColor == workColor_) return d;
   if (tColor >= 0) {
     if (sColor == tColor) return static_cast<int8_t>(d + 1);
-    int libs = bud_->string.Info(bud_->StringAt(tCol, tRow)).libertyCount;
-    int v = d + libs + (sColor >= 0 ? 1 : 0);
+    int v = d + gridLibs_[static_cast<size_t>(tCol * size_ + tRow)] + (sColor >= 0 ? 1 : 0);
     return static_cast<int8_t>(v > 100 ? 100 : v);
   }
   if (sColor >= 0 && sColor != workColor_) return d;
@@ -97,7 +110,7 @@ void JSSpaceSub::FreeFlood(SpaceSubAnalysis& a, int col, int row, int8_t d) {
   for (int k = 0; k < 4; ++k) {
     int c = col + kFloodDCol[k], r = row + kFloodDRow[k];
     if (c < 0 || r < 0 || c >= size_ || r >= size_) continue;
-    if (bud_->pan.array[c][r] >= 0) continue;
+    if (gridColor_[static_cast<size_t>(c * size_ + r)] >= 0) continue;
     int8_t& cell = a.freeSpace[static_cast<size_t>(c * size_ + r)];
     int8_t v = static_cast<int8_t>(d + 1);
     if (v <= 4 && v < cell) {
@@ -108,6 +121,11 @@ void JSSpaceSub::FreeFlood(SpaceSubAnalysis& a, int col, int row, int8_t d) {
 }
 
 void JSSpaceSub::Analyse(int16_t stringNo, int8_t limit, SpaceSubAnalysis& a) {
+  BuildGrid();
+  AnalyseOnGrid(stringNo, limit, a);
+}
+
+void JSSpaceSub::AnalyseOnGrid(int16_t stringNo, int8_t limit, SpaceSubAnalysis& a) {
   const size_t n = static_cast<size_t>(size_ * size_);
   const StoneInfo& root = bud_->stone.Get(stringNo);
   workString_ = stringNo;
@@ -176,8 +194,12 @@ void JSSpaceSub::Analyse(int16_t stringNo, int8_t limit, SpaceSubAnalysis& a) {
     for (const JSCoordStruct& p : a.levels[static_cast<size_t>(lv)]) {
       const size_t i = static_cast<size_t>(p.col * size_ + p.row);
       const int best = nearest_[i];
-      int bestLevel = 10;
+      // Every offset of the table lies within Manhattan distance 4, and a level-0 point at
+      // distance 1 gives the lowest level at once.
+      int bestLevel = best > 4 ? 10 : (best == 1 ? 1 : 10);
       for (const auto& off : kOffsets) {
+        if (best > 4 || best == 1) break;
+        if (off[0] + off[1] < best) continue;
         const int dcs[2] = {off[0], off[1]}, drs[2] = {off[1], off[0]};
         for (int swap = 0; swap < 2 && bestLevel == 10; ++swap)
           for (int sc = -1; sc <= 1 && bestLevel == 10; sc += 2)
@@ -204,7 +226,8 @@ void JSSpaceSub::WorkOne(int16_t seq, int8_t col, int8_t row, int8_t color) {
   records_.emplace_back();
   SpaceSubStruct& rec = records_.back();
   rec.analysis = Take();
-  Analyse(seq, kFirstLimit, *rec.analysis);
+  BuildGrid();
+  AnalyseOnGrid(seq, kFirstLimit, *rec.analysis);
 
   const JSKill& kill = bud_->kill;
   const std::vector<int16_t>& roots = bud_->string.Roots();
@@ -234,7 +257,7 @@ void JSSpaceSub::WorkOther(int16_t seq) {
   for (int16_t a : rec.affected) {
     if (a < 0 || a >= Count()) continue;
     auto fresh = Take();
-    Analyse(a, kLaterLimit, *fresh);
+    AnalyseOnGrid(a, kLaterLimit, *fresh);
     std::swap(fresh, records_[static_cast<size_t>(a)].analysis);
     rec.replaced.emplace_back(a, std::move(fresh));
   }

@@ -71,7 +71,7 @@ class JSSpaceSub {
   const SpaceSubStruct& Record(int16_t seq) const { return records_[static_cast<size_t>(seq)]; }
   // Stored move distance of record seq at a point (-1 when there is no such record).
   int GetMoveDistance(int16_t seq, int col, int row) const;
-  // Analyses a string from its root stone into out (used also by consistency checks).
+  // Analyses a string from its root stone on the position now into out.
   void Analyse(int16_t stringNo, int8_t limit, SpaceSubAnalysis& out);
 
  private:
@@ -80,6 +80,8 @@ class JSSpaceSub {
   void Flood(SpaceSubAnalysis& a, int col, int row, int8_t d, int cameFrom);
   void FreeFlood(SpaceSubAnalysis& a, int col, int row, int8_t d);
   int8_t Step(int sCol, int sRow, int8_t d, int tCol, int tRow) const;
+  void BuildGrid();
+  void AnalyseOnGrid(int16_t stringNo, int8_t limit, SpaceSubAnalysis& out);
 
   JSBud* bud_ = nullptr;
   int size_ = 0;
@@ -89,6 +91,8 @@ class JSSpaceSub {
   int16_t workString_ = -1;
   int8_t workColor_ = 0;
   size_t cursor_ = 0;
+  // Colour and liberty count per point of the position being analysed.
+  std::vector<int8_t> gridColor_, gridLibs_;
   // Work space of an analysis.
   std::vector<std::vector<int16_t>> buckets_;
   std::vector<int8_t> nearest_;
