@@ -29,6 +29,12 @@ using namespace varnok::server::testkit;
 
 namespace {
 
+class OrdinaryDevice : public DeviceServices {
+ public:
+  int IsEduAppFlag() override { return 0; }
+  std::string GetDeviceID() override { return "device-0001"; }
+};
+
 class AcademyDevice : public DeviceServices {
  public:
   int IsEduAppFlag() override { return 1; }
@@ -162,12 +168,18 @@ TEST_F(Loopback, WholeConversationOfAnAcademyManager) {
   EXPECT_EQ(ini->SystemCodeByte1, config.boardsPerTest);
   EXPECT_EQ(ini->GroupTable.size(), config.levelGroups.size());
 
-  // An unknown login name is -10404; the device then registers itself (1320 -> 1321).
+  // The ordinary edition logs the device in (1340); unknown, it is -10404 and the device
+  // registers itself (1320 -> 1321), after which its login is accepted (1341).
+  InstallDeviceServices(std::make_shared<OrdinaryDevice>());
   const std::string deviceDigest = Digest("device-0001");
-  e = Exchange(MakeLoginMsg("device-0001", deviceDigest, 0));
+  JDMsgPtr deviceLogin = MakeLoginMsg("anyone", "", 0);
+  ASSERT_EQ(deviceLogin->Command, 1340);
+  e = Exchange(deviceLogin);
   ASSERT_TRUE(e.error);
   EXPECT_EQ(e.code, kErrNoSuchUser);
   Expect(MakeUserRegMsg("device-0001", deviceDigest, "device-0001"), 1321);
+  Expect(MakeLoginMsg("anyone", "", 0), 1341);
+  InstallDeviceServices(std::make_shared<AcademyDevice>());
 
   // Registration of the manager: check (3718 -> 3719), then 1298 -> login reply.
   JDMsgPtr check = Req(3718).text("Lee Manager").i32(800101).text("010-0000-1111").Make();
