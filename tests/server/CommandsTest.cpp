@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <set>
 
 #include "platform/core/Log.h"
@@ -362,6 +363,62 @@ TEST_F(Commands, LoginElsewherePushesToTheOldSession) {
                        .text("ko").text("").i8(0).i32(33).i8(0),
                    B),
               kErrNoSuchUser);
+}
+
+TEST_F(Commands, RandomlyDamagedBodiesAreAnsweredNeverCrash) {
+  Manager m = Register("teacher1", "secret1", A);
+  int64_t group = GroupWithTests(m, 2);
+  uint32_t student = db->ListStudents(m.userNo, group)[0].studentNo;
+  Send(Req(3606).u32(m.userNo).i64(group).u32(student), A);
+  // Sound bodies of many commands; each is damaged at random and sent with a sound header.
+  std::vector<JDMsgPtr> samples = {
+      Req(1342).u32(0).text("teacher1").text(m.digest).text("kr").text("x").text("op").text("ko")
+          .text("").i8(0).i32(33).i8(0).Make(),
+      Req(3002).i64(m.key).u32(m.userNo).i64(5).i16(3).text("G").text("M").text("a").text("b").Make(),
+      Req(3024).i64(m.key).u32(m.userNo).i64(group).i16(1).u32(student).i32(1).i16(20).i16(15)
+          .text("kid").Make(),
+      Req(3610).u32(m.userNo).i32(1).u32(m.userNo).i64(group).u32(student).i8(0).i32(1).i32(2)
+          .i32(3).i8(0).i16(0).u8(9).i16(2).u8(1).u8(2).Make(),
+      Board(m, group, student, 1, 10, 5, 3, 0).Make(),
+      Req(4148).i16(15).i16(2).i32(0).i32(1).i16(2).i32(1).i32(2).Make(),
+      Req(3612).u32(m.userNo).i64(group).u32(student).i16(15).Make(),
+      Req(3014).i64(now).u32(m.userNo).i64(group).i8(3).text("x").Make(),
+      Req(1304).u32(m.userNo).text("a@b").text("c@d").text("x").Make(),
+      Req(6000).i64(m.key).u32(m.userNo).u8(1).text("kr").text("en").Make(),
+  };
+  std::mt19937 random(7);
+  for (int round = 0; round < 3000; ++round) {
+    const JDMsgClass& sample = *samples[round % samples.size()];
+    std::vector<uint8_t> body(sample.Bytes() + 38, sample.Bytes() + sample.Length);
+    switch (random() % 4) {
+      case 0:  // flip some bytes
+        for (int k = 0; k < 3 && !body.empty(); ++k) body[random() % body.size()] ^= static_cast<uint8_t>(1 + random() % 255);
+        break;
+      case 1:  // cut short
+        body.resize(body.empty() ? 0 : random() % body.size());
+        break;
+      case 2:  // grow
+        for (int k = 0; k < 1 + static_cast<int>(random() % 40); ++k) body.push_back(static_cast<uint8_t>(random()));
+        break;
+      default:  // a huge length field in the middle
+        if (body.size() > 4) {
+          size_t at = random() % (body.size() - 2);
+          body[at] = 0x7f;
+          body[at + 1] = 0xff;
+        }
+    }
+    JDMsgPtr damaged(JDMsgClass::create());
+    for (uint8_t b : body) damaged->push(b);
+    msgNo += 1000;
+    damaged->MakeHeader(sample.Command, msgNo, true);
+    JDMsgPtr in = Received(*damaged, A.host, A.port);
+    Outcome out = table->Handle(*in, A, 3);
+    if (out.reply) {
+      JDMsgPtr reply = Received(*out.reply);
+      EXPECT_EQ(reply->Status, JDMsgClass::StatusOk);
+    }
+  }
+  EXPECT_EQ(db->IntegrityCheck(), "");
 }
 
 TEST_F(Commands, ServiceStopIsToldWhereItApplies) {
