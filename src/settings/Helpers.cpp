@@ -6,6 +6,8 @@
 #include <Poco/Timestamp.h>
 #include <Poco/Timezone.h>
 
+#include <atomic>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -55,8 +57,17 @@ std::string PlayPanKey() {
 }  // namespace
 
 int64_t GetLocalTimeStamp() {
-  Poco::Timestamp now;
-  return now.epochMicroseconds() + static_cast<int64_t>(Poco::Timezone::tzd()) * 1000000;
+  // Asking the C library for the zone offset costs microseconds and every message number
+  // needs a stamp, so the offset is taken again only once a minute (enough for DST changes).
+  static std::atomic<int64_t> offsetMicros{0};
+  static std::atomic<int64_t> offsetTakenAt{INT64_MIN};
+  const int64_t now = Poco::Timestamp().epochMicroseconds();
+  const int64_t takenAt = offsetTakenAt.load(std::memory_order_acquire);
+  if (takenAt == INT64_MIN || now - takenAt > 60LL * 1000000 || now < takenAt) {
+    offsetMicros.store(static_cast<int64_t>(Poco::Timezone::tzd()) * 1000000, std::memory_order_relaxed);
+    offsetTakenAt.store(now, std::memory_order_release);
+  }
+  return now + offsetMicros.load(std::memory_order_relaxed);
 }
 
 std::string GetLocalYYYYMMDD() {
