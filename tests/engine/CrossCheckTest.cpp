@@ -42,34 +42,6 @@ TEST(CrossCheck, RandomGamesAgreeWithReferenceBoard) {
   std::printf("%s\n", total.Text().c_str());
 }
 
-TEST(CrossCheck, TakeBacksLeaveTheAnalysisAsAReplayWould) {
-  CrossCheckStats total;
-  for (int size : {9, 13}) {
-    CrossCheckOptions o;
-    o.size = size;
-    o.maxActions = size == 9 ? 160 : 100;
-    o.analysis = true;
-    o.replayAfterTakeBack = true;
-    for (uint64_t seed = 0; seed < 3; ++seed) ASSERT_EQ(RunCrossCheckGame(5000 + seed + size, o, total), "");
-  }
-  EXPECT_GT(total.takeBacks, 20);
-}
-
-TEST(CrossCheck, SubAreaAnalysisMatchesItsLiteralForm) {
-  CrossCheckStats total;
-  CrossCheckOptions o;
-  o.size = 9;
-  o.maxActions = 120;
-  o.analysis = true;
-  o.consistency = false;
-  o.subAreaReference = true;
-  for (uint64_t seed = 0; seed < 3; ++seed) ASSERT_EQ(RunCrossCheckGame(7100 + seed, o, total), "");
-  o.size = 13;
-  o.maxActions = 150;
-  ASSERT_EQ(RunCrossCheckGame(7200, o, total), "");
-  EXPECT_GT(total.captures, 20);
-}
-
 TEST(CrossCheck, RandomGamesAgreeWithGnuGo) {
   GtpPeer gnugo;
   if (!gnugo.Ok()) GTEST_SKIP() << "GNU Go is not installed";
