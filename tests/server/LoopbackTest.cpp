@@ -389,6 +389,28 @@ TEST_F(Loopback, MultiPartRequestIsAssembled) {
   EXPECT_EQ(app->Store().ListStudents(userNo, 42)[149].name, "student" + std::to_string(rows[149].studentNo));
 }
 
+TEST_F(Loopback, SessionsSurviveARestart) {
+  ABSocketAddress main("127.0.0.1", app->Udp().MainPorts()[0]);
+  Event e = Exchange(Req(3718).text("Kim").i32(900101).text("010").Make(), main);
+  int64_t regKey = e.msg->pop64();
+  e = Exchange(Req(1298).i64(regKey).text("han").text(Digest("manager1")).text("kr").text("op")
+                   .text("ko").text("han@example.org").i8(0).i32(33).i8(0).Make(),
+               main);
+  ASSERT_EQ(e.command, 1341);
+  int64_t key = e.msg->pop64();
+  uint32_t userNo = e.msg->popu32();
+  app->Stop();
+  app.reset();
+  ServerConfig again = config;
+  again.mainPort = main.port;  // the client keeps talking to the same endpoint
+  app = std::make_unique<ServerApp>(again);
+  app->Start();
+  e = Exchange(Req(3008).i64(key).u32(userNo).Make(), main);
+  EXPECT_EQ(e.command, 3009);
+  e = Exchange(Req(3000).u32(userNo).i64(0).Make(), main);
+  EXPECT_EQ(e.command, 3001);
+}
+
 // Resends of the server's replies in virtual time: the server's clock moves only by hand.
 class VirtualResends : public Loopback {
  protected:
