@@ -146,6 +146,10 @@ JDMsgPtr CommandTable::OnDeviceRegister(Call& call) {
   d.phoneType = call.body.I8();
   call.body.Finish();
   if (name.empty()) throw RequestError(kErrInvalidField);
+  // A device that registers itself while loading sends its stored password, which is still
+  // empty on a fresh install; its later logins carry the digest of its identifier, so that
+  // digest becomes the account's credential.
+  if (digest.empty() && name == deviceId) digest = PasswordDigestOf(deviceId);
   RequireDigest(digest);
 
   auto existing = storage_.FindAccountByName(name);

@@ -171,13 +171,13 @@ TEST_F(Loopback, WholeConversationOfAnAcademyManager) {
   // The ordinary edition logs the device in (1340); unknown, it is -10404 and the device
   // registers itself (1320 -> 1321), after which its login is accepted (1341).
   InstallDeviceServices(std::make_shared<OrdinaryDevice>());
-  const std::string deviceDigest = Digest("device-0001");
   JDMsgPtr deviceLogin = MakeLoginMsg("anyone", "", 0);
   ASSERT_EQ(deviceLogin->Command, 1340);
   e = Exchange(deviceLogin);
   ASSERT_TRUE(e.error);
   EXPECT_EQ(e.code, kErrNoSuchUser);
-  Expect(MakeUserRegMsg("device-0001", deviceDigest, "device-0001"), 1321);
+  // A fresh install has no stored password yet: the registration carries an empty one.
+  Expect(MakeUserRegMsg("device-0001", "", "device-0001"), 1321);
   Expect(MakeLoginMsg("anyone", "", 0), 1341);
   InstallDeviceServices(std::make_shared<AcademyDevice>());
 
