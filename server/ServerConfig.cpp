@@ -123,6 +123,7 @@ void Apply(ServerConfig& c, AbstractConfiguration& p) {
   integer("security.replay.window.seconds", c.replayWindowMicros, 1, 86400);
   if (p.hasProperty("security.replay.window.seconds")) c.replayWindowMicros *= 1000000;
   integer("server.reply.cache.per.sender", c.replyCachePerSender, 1, 100000);
+  integer("server.reply.cache.bytes.per.sender", c.replyCacheBytesPerSender, 1024, 1 << 30);
 
   text("storage.path", c.databasePath);
   integer("security.pbkdf2.iterations", c.pbkdf2Iterations, 1, 100000000);

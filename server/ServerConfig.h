@@ -70,6 +70,7 @@ struct ServerConfig {
   int maxMessageBytes = 65536;       // larger incoming messages are dropped
   int64_t replayWindowMicros = 60000000;
   int replyCachePerSender = 256;     // stored replies kept per sender address
+  int replyCacheBytesPerSender = 262144;  // and at most this many bytes of them
 
   // Storage and security.
   std::string databasePath = "data/varnok.db";

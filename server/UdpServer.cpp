@@ -202,7 +202,10 @@ void UdpServer::RunBatch() {
         if (q.fresh) {
           JDMsgPtr err = CommandTable::MakeError(q.requestCommand, q.msgNo, kErrStorage);
           q.bytes.assign(err->Bytes(), err->Bytes() + err->Length);
-          if (stored != nullptr) stored->reply = q.bytes;
+          if (stored != nullptr) {
+            sender->second.bytes = sender->second.bytes - stored->reply.size() + q.bytes.size();
+            stored->reply = q.bytes;
+          }
         } else if (stored != nullptr) {
           q.bytes = stored->reply;  // a resend hears what is stored now
         }
@@ -256,8 +259,13 @@ void UdpServer::HandleMessage(const Incoming& in, std::vector<Queued>& out) {
     entry.reply.assign(result.reply->Bytes(), result.reply->Bytes() + result.reply->Length);
     out.push_back({in.socketIndex, from, entry.reply, msg->MsgNo, msg->Command, true});
   }
+  sender.bytes += entry.reply.size();
   sender.replies[msg->MsgNo] = std::move(entry);
-  while (static_cast<int>(sender.replies.size()) > config_.replyCachePerSender) {
+  // The oldest numbers go first; a resend of one of them is then refused as a replay.
+  while (sender.replies.size() > 1 &&
+         (static_cast<int>(sender.replies.size()) > config_.replyCachePerSender ||
+          sender.bytes > static_cast<size_t>(config_.replyCacheBytesPerSender))) {
+    sender.bytes -= sender.replies.begin()->second.reply.size();
     sender.replies.erase(sender.replies.begin());
   }
   for (const auto& p : result.pushes) {

@@ -78,6 +78,7 @@ class UdpServer {
   };
   struct SenderCache {
     std::map<int64_t, CachedReply> replies;
+    size_t bytes = 0;  // reply bytes held
     int64_t lastSeen = 0;
   };
 
