@@ -68,6 +68,13 @@ int JSBud::EnabledPutStone(int col, int row, int color, int16_t moveCount) {
     errorCode = JS_ERR_OUT_OF_BOARD;
     return 0;
   }
+  // Two empty neighbours already make the value at least 2: legal without looking further.
+  int empty = 0;
+  for (int k = 0; k < 4 && empty < 2; ++k) {
+    int c = col + kNeighDCol[k], r = row + kNeighDRow[k];
+    if (c >= 0 && r >= 0 && c < size && r < size && pan.array[c][r] < 0) ++empty;
+  }
+  if (empty >= 2) return 1;
   uint8_t v = spaceCount.Get(col, row, color);
   if (v == 0) {
     errorCode = JS_ERR_SUICIDE;

@@ -100,26 +100,34 @@ void JSString::MakeSpaceCount(int16_t stringNo, int col, int row, int color) {
 }
 
 void JSString::MergeLiberties(int16_t seq, int col, int row) {
-  // The merged strings' lists were exact before this stone: their union less the new point,
-  // plus the new stone's own empty sides. Points freed by captures come in through WorkAfterKill.
+  // The merged strings' lists were exact and sorted before this stone: their sorted union
+  // less the new point, plus the new stone's own empty sides. Points freed by captures come
+  // in through WorkAfterKill.
   StringInfo& rec = Info(seq);
-  rec.liberties.clear();
-  NextStamp();
-  auto add = [&](int c, int r, int8_t bit) {
-    size_t p = static_cast<size_t>(c * size_ + r);
-    if (stamp_[p] == stampNow_) {
-      rec.liberties[static_cast<size_t>(index_[p])].arrow |= bit;
-    } else {
-      stamp_[p] = stampNow_;
-      index_[p] = static_cast<int16_t>(rec.liberties.size());
-      rec.liberties.push_back({static_cast<int8_t>(c), static_cast<int8_t>(r), bit});
-    }
+  std::vector<JSCoordArrowStruct>& out = rec.liberties;
+  out.clear();
+  auto before = [](const JSCoordArrowStruct& a, const JSCoordArrowStruct& b) {
+    return a.row != b.row ? a.row < b.row : a.col < b.col;
   };
-  stamp_[static_cast<size_t>(col * size_ + row)] = stampNow_;  // the new point is no liberty
-  index_[static_cast<size_t>(col * size_ + row)] = -1;
-  for (int16_t child : rec.children)
-    for (const JSCoordArrowStruct& lib : Info(child).liberties)
-      if (!(lib.col == col && lib.row == row)) add(lib.col, lib.row, lib.arrow);
+  for (int16_t child : rec.children) {
+    const std::vector<JSCoordArrowStruct>& in = Info(child).liberties;
+    merge_.clear();
+    size_t i = 0, j = 0;
+    while (i < out.size() || j < in.size()) {
+      if (j < in.size() && in[j].col == col && in[j].row == row) {
+        ++j;
+      } else if (j >= in.size() || (i < out.size() && before(out[i], in[j]))) {
+        merge_.push_back(out[i++]);
+      } else if (i >= out.size() || before(in[j], out[i])) {
+        merge_.push_back(in[j++]);
+      } else {
+        JSCoordArrowStruct both = out[i++];
+        both.arrow = static_cast<int8_t>(both.arrow | in[j++].arrow);
+        merge_.push_back(both);
+      }
+    }
+    out.swap(merge_);
+  }
   static constexpr int8_t kLibDCol[4] = {0, -1, 1, 0};
   static constexpr int8_t kLibDRow[4] = {-1, 0, 0, 1};
   static constexpr int8_t kLibBit[4] = {JS_ARROW_DOWN, JS_ARROW_LEFT, JS_ARROW_RIGHT, JS_ARROW_UP};
@@ -127,10 +135,9 @@ void JSString::MergeLiberties(int16_t seq, int col, int row) {
   for (int k = 0; k < 4; ++k) {
     int c = col + kLibDCol[k], r = row + kLibDRow[k];
     if (c < 0 || r < 0 || c >= size_ || r >= size_ || pan[c][r] >= 0) continue;
-    add(c, r, kLibBit[k]);
+    AddLiberty(rec, c, r, kLibBit[k]);
   }
-  std::sort(rec.liberties.begin(), rec.liberties.end(), CompareCoordArrowVector);
-  rec.libertyCount = static_cast<int16_t>(rec.liberties.size());
+  rec.libertyCount = static_cast<int16_t>(out.size());
 }
 
 void JSString::MakeSpaceCount1(int col, int row, int color) {
@@ -213,7 +220,10 @@ void JSString::CalcSpaceCount(int16_t stringNo) {
     }
   }
   rec.libertyCount = static_cast<int16_t>(rec.liberties.size());
-  std::sort(rec.liberties.begin(), rec.liberties.end(), CompareCoordArrowVector);
+  std::sort(rec.liberties.begin(), rec.liberties.end(),
+            [](const JSCoordArrowStruct& a, const JSCoordArrowStruct& b) {
+              return a.row != b.row ? a.row < b.row : a.col < b.col;
+            });
 }
 
 const std::vector<int16_t>& JSString::GetEnemyStrings(int16_t stringNo) {

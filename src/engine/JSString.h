@@ -113,6 +113,7 @@ class JSString {
   // Visit stamps and liberty indices per point (col * size + row), so a recount never clears a board.
   std::vector<uint32_t> stamp_;
   std::vector<int16_t> index_;
+  std::vector<JSCoordArrowStruct> merge_;
   uint32_t stampNow_ = 0;
 };
 
