@@ -24,7 +24,7 @@ void JSSCPanSpaceChasu::Clear() {
   live::chasuUndo.Add(-static_cast<int>(undo_.size()));
   for (auto& u : undo_) {
     u.clear();
-    spare_.push_back(std::move(u));
+    if (spare_.size() < 64) spare_.push_back(std::move(u));
   }
   undo_.clear();
 }
@@ -123,7 +123,7 @@ void JSSCPanSpaceChasu::Murgi() {
   std::vector<Change>& u = undo_.back();
   for (auto it = u.rbegin(); it != u.rend(); ++it) limb_[it->color][it->col][it->row] = it->old;
   u.clear();
-  spare_.push_back(std::move(u));
+  if (spare_.size() < 64) spare_.push_back(std::move(u));
   undo_.pop_back();
   live::chasuUndo.Down();
 }

@@ -31,7 +31,8 @@ std::unique_ptr<SpaceSubAnalysis> JSSpaceSub::Take() {
 void JSSpaceSub::Give(std::unique_ptr<SpaceSubAnalysis> a) {
   if (!a) return;
   live::spaceSubs.Down();
-  pool_.push_back(std::move(a));
+  // A few spare analyses save allocations; a long game's worth would only hold memory.
+  if (pool_.size() < kPoolLimit) pool_.push_back(std::move(a));
 }
 
 void JSSpaceSub::Clear() {

@@ -1,6 +1,7 @@
 #pragma once
 // Territory sub-areas: for the string of every placed stone, a small analysis of the space
 // around it (move distances, free space, distances to the string). One record per placed stone.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -35,6 +36,7 @@ class JSSpaceSub {
  public:
   static constexpr int8_t kFirstLimit = 8;
   static constexpr int8_t kLaterLimit = 4;
+  static constexpr size_t kPoolLimit = 256;
 
   JSSpaceSub();
   ~JSSpaceSub();
