@@ -31,8 +31,7 @@ std::unique_ptr<SpaceSubAnalysis> JSSpaceSub::Take() {
 void JSSpaceSub::Give(std::unique_ptr<SpaceSubAnalysis> a) {
   if (!a) return;
   live::spaceSubs.Down();
-  // A few spare analyses save allocations; a long game's worth would only hold memory.
-  if (pool_.size() < kPoolLimit) pool_.push_back(std::move(a));
+  pool_.push_back(std::move(a));
 }
 
 void JSSpaceSub::Clear() {
@@ -42,6 +41,8 @@ void JSSpaceSub::Clear() {
   }
   records_.clear();
   cursor_ = 0;
+  // Spare analyses save allocations within a game; a long game's worth would only hold memory.
+  if (pool_.size() > kPoolLimit) pool_.resize(kPoolLimit);
 }
 
 int JSSpaceSub::GetMoveDistance(int16_t seq, int col, int row) const {
