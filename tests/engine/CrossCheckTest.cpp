@@ -35,6 +35,7 @@ TEST(CrossCheck, RandomGamesAgreeWithReferenceBoard) {
   // The set must really exercise the rules it checks.
   EXPECT_GT(total.captures, 300);
   EXPECT_GT(total.koRefusals, 10);
+  EXPECT_GT(total.koRetakes, 3);
   EXPECT_GT(total.suicideRefusals, 50);
   EXPECT_GT(total.takeBacks, 100);
   EXPECT_GT(total.passes, 20);

@@ -22,6 +22,7 @@ void CrossCheckStats::Add(const CrossCheckStats& o) {
   suicideRefusals += o.suicideRefusals;
   occupiedRefusals += o.occupiedRefusals;
   offBoardRefusals += o.offBoardRefusals;
+  koRetakes += o.koRetakes;
   gtpCommands += o.gtpCommands;
 }
 
@@ -29,7 +30,7 @@ std::string CrossCheckStats::Text() const {
   std::ostringstream t;
   t << "stones " << stones << ", passes " << passes << ", take-backs " << takeBacks << ", captured " << captures
     << ", refused: ko " << koRefusals << " suicide " << suicideRefusals << " occupied " << occupiedRefusals
-    << " off-board " << offBoardRefusals << ", GTP commands " << gtpCommands;
+    << " off-board " << offBoardRefusals << ", ko retaken later " << koRetakes << ", GTP commands " << gtpCommands;
   return t.str();
 }
 
@@ -44,6 +45,7 @@ struct Game {
   std::vector<int> history;  // per action: -1 pass, else col * 32 + row of a stone
   int toMove = 0;
   int consecutivePasses = 0;
+  int pendingKo[2] = {-1, -1};  // a point refused as ko, to be retaken later: ko fights
 
   Game(uint64_t seed, const CrossCheckOptions& o, CrossCheckStats& s) : opt(o), stats(s), rng(seed), ref(o.size) {
     engine.Init(o.size);
@@ -182,10 +184,24 @@ struct Game {
 
   std::string Action() {
     const int n = opt.size;
+    if (pendingKo[toMove] >= 0) {
+      const int p = pendingKo[toMove];
+      pendingKo[toMove] = -1;
+      int answer;
+      std::string e = CompareLegality(p / 32, p % 32, toMove, &answer);
+      if (!e.empty()) return e;
+      Count(answer);
+      if (answer == 1) {
+        if (engine.PutStoneColor(p / 32, p % 32, toMove) != 1) return "engine refused a legal retake";
+        ++stats.koRetakes;
+        return PlayStoneAfterEngine(p / 32, p % 32);
+      }
+      if (answer == -1003) pendingKo[toMove] = p;
+    }
     // Now and then ask about an illegal kind of point on purpose: off the board, occupied,
     // suicide and ko points are all searched for and answered.
     if (Rand(4) == 0) {
-      std::vector<int> special;
+      std::vector<int> special, kos;
       // Only a point without an empty neighbour can be suicide or ko.
       for (int c = 0; c < n; ++c)
         for (int r = 0; r < n; ++r) {
@@ -195,9 +211,14 @@ struct Game {
           if (open) continue;
           int code = ref.Check(c, r, toMove);
           if (code == -1003 || code == -1004) special.push_back(c * 32 + r);
+          if (code == -1003) kos.push_back(c * 32 + r);
         }
       int col, row;
-      if (!special.empty() && Rand(3) != 0) {
+      if (!kos.empty() && Rand(4) != 0) {
+        int p = kos[static_cast<size_t>(Rand(static_cast<int>(kos.size())))];
+        col = p / 32;
+        row = p % 32;
+      } else if (!special.empty() && Rand(3) != 0) {
         int p = special[static_cast<size_t>(Rand(static_cast<int>(special.size())))];
         col = p / 32;
         row = p % 32;
@@ -209,6 +230,7 @@ struct Game {
       std::string e = CompareLegality(col, row, toMove, &answer);
       if (!e.empty()) return e;
       Count(answer);
+      if (answer == -1003) pendingKo[toMove] = col * 32 + row;
       int code = engine.PutStoneColor(col, row, toMove);
       if (answer != 1) {
         if (code != 0 || engine.GetErrorCode() != answer) return "illegal placement not refused with its code";

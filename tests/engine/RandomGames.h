@@ -20,7 +20,7 @@ struct CrossCheckOptions {
 
 struct CrossCheckStats {
   long stones = 0, passes = 0, takeBacks = 0, captures = 0, koRefusals = 0, suicideRefusals = 0,
-       occupiedRefusals = 0, offBoardRefusals = 0, gtpCommands = 0;
+       occupiedRefusals = 0, offBoardRefusals = 0, koRetakes = 0, gtpCommands = 0;
   void Add(const CrossCheckStats& o);
   std::string Text() const;
 };
