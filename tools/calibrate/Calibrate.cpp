@@ -6,8 +6,10 @@
 // For every pair seed, each student (GNU Go at each of --levels, then a random legal mover)
 // plays black from the same random 5 + 5 start against the computer (the GTP adapter with its
 // default command line at --computer-level, seeded), every move valued and summed as the test
-// does. Prints each student's strength distribution and, for each pair of students, the share
-// of paired games in which the stronger one measured stronger.
+// does. Prints each student's strength distribution and, for each pair of students, how often
+// the stronger one measured stronger, equal (often: both played the very same moves) or weaker.
+// Exit status 0 when the stronger one measured stronger in at least 90 % of the pairs that
+// did not measure equal.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -179,18 +181,26 @@ int main(int argc, char** argv) {
   bool fine = true;
   for (size_t a = 0; a < n; ++a) {
     for (size_t b = a + 1; b < n; ++b) {
-      int pairs = 0, stronger = 0;
+      int pairs = 0, stronger = 0, equal = 0, identical = 0;
       for (int p = 0; p < o.pairs; ++p) {
         const auto& ra = results[static_cast<size_t>(p) * n + a];
         const auto& rb = results[static_cast<size_t>(p) * n + b];
         if (!ra.ok || !rb.ok) continue;
         ++pairs;
         stronger += ra.strength > rb.strength ? 1 : 0;
+        if (ra.strength == rb.strength) {
+          ++equal;
+          // Equal sums over equal move counts: in practice the two students played the same game.
+          identical += ra.studentWorthSum == rb.studentWorthSum && ra.studentMoves == rb.studentMoves ? 1 : 0;
+        }
       }
-      const double share = pairs ? 100.0 * stronger / pairs : 0;
-      std::printf("%s measures stronger than %s in %d of %d paired games (%.1f %%)\n", students[a].name.c_str(),
-                  students[b].name.c_str(), stronger, pairs, share);
-      fine = fine && pairs > 0 && share >= 90.0;
+      const int decided = pairs - equal;
+      std::printf("%s against %s: stronger in %d of %d paired games (%.1f %%), equal in %d (%d of them the same "
+                  "moves), weaker in %d; stronger in %.1f %% of the pairs the measure tells apart\n",
+                  students[a].name.c_str(), students[b].name.c_str(), stronger, pairs,
+                  pairs ? 100.0 * stronger / pairs : 0.0, equal, identical, decided - stronger,
+                  decided ? 100.0 * stronger / decided : 0.0);
+      fine = fine && decided > 0 && stronger * 10 >= decided * 9;
     }
   }
   return fine ? 0 : 1;
