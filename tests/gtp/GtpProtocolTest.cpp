@@ -84,3 +84,32 @@ TEST(GtpProtocol, CommandLinesSplitWithoutAShell) {
   EXPECT_FALSE(SplitCommandLine("a \"b"));
   EXPECT_FALSE(SplitCommandLine("a\\"));
 }
+
+TEST(GtpProtocol, GarbageIsRefusedOrStaysOnTheBoard) {
+  uint32_t state = 99;
+  auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return static_cast<char>((state >> 16) & 0xFF);
+  };
+  const std::string alphabet = "ABCDEFGHJKLMNOPQRSTZ0123456789.+- \n\t=?WBpass";
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    const int length = 1 + (round % 40);
+    for (int i = 0; i < length; ++i) text += alphabet[static_cast<unsigned char>(next()) % alphabet.size()];
+    // Whatever is accepted must stay within the board and within 16 bits.
+    if (const auto list = ParseMoveValues(text, 9)) {
+      for (const auto& v : *list) {
+        EXPECT_GE(v.point.col, 0);
+        EXPECT_LT(v.point.col, 9);
+        EXPECT_GE(v.point.row, 0);
+        EXPECT_LT(v.point.row, 9);
+      }
+    }
+    ParseScoreTenths(text);
+    ParseReplyHead(text);
+    if (const auto m = ParseMove(text, 9); m && m->kind == GtpMove::kStone) {
+      EXPECT_LT(m->point.col, 9);
+      EXPECT_LT(m->point.row, 9);
+    }
+  }
+}

@@ -141,3 +141,34 @@ TEST(Territory, TheSamePositionGivesTheSameCodes) {
     }
   }
 }
+
+TEST(Territory, AnyCellPatternGivesOnlyKnownCodes) {
+  // Random patterns include strings without liberties, which no game can reach.
+  uint32_t state = 12345;
+  auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return state >> 24;
+  };
+  for (int round = 0; round < 24; ++round) {
+    const int size = round % 8 == 7 ? 19 : (round % 3 == 0 ? 9 : 2 + static_cast<int>(next() % 12));
+    std::vector<unsigned char> b(19 * 19, 0);
+    for (int col = 0; col < size; ++col) {
+      for (int row = 0; row < size; ++row) b[col * 19 + row] = static_cast<unsigned char>(next() % 3);
+    }
+    ASSERT_EQ(PB_GetTerritory(size, 0, b.data()), 1) << "round " << round;
+    short black = 0, white = 0;
+    PB_EnumTerritory(&black, &white);
+    int blackCells = 0, whiteCells = 0;
+    for (int col = 0; col < size; ++col) {
+      for (int row = 0; row < size; ++row) {
+        const unsigned char c = b[col * 19 + row];
+        ASSERT_GE(c, 1) << "round " << round;
+        ASSERT_LE(c, 6) << "round " << round;
+        blackCells += c == UB_BLACK_POINT;
+        whiteCells += c == UB_WHITE_POINT;
+      }
+    }
+    EXPECT_EQ(black, blackCells);
+    EXPECT_EQ(white, whiteCells);
+  }
+}
