@@ -172,3 +172,12 @@ TEST(Territory, AnyCellPatternGivesOnlyKnownCodes) {
     EXPECT_EQ(white, whiteCells);
   }
 }
+
+TEST(Territory, TwoEyelessStringsSharingTheirLibertiesAreInSeki) {
+  auto b = Board({".OX.OX...", ".OX.OX...", ".OXXOX...", ".OOOXX...", "...OX....", "...OX....",
+                  "...OX....", "...OX....", "...OX...."});
+  ASSERT_EQ(PB_GetTerritory(9, 0, b.data()), 1);
+  EXPECT_EQ(Codes(b, 9), (std::vector<std::string>{"246563111", "246563111", "246663111", "244433111",
+                                                   "222431111", "222431111", "222431111", "222431111",
+                                                   "222431111"}));
+}
