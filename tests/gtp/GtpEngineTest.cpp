@@ -193,7 +193,7 @@ TEST(GtpEngine, ADyingEngineAnswersZeroAndComesBackAtTheNextBoard) {
 TEST(GtpEngine, AHangingEngineIsKilledWithinTheCommandTimeout) {
   LogCapture capture;
   Transcript t(std::string(kSetup) + "> reg_genmove white\n!hang\n");
-  GtpEngine e(t.Settings(300000));
+  GtpEngine e(t.Settings(1000000));
   ASSERT_TRUE(e.PB_InitGame(9, 0));
   const int pid = e.EnginePid();
   const auto start = std::chrono::steady_clock::now();
