@@ -375,3 +375,25 @@ TEST(GtpEngine, SwitchesLevelsBetweenValuingAndPlayingWhenConfigured) {
   EXPECT_EQ(e.PB_GetLastWorth2(1), -5);
   EXPECT_TRUE(e.Healthy()) << t.Log();
 }
+
+TEST(GtpEngine, AStoneCommittedInsteadOfTheEnginesChoiceIsValuedLikeAnyOther) {
+  Transcript t(std::string(kSetup) +
+               "> reg_genmove white\n= D1\n"
+               "> play white E5\n=\n"
+               "> undo\n=\n"
+               "> reg_genmove white\n= D1\n"
+               "> all_move_values\n= D1 9.0\nE5 7.5\n"
+               "> play white E5\n=\n"
+               "> estimate_score\n= W+4.0\n");
+  GtpEngine e(t.Settings());
+  ASSERT_TRUE(e.PB_InitGame(9, 0));
+  ASSERT_TRUE(e.PB_GetAIEnginePos(2));
+  EXPECT_EQ(e.PB_GetAIEnginePos2(), 0x0803);
+  ASSERT_TRUE(e.PB_PutStone(0x0404, 2));
+  ASSERT_TRUE(e.PB_PutStone2(0x0404, 2));
+  e.PB_GetLastWorthThread();
+  ASSERT_TRUE(WaitIdle(e));
+  EXPECT_EQ(e.PB_GetLastWorth2(0), 40);
+  EXPECT_EQ(e.PB_GetLastWorth2(1), -15);
+  EXPECT_TRUE(e.Healthy()) << t.Log();
+}
