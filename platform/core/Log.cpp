@@ -36,11 +36,25 @@ void Emit(const std::string& line) {
   }
 }
 
-// "<function> <text>", or either alone when the other is empty.
+bool StartsWithWord(const std::string& text, const std::string& word) {
+  return !word.empty() && text.compare(0, word.size(), word) == 0 &&
+         (text.size() == word.size() || text[word.size()] == ' ');
+}
+
+// "<function> <text>", or either alone when the other is empty. Many lines already begin with
+// the name of their function (the texts other tools grep for); those keep it once.
 std::string Join(const char* function, const std::string& text) {
   std::string head = function ? function : "";
   if (head.empty()) return text;
   if (text.empty()) return head;
+  if (StartsWithWord(text, head)) return text;
+  size_t colon = head.rfind("::");
+  if (colon != std::string::npos) {
+    // "Class::method" also counts when the text begins with "method" alone or "Class::method".
+    size_t classStart = head.rfind("::", colon - 1);
+    std::string tail = classStart == std::string::npos || colon == 0 ? head : head.substr(classStart + 2);
+    if (StartsWithWord(text, head.substr(colon + 2)) || StartsWithWord(text, tail)) return text;
+  }
   return head + " " + text;
 }
 

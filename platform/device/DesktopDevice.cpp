@@ -18,9 +18,11 @@ namespace {
 std::string LanguageFromLocale() {
   for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     const char* v = std::getenv(var);
-    if (v && *v && std::string(v) != "C" && std::string(v) != "POSIX") {
+    if (v && *v) {
       std::string s(v);
-      return s.substr(0, s.find_first_of("_.@"));
+      std::string language = s.substr(0, s.find_first_of("_.@"));
+      // "C" and "POSIX" name no language: the device default applies.
+      if (language != "C" && language != "POSIX") return language;
     }
   }
   return "";

@@ -102,10 +102,18 @@ TEST(Log, LinesCarryTheQualifiedFunctionNameAndMaskSecrets) {
   RegisterLogSecret("s3cr3t-value");
   LogLine("AppMsg::init", "%s", "");
   LogLine("Fn", "key=%s", "s3cr3t-value");
+  LogLine("AppIni::SetLanguage", "AppIni::SetLanguage %s %s", "ko", "ja");
+  LogLine("determinResolution", "determinResolution start");
+  LogLine("varnok::scene::Director::end", "Director::end now");
+  LogLine("JDMainLayer::onEnter", "onEnterX");
   SetLogSink({});
   EXPECT_NE(captured.find("AppMsg::init\n"), std::string::npos) << "no blank after a bare name";
   EXPECT_EQ(captured.find("s3cr3t-value"), std::string::npos);
   EXPECT_NE(captured.find("Fn key=***"), std::string::npos);
+  EXPECT_NE(captured.find("\nAppIni::SetLanguage ko ja\n"), std::string::npos) << "a line naming its function keeps it once";
+  EXPECT_NE(captured.find("\ndeterminResolution start\n"), std::string::npos);
+  EXPECT_NE(captured.find("\nDirector::end now\n"), std::string::npos);
+  EXPECT_NE(captured.find("\nJDMainLayer::onEnter onEnterX\n"), std::string::npos) << "only a whole word counts";
 }
 
 TEST(Assets, SearchPathsAreTriedInOrderThenTheRoot) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "app/AppDelegate.h"
@@ -13,12 +14,35 @@
 #include "platform/core/Deployment.h"
 #include "platform/core/KeyValueStore.h"
 #include "platform/core/Log.h"
+#include "platform/device/DesktopDevice.h"
+#include "platform/gtp/GtpEngine.h"
 #include "platform/scene/Director.h"
 
 using namespace varnok::scene;
 
 namespace {
 std::atomic<bool> g_stop{false};
+
+// The territory library is loaded from the package data path; a desktop build installs the
+// one it built there when it is missing or differs.
+void InstallTerritoryLibrary(const std::string& packageDataPath) {
+#ifdef VARNOK_TERRITORY_LIBRARY
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path target = fs::path(packageDataPath) / "lib" / "libubterritory.so";
+  const fs::path built = VARNOK_TERRITORY_LIBRARY;
+  if (!fs::exists(built, ec)) return;
+  if (fs::exists(target, ec) && fs::file_size(target, ec) == fs::file_size(built, ec) &&
+      fs::last_write_time(target, ec) >= fs::last_write_time(built, ec)) {
+    return;
+  }
+  fs::create_directories(target.parent_path(), ec);
+  fs::copy_file(built, target, fs::copy_options::overwrite_existing, ec);
+  if (ec) VLOG("cannot install the territory library at %s: %s", target.c_str(), ec.message().c_str());
+#else
+  (void)packageDataPath;
+#endif
+}
 void OnSignal(int) { g_stop = true; }
 
 void Usage() {
@@ -63,6 +87,11 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     VLOG("settings store unavailable: %s", e.what());
   }
+
+  auto device = std::make_shared<varnok::platform::DesktopDevice>();
+  InstallDeviceServices(device);
+  InstallTerritoryLibrary(device->getMyPackageDataPath());
+  varnok::platform::InstallGtpEngineFromDeployment();
 
   VarnokNativeAppInit(nullptr);
   Director* director = Director::getInstance();
