@@ -11,7 +11,7 @@ namespace {
 constexpr int kMaxFieldWidth = 256;
 
 struct Conversion {
-  std::string spec;  // flags, width and precision as written, without length modifiers
+  std::string flagsWidth;  // flags, width and precision as written, without length modifiers
   char conv = 0;     // the conversion character
   char kind = 0;     // 'i', 'f' or 's'
   size_t begin = 0;  // offset of '%'
@@ -61,24 +61,24 @@ bool Parse(std::string_view f, std::vector<Conversion>& out, std::vector<std::st
     Conversion c;
     c.begin = i;
     ++i;
-    std::string spec;
+    std::string flagsWidth;
     while (i < f.size() && (f[i] == '-' || f[i] == '+' || f[i] == ' ' || f[i] == '#' || f[i] == '0')) {
-      spec.push_back(f[i++]);
+      flagsWidth.push_back(f[i++]);
     }
     size_t widthStart = i;
     int width = 0;
     if (!ReadNumber(f, i, width)) return false;
     if (i < f.size() && f[i] == '$') return false;  // positional arguments
-    spec.append(f.substr(widthStart, i - widthStart));
+    flagsWidth.append(f.substr(widthStart, i - widthStart));
     if (i < f.size() && f[i] == '*') return false;
     if (i < f.size() && f[i] == '.') {
-      spec.push_back('.');
+      flagsWidth.push_back('.');
       ++i;
       if (i < f.size() && f[i] == '*') return false;
       size_t precStart = i;
       int precision = 0;
       if (!ReadNumber(f, i, precision)) return false;
-      spec.append(f.substr(precStart, i - precStart));
+      flagsWidth.append(f.substr(precStart, i - precStart));
     }
     while (i < f.size() && (f[i] == 'h' || f[i] == 'l' || f[i] == 'L' || f[i] == 'q' ||
                             f[i] == 'j' || f[i] == 'z' || f[i] == 't')) {
@@ -90,7 +90,7 @@ bool Parse(std::string_view f, std::vector<Conversion>& out, std::vector<std::st
     if (c.kind == 0) return false;
     ++i;
     c.end = i;
-    c.spec = std::move(spec);
+    c.flagsWidth = std::move(flagsWidth);
     if (literals) literals->push_back(std::move(literal));
     literal.clear();
     out.push_back(std::move(c));
@@ -112,7 +112,7 @@ std::string PrintOne(const std::string& fmt, T value) {
 }
 
 std::string Render(const Conversion& c, const MsgArg& a) {
-  std::string fmt = "%" + c.spec;
+  std::string fmt = "%" + c.flagsWidth;
   switch (c.kind) {
     case 'i':
       if (c.conv == 'c') return PrintOne((fmt + 'c'), static_cast<int>(a.Int()));

@@ -144,7 +144,7 @@ class RandomStudent final : public Student {
 
 }  // namespace
 
-GameResult PlayCalibrationGame(AIEngineService& computer, const StudentSpec& spec, const GameSetup& setup) {
+GameResult PlayCalibrationGame(AIEngineService& computer, const StudentSpec& studentKind, const GameSetup& setup) {
   GameResult result;
   const int size = setup.size;
   Poco::AutoPtr<BKPanData> record(BKPanData::create(size));
@@ -159,8 +159,8 @@ GameResult PlayCalibrationGame(AIEngineService& computer, const StudentSpec& spe
   for (const auto& d : presets) record->PrevDol(d->col, d->row, d->color);
 
   std::unique_ptr<Student> student;
-  if (spec.kind == StudentSpec::kRandom) student = std::make_unique<RandomStudent>(setup.seed * 31u + 7u);
-  else student = std::make_unique<GtpStudent>(spec.command, setup.studentTimeoutMicros);
+  if (studentKind.kind == StudentSpec::kRandom) student = std::make_unique<RandomStudent>(setup.seed * 31u + 7u);
+  else student = std::make_unique<GtpStudent>(studentKind.command, setup.studentTimeoutMicros);
   if (!student->Start(size, presets, &result.error)) return result;
 
   if (!computer.PB_InitGame(static_cast<int16_t>(size), 0)) {
