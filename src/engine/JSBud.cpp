@@ -68,20 +68,28 @@ int JSBud::EnabledPutStone(int col, int row, int color, int16_t moveCount) {
     errorCode = JS_ERR_OUT_OF_BOARD;
     return 0;
   }
-  // Two empty neighbours already make the value at least 2: legal without looking further.
-  int empty = 0;
-  for (int k = 0; k < 4 && empty < 2; ++k) {
+  // Legal unless the stone would have no liberty: an empty neighbour, an own neighbour
+  // string with a liberty besides this point, or an enemy neighbour string in atari (captured)
+  // each give it one. The exact value is needed only on the ko point, where 1 means retaking.
+  int16_t** board = pan.array;
+  bool breathes = false;
+  for (int k = 0; k < 4 && !breathes; ++k) {
     int c = col + kNeighDCol[k], r = row + kNeighDRow[k];
-    if (c >= 0 && r >= 0 && c < size && r < size && pan.array[c][r] < 0) ++empty;
+    if (c < 0 || r < 0 || c >= size || r >= size) continue;
+    const int16_t s = board[c][r];
+    if (s < 0) {
+      breathes = true;
+    } else {
+      const int16_t libs = string.Info(string.StringNo(s)).libertyCount;
+      breathes = stone.Get(s).color == color ? libs >= 2 : libs == 1;
+    }
   }
-  if (empty >= 2) return 1;
-  uint8_t v = spaceCount.Get(col, row, color);
-  if (v == 0) {
+  if (!breathes) {
     errorCode = JS_ERR_SUICIDE;
     return 0;
   }
-  if (v == 1 && kill.koSeq >= 0 && moveCount - 1 == kill.koSeq && kill.koCol == col && kill.koRow == row &&
-      kill.koColor == color) {
+  if (kill.koSeq >= 0 && moveCount - 1 == kill.koSeq && kill.koCol == col && kill.koRow == row &&
+      kill.koColor == color && spaceCount.Get(col, row, color) == 1) {
     errorCode = JS_ERR_KO;
     return 0;
   }
