@@ -21,20 +21,18 @@ void JSSpaceCount::SetSize(int size) {
     board_[0] = Create2ArrayUnChar(size_, -1);
     board_[1] = Create2ArrayUnChar(size_, -1);
   }
-  stale_[0].assign(static_cast<size_t>(size_ * size_), 0);
-  stale_[1].assign(static_cast<size_t>(size_ * size_), 0);
+  stale_.assign(static_cast<size_t>(size_ * size_), 0);
   Clear();
 }
 
 void JSSpaceCount::Clear() {
   Reset2Array(board_[0], size_, -1, static_cast<uint8_t>(0));
   Reset2Array(board_[1], size_, -1, static_cast<uint8_t>(0));
-  std::fill(stale_[0].begin(), stale_[0].end(), 0);
-  std::fill(stale_[1].begin(), stale_[1].end(), 0);
+  std::fill(stale_.begin(), stale_.end(), 0);
 }
 
 void JSSpaceCount::Refresh(int col, int row, int color) const {
-  stale_[color][static_cast<size_t>(col * size_ + row)] = 0;
+  stale_[static_cast<size_t>(col * size_ + row)] &= static_cast<uint8_t>(~(1 << color));
   board_[color][col][row] = bud_->pan.array[col][row] >= 0 ? 0 : SpaceCount(col, row, color);
 }
 
@@ -97,15 +95,8 @@ uint8_t JSSpaceCount::SpaceCount(int col, int row, int color) const {
 }
 
 void JSSpaceCount::WorkAll() {
-  for (int color = 0; color < 2; ++color)
-    for (int c = 0; c < size_; ++c)
-      for (int r = 0; r < size_; ++r) Refresh(c, r, color);
-}
-
-void JSSpaceCount::Mark(int col, int row, int colors) {
-  const size_t i = static_cast<size_t>(col * size_ + row);
-  if (colors & 1) stale_[0][i] = 1;
-  if (colors & 2) stale_[1][i] = 1;
+  // Deferred like every other change: most values are never read before a stone changes them.
+  std::fill(stale_.begin(), stale_.end(), static_cast<uint8_t>(3));
 }
 
 void JSSpaceCount::MarkLiberties(int16_t stringNo, int colors) {
@@ -115,7 +106,7 @@ void JSSpaceCount::MarkLiberties(int16_t stringNo, int colors) {
 void JSSpaceCount::Occupied(int col, int row) {
   const size_t i = static_cast<size_t>(col * size_ + row);
   board_[0][col][row] = board_[1][col][row] = 0;
-  stale_[0][i] = stale_[1][i] = 0;
+  stale_[i] = 0;
 }
 
 void JSSpaceCount::Touch(int col, int row) {

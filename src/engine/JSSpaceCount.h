@@ -24,7 +24,7 @@ class JSSpaceCount {
   void SetSize(int size);
   // Sets both boards to 0.
   void Clear();
-  // Computes every point of both boards.
+  // Makes every point of both boards due for computation from the position on its next read.
   void WorkAll();
 
   // The value of an empty point for colour, computed from the position now.
@@ -38,7 +38,7 @@ class JSSpaceCount {
 
   // Value of a point for a colour.
   uint8_t Get(int col, int row, int color) const {
-    if (stale_[color][static_cast<size_t>(col * size_ + row)]) Refresh(col, row, color);
+    if (stale_[static_cast<size_t>(col * size_ + row)] & (1 << color)) Refresh(col, row, color);
     return board_[color][col][row];
   }
   // The board of a colour ([col][row]), every value brought up to date.
@@ -49,7 +49,9 @@ class JSSpaceCount {
   void Touch(int col, int row);
   void TouchWithNeighbours(int col, int row);
   // Marks one point stale for the given colours (bit 0 black, bit 1 white).
-  void Mark(int col, int row, int colors);
+  void Mark(int col, int row, int colors) {
+    stale_[static_cast<size_t>(col * size_ + row)] |= static_cast<uint8_t>(colors);
+  }
   // Marks every liberty of a string stale for the given colours.
   void MarkLiberties(int16_t stringNo, int colors);
   // Sets an occupied point to 0 for both colours.
@@ -59,7 +61,7 @@ class JSSpaceCount {
   JSBud* bud_ = nullptr;
   int size_ = 0;
   uint8_t** board_[2] = {nullptr, nullptr};
-  mutable std::vector<uint8_t> stale_[2];  // per colour and point (col * size + row)
+  mutable std::vector<uint8_t> stale_;  // per point (col * size + row): bit 0 black, bit 1 white
 };
 
 }  // namespace JSEngine
