@@ -103,7 +103,7 @@ void JSBud::WorkOne(int16_t seq, int8_t col, int8_t row, int8_t color) {
   kill.WorkOne(seq, col, row, color);
   string.MakeSpaceCount(seq, col, row, color);
   const int killed = kill.KillCount();
-  for (int i = 0; i < killed; ++i) string.WorkAfterKill(kill.KillGetCol(i), kill.KillGetRow(i));
+  for (int16_t t : kill.LastKilledStones()) string.WorkAfterKill(stone.Get(t).col, stone.Get(t).row);
   string.WorkSpaceCount();
   // The placed point, its neighbours and every captured point in one pass.
   spaceCount.WorkOne(col, row);

@@ -87,13 +87,6 @@ void JSKill::CheckPae(int16_t seq, int8_t color) {
   koRow = dead.row;
 }
 
-int JSKill::KillCount() const {
-  return count_ > 0 ? static_cast<int>(records_[static_cast<size_t>(count_ - 1)].killedStones.size()) : 0;
-}
-int16_t JSKill::KillSeq(int i) const {
-  if (i < 0 || i >= KillCount()) return -1;
-  return records_[static_cast<size_t>(count_ - 1)].killedStones[static_cast<size_t>(i)];
-}
 int8_t JSKill::KillGetCol(int i) const {
   int16_t s = KillSeq(i);
   return s < 0 ? static_cast<int8_t>(-1) : bud_->stone.Get(s).col;

@@ -39,13 +39,21 @@ class JSKill {
   void CheckPae(int16_t seq, int8_t color);
 
   // Stones captured by the last move, with 0-based points.
-  int KillCount() const;
-  int16_t KillSeq(int i) const;
+  int KillCount() const { return static_cast<int>(LastKilledStones().size()); }
+  int16_t KillSeq(int i) const {
+    const std::vector<int16_t>& v = LastKilledStones();
+    return i < 0 || i >= static_cast<int>(v.size()) ? static_cast<int16_t>(-1) : v[static_cast<size_t>(i)];
+  }
   int8_t KillGetCol(int i) const;
   int8_t KillGetRow(int i) const;
   // Strings captured by the last move.
   int KillStringCount() const;
   int16_t KillStringNo(int i) const;
+
+  // The stones captured by the last move (empty before the first).
+  const std::vector<int16_t>& LastKilledStones() const {
+    return count_ > 0 ? records_[static_cast<size_t>(count_ - 1)].killedStones : none_;
+  }
 
   // Number of records (placed stones).
   int Count() const { return count_; }
@@ -68,6 +76,7 @@ class JSKill {
   int count_ = 0;
   std::vector<int16_t> takeBackStones_;
   std::vector<int16_t> takeBackStrings_;
+  std::vector<int16_t> none_;
 };
 
 }  // namespace JSEngine

@@ -100,7 +100,9 @@ void JSSpaceCount::WorkAll() {
 }
 
 void JSSpaceCount::MarkLiberties(int16_t stringNo, int colors) {
-  for (const JSCoordArrowStruct& lib : bud_->string.Info(stringNo).liberties) Mark(lib.col, lib.row, colors);
+  uint8_t* stale = stale_.data();
+  const uint8_t bits = static_cast<uint8_t>(colors);
+  for (const JSCoordArrowStruct& lib : bud_->string.Info(stringNo).liberties) stale[lib.col * size_ + lib.row] |= bits;
 }
 
 void JSSpaceCount::Occupied(int col, int row) {
@@ -151,13 +153,22 @@ void JSSpaceCount::WorkOne(int col, int row) {
   bool atariChanged = bud.string.Info(str).libertyCount == 1;
   for (int16_t child : bud.string.Info(str).children) atariChanged = atariChanged || bud.string.Info(child).libertyCount == 1;
   MarkLiberties(str, atariChanged ? 3 : ownBit);
-  for (int i = 0; i < bud.kill.KillCount(); ++i) {
-    const int fc = bud.kill.KillGetCol(i), fr = bud.kill.KillGetRow(i);
+  // Each string next to the freed points has its liberties marked once, however many of
+  // the captured stones it touches.
+  const std::vector<int16_t>& killed = bud.kill.LastKilledStones();
+  if (killed.empty()) return;
+  marked_.clear();
+  if (atariChanged) marked_.push_back(str);
+  for (int16_t t : killed) {
+    const int fc = bud.stone.Get(t).col, fr = bud.stone.Get(t).row;
     Mark(fc, fr, 3);
     for (int k = 0; k < 4; ++k) {
       int c = fc + kNeighDCol[k], r = fr + kNeighDRow[k];
-      if (c < 0 || r < 0 || c >= size_ || r >= size_) continue;
-      if (pan[c][r] >= 0) MarkLiberties(bud.string.StringNo(pan[c][r]), 3);
+      if (c < 0 || r < 0 || c >= size_ || r >= size_ || pan[c][r] < 0) continue;
+      const int16_t next = bud.string.StringNo(pan[c][r]);
+      if (std::find(marked_.begin(), marked_.end(), next) != marked_.end()) continue;
+      marked_.push_back(next);
+      MarkLiberties(next, 3);
     }
   }
 }

@@ -61,6 +61,7 @@ class JSSpaceCount {
   JSBud* bud_ = nullptr;
   int size_ = 0;
   uint8_t** board_[2] = {nullptr, nullptr};
+  std::vector<int16_t> marked_;  // strings whose liberties a capture already marked
   mutable std::vector<uint8_t> stale_;  // per point (col * size + row): bit 0 black, bit 1 white
 };
 
