@@ -33,7 +33,7 @@ void JSString::Clear() {
   currentSeq_ = -1;
 }
 
-int8_t JSString::ColorOf(int16_t seq) const { return bud_->stone.Get(seq).color; }
+inline int8_t JSString::ColorOf(int16_t seq) const { return bud_->stone.Get(seq).color; }
 
 void JSString::Queue(int16_t stringNo) {
   if (stringNo < 0 || stringNo >= count_) return;
@@ -88,7 +88,9 @@ void JSString::WorkOne(int16_t seq, int8_t col, int8_t row, int8_t color) {
     // The child's own stone list is its whole merge tree in depth-first order.
     rec.stones.insert(rec.stones.end(), ci.stones.begin(), ci.stones.end());
     Renumber(child, seq);
-    RemoveVector(roots_, child);
+    // The roots are ascending: find the child by halving.
+    auto at = std::lower_bound(roots_.begin(), roots_.end(), child);
+    if (at != roots_.end() && *at == child) roots_.erase(at);
   }
   roots_.push_back(seq);
 }
@@ -99,6 +101,14 @@ void JSString::MakeSpaceCount(int16_t stringNo, int col, int row, int color) {
   MakeSpaceCount1(col, row, color);
 }
 
+namespace {
+
+// Liberty lists are ordered by row, then col: one integer key per point.
+inline int LibKey(int col, int row) { return (row << 8) | (col & 0xff); }
+inline int LibKey(const JSCoordArrowStruct& p) { return LibKey(p.col, p.row); }
+
+}  // namespace
+
 void JSString::MergeLiberties(int16_t seq, int col, int row) {
   // The merged strings' lists were exact and sorted before this stone: their sorted union
   // less the new point, plus the new stone's own empty sides. Points freed by captures come
@@ -106,28 +116,7 @@ void JSString::MergeLiberties(int16_t seq, int col, int row) {
   StringInfo& rec = Info(seq);
   std::vector<JSCoordArrowStruct>& out = rec.liberties;
   out.clear();
-  auto before = [](const JSCoordArrowStruct& a, const JSCoordArrowStruct& b) {
-    return a.row != b.row ? a.row < b.row : a.col < b.col;
-  };
-  for (int16_t child : rec.children) {
-    const std::vector<JSCoordArrowStruct>& in = Info(child).liberties;
-    merge_.clear();
-    size_t i = 0, j = 0;
-    while (i < out.size() || j < in.size()) {
-      if (j < in.size() && in[j].col == col && in[j].row == row) {
-        ++j;
-      } else if (j >= in.size() || (i < out.size() && before(out[i], in[j]))) {
-        merge_.push_back(out[i++]);
-      } else if (i >= out.size() || before(in[j], out[i])) {
-        merge_.push_back(in[j++]);
-      } else {
-        JSCoordArrowStruct both = out[i++];
-        both.arrow = static_cast<int8_t>(both.arrow | in[j++].arrow);
-        merge_.push_back(both);
-      }
-    }
-    out.swap(merge_);
-  }
+  // The own sides in this order are already sorted by row, then col.
   static constexpr int8_t kLibDCol[4] = {0, -1, 1, 0};
   static constexpr int8_t kLibDRow[4] = {-1, 0, 0, 1};
   static constexpr int8_t kLibBit[4] = {JS_ARROW_DOWN, JS_ARROW_LEFT, JS_ARROW_RIGHT, JS_ARROW_UP};
@@ -135,7 +124,34 @@ void JSString::MergeLiberties(int16_t seq, int col, int row) {
   for (int k = 0; k < 4; ++k) {
     int c = col + kLibDCol[k], r = row + kLibDRow[k];
     if (c < 0 || r < 0 || c >= size_ || r >= size_ || pan[c][r] >= 0) continue;
-    AddLiberty(rec, c, r, kLibBit[k]);
+    out.push_back(JSCoordArrowStruct{static_cast<int8_t>(c), static_cast<int8_t>(r), kLibBit[k]});
+  }
+  const int skip = LibKey(col, row);
+  for (int16_t child : rec.children) {
+    const std::vector<JSCoordArrowStruct>& in = Info(child).liberties;
+    merge_.resize(out.size() + in.size());
+    JSCoordArrowStruct* to = merge_.data();
+    const JSCoordArrowStruct *a = out.data(), *aEnd = a + out.size();
+    const JSCoordArrowStruct *b = in.data(), *bEnd = b + in.size();
+    while (a != aEnd && b != bEnd) {
+      const int ka = LibKey(*a), kb = LibKey(*b);
+      if (kb == skip) {
+        ++b;
+      } else if (ka < kb) {
+        *to++ = *a++;
+      } else if (kb < ka) {
+        *to++ = *b++;
+      } else {
+        *to = *a++;
+        to->arrow = static_cast<int8_t>(to->arrow | (b++)->arrow);
+        ++to;
+      }
+    }
+    while (a != aEnd) *to++ = *a++;
+    for (; b != bEnd; ++b)
+      if (LibKey(*b) != skip) *to++ = *b;
+    merge_.resize(static_cast<size_t>(to - merge_.data()));
+    out.swap(merge_);
   }
   rec.libertyCount = static_cast<int16_t>(out.size());
 }
@@ -168,9 +184,10 @@ void JSString::GiveLiberty(int col, int row, int color) {
 
 void JSString::AddLiberty(StringInfo& rec, int col, int row, int8_t bit) {
   auto& libs = rec.liberties;
-  auto it = libs.begin();
-  while (it != libs.end() && (it->row < row || (it->row == row && it->col < col))) ++it;
-  if (it != libs.end() && it->row == row && it->col == col) {
+  const int key = LibKey(col, row);
+  auto it = std::lower_bound(libs.begin(), libs.end(), key,
+                             [](const JSCoordArrowStruct& p, int k) { return LibKey(p) < k; });
+  if (it != libs.end() && LibKey(*it) == key) {
     it->arrow = static_cast<int8_t>(it->arrow | bit);
     return;
   }
@@ -180,11 +197,10 @@ void JSString::AddLiberty(StringInfo& rec, int col, int row, int8_t bit) {
 
 void JSString::RemoveLiberty(StringInfo& rec, int col, int row) {
   auto& libs = rec.liberties;
-  for (auto it = libs.begin(); it != libs.end(); ++it)
-    if (it->row == row && it->col == col) {
-      libs.erase(it);
-      break;
-    }
+  const int key = LibKey(col, row);
+  auto it = std::lower_bound(libs.begin(), libs.end(), key,
+                             [](const JSCoordArrowStruct& p, int k) { return LibKey(p) < k; });
+  if (it != libs.end() && LibKey(*it) == key) libs.erase(it);
   rec.libertyCount = static_cast<int16_t>(libs.size());
 }
 
