@@ -309,9 +309,8 @@ void JSString::Murgi() {
   for (int16_t child : rec.children) {
     Renumber(child, child);
     takeBackChildren_.push_back(child);
-    // Split strings were not kept up to date while merged: count them in full.
-    Queue(child);
-    push_back_asc(roots_, child);
+    auto at = std::lower_bound(roots_.begin(), roots_.end(), child);
+    if (at == roots_.end() || *at != child) roots_.insert(at, child);
   }
   // The record stays in the pool; only the count and the numbering shrink.
   --count_;
@@ -319,14 +318,16 @@ void JSString::Murgi() {
   stringNo_.pop_back();
   queued_.pop_back();
 
-  const auto& back = bud_->kill.TakeBackStones();
-  for (int16_t t : back) Queue(StringNo(t));
-  for (int16_t t : back) {
+  // Take-backs come last-in first-out, so the position is again the one the split strings
+  // were merged in and the put-back strings were captured in. Nothing edits the lists of a
+  // merged or captured string (updates reach strings through the stones on the board), so
+  // theirs are exact as they stand: no full recount. The updates below only touch points
+  // they already hold (no change) or give the neighbours back what this move took.
+  for (int16_t t : bud_->kill.TakeBackStones()) {
     const StoneInfo& st = bud_->stone.Get(t);
     MakeSpaceCount1(st.col, st.row, -1);
   }
   GiveLiberty(bud_->lastCol, bud_->lastRow, -1);
-  WorkSpaceCount();
 }
 
 int16_t JSString::GetChildSeqNo(int16_t stringNo, int i) const {

@@ -1,6 +1,11 @@
 // Strings, liberties with their sides, enemy strings, captures and their take-back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "Consistency.h"
 #include "Diagram.h"
 #include "engine/JSBud.h"
@@ -161,3 +166,52 @@ TEST(Captures, SingleCaptureByAStoneOfALargerStringIsNoKo) {
 }
 
 }  // namespace
+
+namespace {
+
+// Colour of every point, -1 for empty.
+std::vector<int> Snapshot(const JSMain& m) {
+  std::vector<int> v;
+  for (int c = 0; c < m.GetSize(); ++c)
+    for (int r = 0; r < m.GetSize(); ++r) v.push_back(m.Bud().ColorAt(c, r));
+  return v;
+}
+
+}  // namespace
+
+// Long games with many merges and captures taken back one stone at a time down to the empty
+// board: after each take-back the strings, liberty lists with their sides and placement values
+// agree with a recount from the position, and the position is the one that move left.
+TEST(Strings, WholeGamesTakenBackStoneByStone) {
+  std::mt19937_64 rng(2027);
+  for (int size : {9, 13, 19}) {
+    JSMain m;
+    m.Init(size);
+    m.NewGame(0);
+    std::vector<std::vector<int>> seen{Snapshot(m)};
+    int color = 0, passes = 0;
+    for (int move = 0; move < 1000 && passes < 2; ++move) {
+      // Every point in a random order, the first legal one; a pass when none is.
+      std::vector<int> points(static_cast<size_t>(size * size));
+      for (size_t i = 0; i < points.size(); ++i) points[i] = static_cast<int>(i);
+      std::shuffle(points.begin(), points.end(), rng);
+      bool placed = false;
+      for (size_t i = 0; i < points.size() && !placed; ++i)
+        placed = m.PutStoneColor(points[i] / size, points[i] % size, color) == 1;
+      if (placed) seen.push_back(Snapshot(m));
+      passes = placed ? 0 : passes + 1;
+      color = 1 - color;
+    }
+    ASSERT_GT(m.GetMoveCount(), 300) << size;
+    int captured = 0;
+    for (int s = 0; s < m.GetMoveCount(); ++s) captured += m.GetDied(static_cast<int16_t>(s));
+    EXPECT_GT(captured, 50) << size;
+    while (m.GetMoveCount() > 0) {
+      m.TakeBack();
+      seen.pop_back();
+      ASSERT_EQ(Snapshot(m), seen.back()) << size << " after take-back to " << m.GetMoveCount();
+      std::string e = CheckConsistency(m);
+      ASSERT_EQ(e, "") << size << " after take-back to " << m.GetMoveCount();
+    }
+  }
+}
