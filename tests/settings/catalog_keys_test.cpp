@@ -10,6 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+// libstdc++'s regex compiler trips GCC 12's maybe-uninitialized analysis under the sanitizer
+// build (a known false positive inside std::function); nothing of ours is involved.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
 #include <set>
 #include <sstream>
