@@ -140,6 +140,7 @@ struct RouteCase {
   uint16_t command;
   ABSocketAddress to;
   int passes;
+  Body body;  // the bytes the send function put on the wire
 };
 
 TEST_F(RequestsTest, EachRequestGoesToItsEndpointWithItsResendLimit) {
@@ -152,20 +153,23 @@ TEST_F(RequestsTest, EachRequestGoesToItsEndpointWithItsResendLimit) {
   const ABSocketAddress router("10.0.0.1", 21101);
   const ABSocketAddress service("10.0.0.1", 21001);
   const ABSocketAddress peer("10.0.0.7", 21500);
+  const Body config = Body().i64(0x1122334455667788LL).u32(0x01020304).u8(1).text("kr").text("ko");
   const RouteCase cases[] = {
-      {"get server", [&] { SendGetServerMsg(router); }, 1000, router, 11},
-      {"service stop", [&] { SendServiceStopInfoReq(service); }, 6300, service, 11},
-      {"server info", [] { SendReqSeverInfoMsg(); }, 1004, server, 11},
-      {"setting date", [] { SendReqSystemSettingDate(); }, 1100, server, 11},
-      {"system code", [] { SendSystemCodeMsg(); }, 1216, server, 11},
-      {"update apk", [] { SendUpdateAPKInfoMsg(); }, 1032, server, 6},
-      {"login", [] { EXPECT_TRUE(SendLoginMsg("n", "p", 1)); }, 1340, server, 11},
-      {"register", [] { EXPECT_TRUE(SendUserRegMsg("n", "p", "d")); }, 1320, first, 6},
-      {"user info", [] { SendUserInfo2(1); }, 1370, server, 11},
-      {"official view", [] { SendOfficialViewReq(); }, 11072, server, 11},
-      {"login count", [] { EXPECT_TRUE(SendUserLoginCountMsg()); }, 1502, first, 4},
-      {"config set", [] { SendConfigSetMsg(1, "kr", "ko"); }, 6000, server, 6},
-      {"config changed", [&] { SendConfigChangedMsg(peer, 1, "kr", "ko"); }, 6004, peer, 6},
+      {"get server", [&] { SendGetServerMsg(router); }, 1000, router, 11, Body()},
+      {"service stop", [&] { SendServiceStopInfoReq(service); }, 6300, service, 11, Body()},
+      {"server info", [] { SendReqSeverInfoMsg(); }, 1004, server, 11, Body()},
+      {"setting date", [] { SendReqSystemSettingDate(); }, 1100, server, 11, Body()},
+      {"system code", [] { SendSystemCodeMsg(); }, 1216, server, 11, Body()},
+      {"update apk", [] { SendUpdateAPKInfoMsg(); }, 1032, server, 6, Body()},
+      {"login", [] { EXPECT_TRUE(SendLoginMsg("n", "p", 1)); }, 1340, server, 11,
+       DeviceTail(Body().u32(1).text("device-0042").text(Hmac("device-0042")).text("jp").text("device-0042"))},
+      {"register", [] { EXPECT_TRUE(SendUserRegMsg("n", "p", "d")); }, 1320, first, 6,
+       DeviceTail(Body().text("n").text("p").text("jp").text("d"))},
+      {"user info", [] { SendUserInfo2(1); }, 1370, server, 11, Body().u32(1)},
+      {"official view", [] { SendOfficialViewReq(); }, 11072, server, 11, Body().u32(0x01020304)},
+      {"login count", [] { EXPECT_TRUE(SendUserLoginCountMsg()); }, 1502, first, 4, Body()},
+      {"config set", [] { SendConfigSetMsg(1, "kr", "ko"); }, 6000, server, 6, config},
+      {"config changed", [&] { SendConfigChangedMsg(peer, 1, "kr", "ko"); }, 6004, peer, 6, config},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -175,6 +179,7 @@ TEST_F(RequestsTest, EachRequestGoesToItsEndpointWithItsResendLimit) {
     EXPECT_EQ(sent[0].msg->Status, JDMsgClass::StatusOk);
     EXPECT_EQ(sent[0].msg->Command, c.command);
     EXPECT_EQ(sent[0].to, c.to);
+    EXPECT_EQ(BodyOf(sent[0].msg.get()), c.body.bytes);
     std::map<int64_t, int> passes = transport.RunToTimeout();
     ASSERT_EQ(passes.size(), 1u);
     EXPECT_EQ(passes.begin()->second, c.passes);
