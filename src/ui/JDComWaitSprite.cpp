@@ -35,9 +35,9 @@ void JDComWaitSprite::setParent(Node* parent) {
   Sprite::setParent(parent);
   if (parent && !former) {
     m_DimLayer = AddDimLayer(parent, 100);
-    setParantTouchEnable(false, parent);
+    FreezeBeneath(parent);
   } else if (!parent && former) {
-    setParantTouchEnable(true, former);
+    ReleaseBeneath(former, this);
     stopAllActions();
     removeAllChildren();
     if (m_DimLayer) {

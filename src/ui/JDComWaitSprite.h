@@ -3,8 +3,9 @@
 // freezes its parent's subtree while attached.
 #include "platform/scene/Layer.h"
 #include "platform/scene/Sprite.h"
+#include "ui/FreezingOverlay.h"
 
-class JDComWaitSprite : public varnok::scene::Sprite {
+class JDComWaitSprite : public varnok::scene::Sprite, public FreezingOverlay {
  public:
   // An indicator showing "ComWaitWhite01.png" and spinning through the frames 11 down to 1,
   // 0.1 s each, for ever.

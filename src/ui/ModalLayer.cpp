@@ -83,7 +83,7 @@ void ModalLayer::setParent(Node* parent) {
 
 void ModalLayer::Attach(Node* parent) {
   if (WantsDimLayer()) m_DimLayer = AddDimLayer(parent, 200);
-  setParantTouchEnable(false, parent);
+  FreezeBeneath(parent);
   setPosition(AttachPosition(parent));
   PopIn();
   ComServerManager::getInstance()->setComServerDelegate(this);
@@ -112,7 +112,7 @@ void ModalLayer::Detach(Node* former) {
     former->removeChild(m_DimLayer, true);
     m_DimLayer = nullptr;
   }
-  setParantTouchEnable(true, former);
+  ReleaseBeneath(former, this);
   if (m_Delegating) {
     ComServerManager::getInstance()->resetComServerDelegate(this);
     m_Delegating = false;

@@ -11,6 +11,7 @@
 #include "platform/scene/Layer.h"
 #include "platform/scene/Sprite.h"
 #include "ui/BackKeyOwnerDelegateProtocol.h"
+#include "ui/FreezingOverlay.h"
 
 // Node tags, z-orders and timings shared by the dialogs.
 namespace DialogTag {
@@ -26,7 +27,9 @@ constexpr int Wait = 400;
 }  // namespace DialogZ
 constexpr float kDialogPopInSeconds = 0.2f;
 
-class ModalLayer : public varnok::scene::Layer, public ComServerManagerDelegateProtocol {
+class ModalLayer : public varnok::scene::Layer,
+                   public ComServerManagerDelegateProtocol,
+                   public FreezingOverlay {
  public:
   ModalLayer();
 

@@ -132,6 +132,47 @@ TEST_F(DialogTest, TouchesBeneathADialogHaveNoEffectUntilItCloses) {
   EXPECT_EQ(targetTaps, 2);
 }
 
+// Several overlays on one screen: the screen stays frozen until the last of them is gone, and
+// the box that remains keeps its buttons live.
+TEST_F(DialogTest, TheScreenStaysFrozenWhileAnyOverlayRemains) {
+  ShowMessageBox("m", screen.get(), 1);
+  Advance(0.3f);
+  Poco::AutoPtr<ModalLayer> popup(new ModalLayer());
+  screen->addChild(popup.get(), 300);
+  popup->removeFromParent();
+  tk::Tap(target.get());
+  EXPECT_EQ(targetTaps, 0) << "a second popup's close thawed the screen under the box";
+
+  RunActionWaitAnimation(screen.get());
+  StopActionWaitAnimation(screen.get());
+  tk::Tap(target.get());
+  EXPECT_EQ(targetTaps, 0) << "the end of a wait thawed the screen under the box";
+
+  auto boxes = All<MessageBoxLayer>();
+  ASSERT_EQ(boxes.size(), 1u);
+  tk::Tap(boxes[0]->GetOkButton());
+  EXPECT_EQ(screen->heard.size(), 1u) << "the remaining box's button is live";
+  tk::Tap(target.get());
+  EXPECT_EQ(targetTaps, 1);
+}
+
+// A wait on the box itself stays in force when another overlay on the screen goes.
+TEST_F(DialogTest, AWaitOnABoxOutlivesAnotherOverlayOfTheScreen) {
+  ShowMessageBox("m", screen.get(), 1);
+  Advance(0.3f);
+  auto boxes = All<MessageBoxLayer>();
+  ASSERT_EQ(boxes.size(), 1u);
+  RunActionWaitAnimation(boxes[0]);
+  Poco::AutoPtr<ModalLayer> popup(new ModalLayer());
+  screen->addChild(popup.get(), 300);
+  popup->removeFromParent();
+  tk::Tap(boxes[0]->GetOkButton());
+  EXPECT_TRUE(screen->heard.empty()) << "the box answered under its own wait";
+  StopActionWaitAnimation(boxes[0]);
+  tk::Tap(boxes[0]->GetOkButton());
+  EXPECT_EQ(screen->heard.size(), 1u);
+}
+
 TEST_F(DialogTest, TheMainLayersBackKeyIsOffWhileDialogsAreUp) {
   KeyOwner main;
   SetMainLayerBackKeyOwner(&main);
