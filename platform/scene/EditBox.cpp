@@ -201,9 +201,12 @@ bool EditBox::onTouchBegan(Touch* touch, Event* event) {
 }
 
 void EditBox::onTouchEnded(Touch* touch, Event* event) {
+  // A handler of the release may remove the box (and drop its last holder): keep it alive,
+  // and begin editing only while it is still on the screen.
+  NodePtr hold(this, true);
   const bool inside = isTouchInside(touch);
   Control::onTouchEnded(touch, event);
-  if (inside && isEnabled()) openKeyboard();
+  if (inside && isEnabled() && isRunning()) openKeyboard();
 }
 
 void EditBox::onExit() {

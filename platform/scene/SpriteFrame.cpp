@@ -3,6 +3,9 @@
 #include <Poco/JSON/Parser.h>
 #include <Poco/Path.h>
 
+#include <utility>
+#include <vector>
+
 #include "platform/core/Assets.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Director.h"
@@ -56,7 +59,8 @@ int SpriteFrameCache::addSpriteFramesWithFile(const std::string& sheet) {
       VLOG("sprite sheet %s: image %s missing", sheet.c_str(), image.c_str());
       return 0;
     }
-    int added = 0;
+    // Every frame is read before any is named, so a sheet that fails part-way adds none.
+    std::vector<std::pair<std::string, SpriteFramePtr>> read;
     for (const auto& name : frames->getNames()) {
       auto f = frames->getObject(name);
       auto r = f ? f->getObject("frame") : nullptr;
@@ -68,10 +72,10 @@ int SpriteFrameCache::addSpriteFramesWithFile(const std::string& sheet) {
       Size original(w, h);
       if (auto s = f->getObject("sourceSize"))
         original = Size(s->getValue<float>("w"), s->getValue<float>("h"));
-      addSpriteFrame(SpriteFrame::create(texture, Rect(x, y, w, h), rotated, original), name);
-      ++added;
+      read.emplace_back(name, SpriteFrame::create(texture, Rect(x, y, w, h), rotated, original));
     }
-    return added;
+    for (auto& [name, frame] : read) addSpriteFrame(frame.get(), name);
+    return static_cast<int>(read.size());
   } catch (const Poco::Exception& e) {
     VLOG("sprite sheet %s unreadable: %s", sheet.c_str(), e.displayText().c_str());
   } catch (const std::exception& e) {

@@ -89,4 +89,31 @@ TEST(AssetInput, BrokenFontsSheetsAndTextsAreRefused) {
   FontCache::Shared().clear();
 }
 
+TEST(AssetInput, ASheetThatFailsPartWayAddsNoFrame) {
+  testkit::Harness h;
+  scenetest::AssetDir assets;
+  assets.png("sheet.png", 128, 128);
+  const std::string good = R"("a":{"frame":{"x":0,"y":0,"w":4,"h":4}})";
+  // Each sheet holds a good frame "a" before a broken one.
+  const char* broken[] = {
+      R"("b":{"frame":{"x":0,"w":4,"h":4}})",                                  // no y
+      R"("b":{"frame":{"x":0,"y":0,"w":{},"h":4}})",                            // w not a number
+      R"("b":{"frame":{"x":0,"y":0,"w":4,"h":4},"sourceSize":{"w":4}})",        // no source h
+      R"("b":{"frame":{"x":"left","y":0,"w":4,"h":4}})",                       // x not a number
+  };
+  auto& cache = SpriteFrameCache::Shared();
+  for (const char* b : broken) {
+    cache.removeSpriteFrames();
+    assets.write("part.json", std::string(R"({"meta":{"image":"sheet.png"},"frames":{)") + good +
+                                  "," + b + "}}");
+    EXPECT_EQ(cache.addSpriteFramesWithFile("part.json"), 0) << b;
+    EXPECT_EQ(cache.size(), 0u) << b;
+    EXPECT_EQ(cache.getSpriteFrameByName("a"), nullptr) << b;
+  }
+  assets.write("whole.json", std::string(R"({"meta":{"image":"sheet.png"},"frames":{)") + good + "}}");
+  EXPECT_EQ(cache.addSpriteFramesWithFile("whole.json"), 1);
+  EXPECT_NE(cache.getSpriteFrameByName("a"), nullptr);
+  cache.removeSpriteFrames();
+}
+
 }  // namespace

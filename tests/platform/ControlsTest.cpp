@@ -126,6 +126,25 @@ TEST(EditBoxTest, TypingHonoursLengthModesAndDelegate) {
   EXPECT_EQ(EditBox::editingBox(), nullptr);
 }
 
+TEST(EditBoxTest, ABoxRemovedByItsReleaseHandlerBeginsNoEditing) {
+  testkit::Harness h;
+  Scene* scene = h.runEmptyScene();
+  Recorder r;
+  {
+    auto box = EditBox::create(Size(400, 80), Scale9Sprite::create());
+    box->setPosition(300, 300);
+    box->setDelegate(&r);
+    box->addTargetWithActionForControlEvents(
+        nullptr, [](Node* sender, ControlEvent) { sender->removeFromParent(); },
+        kControlEventTouchUpInside);
+    scene->addChild(box);
+  }  // the scene holds the only reference, which the handler drops
+  testkit::TapAt(Vec2(300, 300));
+  EXPECT_EQ(scene->getChildrenCount(), 0u);
+  EXPECT_EQ(EditBox::editingBox(), nullptr);
+  EXPECT_TRUE(r.log.empty());
+}
+
 TEST(ScrollViewTest, DragsInItsDirectionClampsAndBounces) {
   testkit::Harness h;
   Scene* scene = h.runEmptyScene();
