@@ -37,19 +37,17 @@ std::u32string DecodeUtf8(const std::string& s) {
     else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; extra = 2; }
     else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; extra = 3; }
     else { out.push_back(0xFFFD); ++i; continue; }
-    if (i + static_cast<size_t>(extra) >= s.size() && extra > 0) {
-      out.push_back(0xFFFD);  // truncated sequence at the end
-      break;
-    }
-    bool ok = true;
-    for (int k = 1; k <= extra; ++k) {
-      const auto cc = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-      if ((cc & 0xC0) != 0x80) { ok = false; break; }
+    // A sequence cut short (by the end of the text or by a byte that does not continue it)
+    // becomes one U+FFFD; whatever follows it is decoded on its own.
+    int have = 0;
+    while (have < extra && i + 1 + static_cast<size_t>(have) < s.size()) {
+      const auto cc = static_cast<unsigned char>(s[i + 1 + static_cast<size_t>(have)]);
+      if ((cc & 0xC0) != 0x80) break;
       cp = (cp << 6) | (cc & 0x3F);
+      ++have;
     }
-    if (!ok) { out.push_back(0xFFFD); ++i; continue; }
-    out.push_back(cp);
-    i += static_cast<size_t>(extra) + 1;
+    out.push_back(have == extra ? cp : char32_t{0xFFFD});
+    i += static_cast<size_t>(have) + 1;
   }
   return out;
 }

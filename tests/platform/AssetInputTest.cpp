@@ -117,3 +117,19 @@ TEST(AssetInput, ASheetThatFailsPartWayAddsNoFrame) {
 }
 
 }  // namespace
+
+// Broken UTF-8 from outside: each broken sequence is one replacement character and the text
+// after it survives.
+TEST(AssetInput, BrokenUtf8KeepsTheTextAfterIt) {
+  const struct {
+    const char* bytes;
+    std::u32string want;
+  } cases[] = {
+      {"\xE3" "a", U"\uFFFD" "a"},               // lead byte of three, cut by an ASCII byte
+      {"a\xE3\x81", U"a\uFFFD"},                 // cut by the end of the text
+      {"\xF0\x9F\x98" "b", U"\uFFFD" "b"},       // four-byte lead with two of three following
+      {"\x80" "c", U"\uFFFD" "c"},               // a stray continuation byte
+      {"\xED\x95\x9C" "\xEA\xB8\x80", U"\uD55C\uAE00"},  // whole Hangul stays whole
+  };
+  for (const auto& c : cases) EXPECT_EQ(DecodeUtf8(c.bytes), c.want) << c.bytes;
+}
