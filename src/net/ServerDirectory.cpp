@@ -1,6 +1,7 @@
 #include "net/ServerDirectory.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "net/ComServerManager.h"
@@ -223,10 +224,16 @@ std::string CutToBuffer(const std::string& text, size_t capacity) {
 namespace {
 
 // Whole hours and minutes from a to b, in 64 bits: stop times come from the server, and a
-// far-off value must not wrap round into "soon".
+// far-off value must not wrap round into "soon". A distance beyond 64 bits is held at the
+// limit, so it reads as far away instead of overflowing.
 constexpr int64_t kMicrosPerMinute = 60'000'000LL;
-int64_t WholeMinutes(int64_t a, int64_t b) { return (b - a) / kMicrosPerMinute; }
-int64_t WholeHours(int64_t a, int64_t b) { return (b - a) / (60 * kMicrosPerMinute); }
+int64_t Distance(int64_t a, int64_t b) {
+  int64_t d = 0;
+  if (__builtin_sub_overflow(b, a, &d)) return b > a ? INT64_MAX : INT64_MIN;
+  return d;
+}
+int64_t WholeMinutes(int64_t a, int64_t b) { return Distance(a, b) / kMicrosPerMinute; }
+int64_t WholeHours(int64_t a, int64_t b) { return Distance(a, b) / (60 * kMicrosPerMinute); }
 
 }  // namespace
 

@@ -69,6 +69,10 @@ TEST_F(ServiceStateTest, ServiceStopNoticeByDistance) {
   }
   EXPECT_FALSE(ServiceStopMsgText(kNow, 0, kNow + kHour));
   EXPECT_FALSE(ServiceStopMsgText(kNow, kNow + kHour, 0));
+  // Times from a hostile or broken server: distances past 64 bits read as far away.
+  EXPECT_FALSE(ServiceStopMsgText(INT64_MIN + 1, INT64_MAX - 1, INT64_MAX));
+  EXPECT_FALSE(ServiceStopMsgText(-kHour, INT64_MAX - kHour, INT64_MAX));
+  EXPECT_TRUE(ServiceStopMsgText(INT64_MIN + 1, INT64_MIN, INT64_MAX));  // inside the window
 }
 
 TEST_F(ServiceStateTest, TextsAreCutAtTheBufferWithoutSplittingCharacters) {
