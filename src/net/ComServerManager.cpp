@@ -219,7 +219,7 @@ void ComServerManager::runReceivePass() {
   const bool got = ReceiveOne();
   clock_->SleepMicros(int64_t{timing_.passSleepMs} * 1000);
   if (!got) clock_->SleepMicros(int64_t{timing_.idleSleepMs} * 1000);
-  ProcessOnePacket();
+  ProcessQueuedPackets();
   SendStep();
 }
 
@@ -236,12 +236,16 @@ bool ComServerManager::ReceiveOne() {
   return true;
 }
 
-void ComServerManager::ProcessOnePacket() {
+void ComServerManager::ProcessQueuedPackets() {
   assembly_.Expire(clock_->NowMicros());
-  if (received_.empty()) return;
-  RecvMsgPtr piece = received_.front();
-  received_.pop_front();
-  ProcessPacket(*piece);
+  // Every piece of the datagram is dealt with in this pass. One piece per pass would let a
+  // single stray datagram (up to 512 pieces of two bytes) hold up the OKs and replies behind
+  // it for many seconds, long enough for answered requests to time out.
+  while (!received_.empty()) {
+    RecvMsgPtr piece = received_.front();
+    received_.pop_front();
+    ProcessPacket(*piece);
+  }
 }
 
 void ComServerManager::ProcessPacket(const RecvMsgClass& piece) {

@@ -151,7 +151,7 @@ class ComServerManager {
   // Delivers one event to the delegates (main thread).
   void deliver(const Message& event);
 
-  // One pass of the receive loop: receive one datagram, sleep, process one queued packet,
+  // One pass of the receive loop: receive one datagram, sleep, process the packets it held,
   // run one send step.
   void runReceivePass();
 
@@ -178,7 +178,7 @@ class ComServerManager {
 
  private:
   bool ReceiveOne();
-  void ProcessOnePacket();
+  void ProcessQueuedPackets();
   void ProcessPacket(const RecvMsgClass& piece);
   void ProcessRecvMsg(ByteBufferPtr bytes, const ABSocketAddress& from);
   void MarkAck(const varnok::net::PacketHeader& h, const ABSocketAddress& from);

@@ -425,6 +425,29 @@ TEST_F(TransportTest, TwoPacketsInOneDatagramAreBothDelivered) {
   EXPECT_EQ(delegate.calls[1].command, 2403);
 }
 
+// A datagram from anywhere can hold hundreds of pieces (512 two-byte "packets" fit in 1024
+// bytes). They must be dealt with in the pass that received them: queued one per pass they
+// would hold up the OK and reply behind them for 15 s and fail a request that was answered.
+TEST_F(TransportTest, StrayDatagramOfManyPiecesHoldsUpNoReply) {
+  JDMsgPtr req = Request(3100);
+  SendMsgToServer(req.get(), peer.link->Self());  // limit 3: four passes, about 4 s
+  Rounds(3);
+  auto got = peer.Drain();
+  ASSERT_EQ(got.size(), 1u);
+  std::vector<uint8_t> stray(1024);
+  for (size_t i = 0; i < stray.size(); i += 2) stray[i + 1] = 2;
+  ASSERT_EQ(SplitDatagram(stray.data(), stray.size()).size(), 512u);
+  peer.link->SendTo(stray.data(), stray.size(), client.Address());
+  peer.Send(*BuildOkPacket(got[0].first), client.Address());
+  peer.SendMessage(*Reply(3101, req->MsgNo), client.Address());
+  Rounds(1000);  // 30 s of virtual time, past every resend pass and the 20 s expiry
+  EXPECT_EQ(delegate.Count('E'), 0);
+  EXPECT_EQ(delegate.Count('O'), 1);
+  ASSERT_EQ(delegate.Count('S'), 1);
+  EXPECT_EQ(delegate.calls.back().msgNo, req->MsgNo);
+  EXPECT_EQ(client.manager->SendingCount(), 0u);
+}
+
 TEST_F(TransportTest, ForgedCopyDoesNotSuppressTheRealMessage) {
   JDMsgPtr real = Reply(2501, 12, "real");
   ByteBufferPtr forged = ByteBuffer::copyOf(real->Bytes(), real->Length);
