@@ -171,8 +171,15 @@ void ComServerManager::deliver(const Message& event) {
   const std::vector<ComServerManagerDelegateProtocol*> walk(delegates_.begin(), delegates_.end());
   JDMsgPtr held = event.msg;  // keeps the message alive even if a delegate drops its copy
   JDMsgClass* message = held.get();
+  // A delegate may read the body and still decline it; the next one reads it from the start.
+  const int startPosition = message ? message->Position : 0;
+  const int startStatus = message ? message->Status : 0;
   for (ComServerManagerDelegateProtocol* d : walk) {
     if (std::find(delegates_.begin(), delegates_.end(), d) == delegates_.end()) continue;
+    if (message) {
+      message->Position = startPosition;
+      message->Status = startStatus;
+    }
     bool consumed = false;
     switch (event.kind) {
       case EventSuccess:

@@ -278,6 +278,26 @@ TEST_F(TransportTest, DelegatesMostRecentFirstUntilConsumed) {
   client.manager->resetComServerDelegate(&newer);
 }
 
+TEST_F(TransportTest, ADelegateThatReadsAndDeclinesLeavesTheBodyWholeForTheNext) {
+  struct Reader : RecordingDelegate {
+    std::string text;
+    bool onComSuccess(JDMsgClass* m, int command, const ABSocketAddress& a, int64_t no) override {
+      StrBufferPtr s = m->popjdptr();
+      text = s ? s->str() : "";
+      return RecordingDelegate::onComSuccess(m, command, a, no);
+    }
+  } first, second;
+  first.consume = false;
+  client.manager->setComServerDelegate(&second);
+  client.manager->setComServerDelegate(&first);
+  peer.SendMessage(*Reply(2101, 1, "whole"), client.Address());
+  Rounds(10);
+  EXPECT_EQ(first.text, "whole");
+  EXPECT_EQ(second.text, "whole");
+  client.manager->resetComServerDelegate(&first);
+  client.manager->resetComServerDelegate(&second);
+}
+
 TEST_F(TransportTest, DelegateThatRemovesAnotherDuringDeliveryIsSafe) {
   struct Remover : ComServerManagerDelegateProtocol {
     ComServerManager* m = nullptr;
