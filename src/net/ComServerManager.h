@@ -135,7 +135,8 @@ class ComServerManager {
   // Sends one host-check packet (kind 140) to host port 21201 at once. Only an answer that
   // echoes the number of a host check sent in the last minute raises onComCheck.
   void SendAdminCheckMsgDNS(const std::string& host);
-  // Sends one check packet (kind 130) to address at once and keeps it until its OK.
+  // Queues one check packet (kind 130) to address; the next send step sends it once, with no
+  // resend.
   void SendCheckMsg(const ABSocketAddress& address);
 
   // Router address := router host at the current index with that entry's port.

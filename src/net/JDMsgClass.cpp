@@ -302,6 +302,9 @@ int JDMsgClass::ReadMsgClass(const std::string& name) {
     Buffer = previous;
     Length = HeaderSize;
     Position = HeaderSize;
+    Version = 0;
+    Command = 0;
+    MsgNo = 0;
     return 0;
   }
   return Length;

@@ -368,6 +368,8 @@ TEST_F(CacheFileTest, DamagedOrMissingFileIsUnreadable) {
   EXPECT_EQ(r->ReadMsgClass("rd2213.lsf"), 0);
   EXPECT_EQ(r->Status, JDMsgClass::ErrDigest);
   EXPECT_EQ(r->Remaining(), 0);  // nothing of the damaged file is left to read
+  EXPECT_EQ(r->Command, 0);      // nor its header
+  EXPECT_EQ(r->MsgNo, 0);
 }
 
 }  // namespace
