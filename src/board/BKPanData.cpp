@@ -86,11 +86,19 @@ int BKPanData::PutDolColor(int col, int row, int color) { return Place(col, row,
 int BKPanData::PrevDol(int col, int row, int color) { return Place(col, row, color, 0); }
 
 int BKPanData::PutDolByDolData(BKDolData* entry) {
-  if (entry == nullptr) return JSEngine::JS_ERR_OUT_OF_BOARD;
+  // An entry may come decoded from outside: a pass code would put a stone in the engine that
+  // the record does not list as one, so only stones are placed here.
+  if (entry == nullptr || !entry->isStone) {
+    lastError_ = JSEngine::JS_ERR_OUT_OF_BOARD;
+    return lastError_;
+  }
   if (engine_->PutStoneColor(entry->col, entry->row, entry->color) != 1) {
     lastError_ = engine_->GetErrorCode();
     return lastError_;
   }
+  // The placed stone stands on the board at the record's next place, whatever the entry said.
+  entry->alive = 1;
+  entry->seq = static_cast<int16_t>(header_->lastDolSeq + 1);
   PushDolToVector(entry);
   CheckKill(entry->color);
   return 1;

@@ -69,7 +69,8 @@ class BKPanData : public Poco::RefCountedObject {
   // Stones captured by a colour.
   int GetKillDolCount(int color) const;
 
-  // Places an entry through the engine; on success appends it and processes captures.
+  // Places a stone entry through the engine; on success numbers it as the next move, marks it
+  // alive, appends it and processes captures. A pass entry is refused with -1000.
   int PutDolByDolData(BKDolData* entry);
   // Appends an entry to the move lists and its code to the byte list.
   void PushDolToVector(BKDolData* entry);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "board/BKPanData.h"
 #include "engine/JSMain.h"
@@ -157,6 +158,43 @@ TEST(BKPanData, CodesFromOutsideArePlacedOnlyWhenOnTheBoard) {
     EXPECT_EQ(r->PutDolColor(d->col, d->row, d->color), want[i]) << i;
   }
   EXPECT_EQ(r->Stones().size(), 2u);
+}
+
+TEST(BKPanData, EntriesDecodedFromOutsideArePlacedAsTheRecordsNextStone) {
+  AutoPtr<BKPanData> r = Record(9);
+  ASSERT_EQ(r->PutDolColor(4, 4, 0), 1);
+  const uint8_t firstA = r->MoveBytes()[0], firstB = r->MoveBytes()[1];
+  // A white stone at (1, 0) whose code says captured and whose seq says 0: on the board it is
+  // alive and it is the record's move 1.
+  AutoPtr<BKDolData> white(BKDolData::createFromCode(0x41, 0xC0, 0));
+  ASSERT_EQ(r->PutDolByDolData(white.get()), 1);
+  ASSERT_EQ(r->Moves().size(), 2u);
+  EXPECT_EQ(r->GetDol(1)->seq, 1);
+  EXPECT_EQ(r->GetDol(1)->alive, 1);
+  EXPECT_EQ(r->MoveBytes()[2], 0xC1);
+  EXPECT_EQ(r->GetDolAlive(1, 0), r->GetDol(1));
+  // Codes the engine must not see as stones: a pass, and points off the board.
+  const uint8_t refused[][2] = {{0x80, 0x40}, {0xC0, 0x40}, {0x89, 0xC0}, {0x80, 0xFF}};
+  for (const auto& code : refused) {
+    AutoPtr<BKDolData> d(BKDolData::createFromCode(code[0], code[1], 2));
+    EXPECT_EQ(r->PutDolByDolData(d.get()), -1000) << int(code[0]) << "," << int(code[1]);
+    EXPECT_EQ(r->LastError(), -1000);
+  }
+  EXPECT_EQ(r->PutDolByDolData(nullptr), -1000);
+  EXPECT_EQ(r->Moves().size(), 2u);
+  EXPECT_EQ(r->Stones().size(), 2u);
+  EXPECT_EQ(r->Engine()->GetMoveCount(), 2);
+  EXPECT_EQ(r->Header()->lastDolSeq, 1);
+  // Its capture marks move 1 and rewrites move 1's code, not move 0's.
+  ASSERT_EQ(r->PutDolColor(0, 0, 0), 1);
+  ASSERT_EQ(r->PutDolColor(2, 0, 0), 1);
+  ASSERT_EQ(r->PutDolColor(1, 1, 0), 1);
+  ASSERT_EQ(r->ChangedSeqs(), std::vector<int16_t>{1});
+  EXPECT_EQ(r->GetDol(1)->alive, 0);
+  EXPECT_EQ(r->MoveBytes()[2], 0x41);
+  EXPECT_EQ(r->MoveBytes()[0], firstA);
+  EXPECT_EQ(r->MoveBytes()[1], firstB);
+  EXPECT_EQ(r->GetKillDolCount(0), 1);
 }
 
 TEST(BKPanData, TakeBackOfPresetStonesAndEmptyRecords) {
