@@ -163,6 +163,49 @@ TEST(Deployment, ErrorsNameTheKey) {
   EXPECT_THROW(d.LoadText("no separator here\n"), DeploymentError);
 }
 
+namespace {
+
+// "# key = value" with a lowercase dotted key: a setting shown commented out. Gives the line
+// without its "# ", else nothing.
+std::string UncommentedSetting(const std::string& line) {
+  if (line.rfind("# ", 0) != 0) return "";
+  size_t key = line.find_first_not_of(' ', 1);
+  if (key == std::string::npos || line[key] < 'a' || line[key] > 'z') return "";
+  size_t after = line.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789._", key);
+  size_t sep = after == std::string::npos ? after : line.find_first_not_of(' ', after);
+  if (sep == std::string::npos || line[sep] != '=') return "";
+  return line.substr(key);
+}
+
+}  // namespace
+
+// The documented example is copied and edited by hand: each commented setting, once its "#"
+// is taken away, must read as the value shown, with no explanation glued to it.
+TEST(Deployment, TheExampleSettingsReadAsShownOnceUncommented) {
+  std::ifstream in(std::string(VARNOK_SOURCE_DIR) + "/config/varnok.properties.example");
+  ASSERT_TRUE(in.good());
+  std::string text, line;
+  int uncommented = 0;
+  while (std::getline(in, line)) {
+    std::string setting = UncommentedSetting(line);
+    if (!setting.empty()) ++uncommented;
+    text += (setting.empty() ? line : setting) + "\n";
+  }
+  ASSERT_GT(uncommented, 10);
+  Deployment d;
+  ASSERT_NO_THROW(d.LoadText(text));
+  for (const char* key : {"device.language", "device.country", "device.edition", "device.online", "data.dir",
+                          "gtp.command", "http.port", "server.router.host"}) {
+    ASSERT_TRUE(d.Has(key)) << key;
+    EXPECT_EQ(d.Text(key).find('#'), std::string::npos) << key << " = " << d.Text(key);
+  }
+  EXPECT_EQ(d.Text("device.language"), "ko");
+  EXPECT_EQ(d.Text("device.country"), "kr");
+  EXPECT_EQ(d.Int("device.edition"), 1);
+  EXPECT_TRUE(d.Bool("device.online", false));
+  EXPECT_EQ(d.Int("http.port"), 52273);
+}
+
 TEST(Clock, ManualClockMovesOnlyForward) {
   ManualClock clock(100);
   clock.Advance(50);
