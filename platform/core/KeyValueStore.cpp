@@ -87,7 +87,10 @@ bool KeyValueStore::Open(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     if (::access(path.c_str(), F_OK) == 0) {
-      VLOG("cannot read the store %s", path.c_str());
+      // The file is there but unreadable now: writing would replace what it holds (the login
+      // and its digest) with only this run's values, so this run keeps its values in memory.
+      VLOG("cannot read the store %s; this run's settings are kept in memory only", path.c_str());
+      path_.clear();
       return false;
     }
     return true;  // a first start: nothing stored yet
@@ -108,6 +111,11 @@ bool KeyValueStore::Open(const std::string& path) {
     }
     v.kind = line[0];
     values_[key] = v;
+  }
+  if (in.bad()) {
+    VLOG("reading the store %s failed part-way; this run's settings are kept in memory only", path.c_str());
+    path_.clear();
+    return false;
   }
   return true;
 }

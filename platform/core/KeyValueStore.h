@@ -13,7 +13,8 @@ class KeyValueStore {
   static KeyValueStore& Shared();
 
   // Loads the file at path (a missing file is an empty store) and makes it the flush target.
-  // Returns false and logs when the file exists but cannot be read; the store is then empty.
+  // Returns false and logs when the file exists but cannot be read whole; the store is then
+  // empty and memory-only for this run, so the unread file is never overwritten.
   bool Open(const std::string& path);
   // Forgets every value and the file (tests).
   void Reset();

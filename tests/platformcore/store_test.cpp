@@ -91,6 +91,16 @@ TEST(KeyValueStore, AFailedFlushKeepsTheOldFile) {
   EXPECT_EQ(ReadFile(path), before);
 }
 
+// A store that exists but cannot be read is never replaced by this run's values alone.
+// /proc/self/mem opens but fails on the first read (EIO), even for root.
+TEST(KeyValueStore, AStoreThatCannotBeReadIsNeverOverwritten) {
+  KeyValueStore store;
+  EXPECT_FALSE(store.Open("/proc/self/mem"));
+  store.SetText("A", "new");
+  EXPECT_TRUE(store.Flush());  // kept in memory; no file is written
+  EXPECT_EQ(store.GetText("A"), "new");
+}
+
 TEST(Log, LinesCarryTheQualifiedFunctionNameAndMaskSecrets) {
   EXPECT_EQ(QualifiedFunctionName("void JDMainLayer::onEnter()"), "JDMainLayer::onEnter");
   EXPECT_EQ(QualifiedFunctionName("static AppIni* AppIni::getInstance()"), "AppIni::getInstance");
