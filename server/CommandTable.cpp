@@ -50,18 +50,42 @@ Outcome CommandTable::Handle(JDMsgClass& request, const ClientAddress& client, i
   try {
     if (request.Version < config_.minVersion) throw RequestError(kErrVersionRefused);
     if (it == handlers_.end()) throw RequestError(kErrUnknownCommand);
-    // Each request is all-or-nothing: a refusal after a first write undoes that write.
-    storage_.InTransaction([&] { call.out.reply = (this->*(it->second))(call); });
+    // Each request is all-or-nothing: a refusal after a first write undoes that write. The
+    // session's newest number is stored in the same transaction, so the request's writes
+    // never become durable without it (and inside a batch it costs no flush of its own).
+    storage_.InTransaction([&] {
+      call.out.reply = (this->*(it->second))(call);
+      KeepNewest(call);
+    });
   } catch (const RequestError& e) {
     VLOG("cmd[%d] from %s:%d refused %d", command, client.host.c_str(), client.port, e.code);
     call.out.reply = MakeError(command, request.MsgNo, e.code, e.text);
     call.out.pushes.clear();
+    KeepNewestAfterFailure(call);
   } catch (const StorageError& e) {
     VLOG("cmd[%d] storage failure: %s", command, e.what());
     call.out.reply = MakeError(command, request.MsgNo, kErrStorage);
     call.out.pushes.clear();
+    KeepNewestAfterFailure(call);
   }
   return std::move(call.out);
+}
+
+void CommandTable::KeepNewest(const Call& call) {
+  if (call.admittedKey == 0) return;
+  Session* s = sessions_.ByKey(call.admittedKey);
+  if (s == nullptr) return;  // the request ended its own session (a logout): no row is left
+  storage_.RaiseSessionNewest(s->loginKey, s->newestMsgNo);
+}
+
+void CommandTable::KeepNewestAfterFailure(const Call& call) {
+  // A number admitted before the refusal is spent all the same (a resend hears the stored
+  // refusal), so it stays spent across a restart too, rather than running late.
+  try {
+    KeepNewest(call);
+  } catch (const StorageError& e) {
+    VLOG("cmd[%d] session's newest number not stored: %s", call.request.Command, e.what());
+  }
 }
 
 JDMsgPtr CommandTable::Reply(const Call&) { return JDMsgPtr(JDMsgClass::create()); }
@@ -78,6 +102,7 @@ Session& CommandTable::KeySession(Call& call, int64_t loginKey, uint32_t userNo)
   if (sessions_.Admit(*s, call.request.MsgNo) == ReplayVerdict::Replay) {
     throw RequestError(kErrReplay);
   }
+  call.admittedKey = s->loginKey;
   s->socketIndex = call.socketIndex;
   return *s;
 }
@@ -89,6 +114,7 @@ Session& CommandTable::AddressSession(Call& call, uint32_t userNo) {
   if (sessions_.Admit(*s, call.request.MsgNo) == ReplayVerdict::Replay) {
     throw RequestError(kErrReplay);
   }
+  call.admittedKey = s->loginKey;
   s->socketIndex = call.socketIndex;
   return *s;
 }

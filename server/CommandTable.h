@@ -60,6 +60,7 @@ class CommandTable {
     int socketIndex;
     int64_t now;
     Outcome out;
+    int64_t admittedKey = 0;  // the session that admitted the message number, if any
   };
   using Handler = JDMsgPtr (CommandTable::*)(Call&);
 
@@ -72,6 +73,10 @@ class CommandTable {
   // The session of the sender's address; admits the message number. userNo, when not 0,
   // must be the session's account.
   Session& AddressSession(Call& call, uint32_t userNo = 0);
+  // Stores the newest number of the session that admitted the call's number.
+  void KeepNewest(const Call& call);
+  // The same after the request was refused or could not be stored; a failure is logged.
+  void KeepNewestAfterFailure(const Call& call);
   AccountRecord LoadAccount(uint32_t userNo);
   GroupRecord OwnGroup(uint32_t owner, int64_t groupKey);
   StudentRecord OwnStudent(uint32_t owner, int64_t groupKey, uint32_t studentNo);

@@ -53,7 +53,8 @@ JDMsgPtr CommandTable::LoginReply(Call& call, AccountRecord& account, uint16_t r
   account.lastLoginMsgNo = call.request.MsgNo;
   storage_.InTransaction([&] {
     storage_.UpdateAccount(account);
-    storage_.PutSession({s.loginKey, s.userNo, s.client.host, s.client.port, s.loginMsgNo, call.now});
+    storage_.PutSession({s.loginKey, s.userNo, s.client.host, s.client.port, s.loginMsgNo, call.now,
+                         s.loginMsgNo});
   });
   for (const Session& old : sessions_.Open(s)) {
     storage_.DeleteSession(old.loginKey);

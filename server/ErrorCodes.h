@@ -29,7 +29,8 @@ enum ErrorCode : int32_t {
   // this manager); nothing was changed.
   kErrNotYours = -10420,
   // The message number was refused as a replay (older than the session's login, more than
-  // the replay window behind the newest number, or a login not newer than the last one).
+  // the replay window behind the newest number, after a restart not newer than the newest
+  // number the session had executed, or a login not newer than the last one).
   kErrReplay = -10450,
   // The body is truncated, miscounted or longer than its fields.
   kErrMalformed = -10460,

@@ -29,6 +29,7 @@ ServerApp::ServerApp(ServerConfig config, std::shared_ptr<platform::Clock> clock
     live.client = {s.host, s.port};
     live.socketIndex = 3;
     live.loginMsgNo = s.loginMsgNo;
+    live.restoredNewestMsgNo = s.newestMsgNo;
     table_->Sessions().Open(live);
   }
   udp_ = std::make_unique<UdpServer>(config_, *table_, clock_, storage_.get());

@@ -1,5 +1,7 @@
 #include "server/SessionTable.h"
 
+#include <algorithm>
+
 namespace varnok::server {
 
 std::vector<Session> SessionTable::Open(const Session& session) {
@@ -15,7 +17,7 @@ std::vector<Session> SessionTable::Open(const Session& session) {
     }
   }
   Session& s = byKey_[session.loginKey] = session;
-  s.newestMsgNo = s.loginMsgNo;
+  s.newestMsgNo = std::max(s.loginMsgNo, s.restoredNewestMsgNo);
   s.executed.insert(s.loginMsgNo);
   byAddress_[s.client] = s.loginKey;
   return closed;
@@ -43,6 +45,10 @@ ReplayVerdict SessionTable::Admit(Session& s, int64_t msgNo) {
   // Numbers rise within a client's run but may arrive out of order under loss, so a number
   // somewhat older than the newest is still fresh; one seen before never runs twice.
   if (msgNo < s.loginMsgNo) return ReplayVerdict::Replay;
+  // Across a restart nothing proves a number up to the stored newest unexecuted, and its
+  // reply is lost: refusing it means a client that resends over a restart hears an error,
+  // never a second execution.
+  if (msgNo <= s.restoredNewestMsgNo) return ReplayVerdict::Replay;
   if (msgNo < s.newestMsgNo - window_) return ReplayVerdict::Replay;
   if (!s.executed.insert(msgNo).second) return ReplayVerdict::Replay;
   if (msgNo > s.newestMsgNo) {

@@ -4,6 +4,8 @@
 // matched by key, requests without one by the sender's address. Within a session a message
 // number is executed at most once; a number older than the session's login, or older than the
 // session's newest number by more than the replay window, is refused as a replay.
+// The executed numbers and their replies live in memory only; what survives a restart is the
+// session's newest executed number, and a restored session refuses it and every older one.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -30,6 +32,9 @@ struct Session {
   int64_t loginMsgNo = 0;
   int64_t newestMsgNo = 0;
   std::set<int64_t> executed;  // numbers executed within the replay window
+  // For a session restored after a restart: the newest number it had executed before. That
+  // one and all older ones may have run and their replies are gone, so they are refused.
+  int64_t restoredNewestMsgNo = 0;
 };
 
 // What to do with a request's message number in a session.
@@ -40,7 +45,8 @@ class SessionTable {
   explicit SessionTable(int64_t replayWindowMicros) : window_(replayWindowMicros) {}
 
   // Opens a session for the account at the client's address; any older session of the same
-  // account, and any session at that address, is closed. Returns the closed sessions.
+  // account, and any session at that address, is closed. Returns the closed sessions. The
+  // newest number starts at the login's, or at restoredNewestMsgNo when that is later.
   std::vector<Session> Open(const Session& session);
   // Closes the session with that key (nothing when unknown).
   void Close(int64_t loginKey);

@@ -8,6 +8,7 @@
 #include <Poco/File.h>
 #include <Poco/Path.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "platform/core/Log.h"
@@ -124,6 +125,13 @@ const std::vector<std::vector<std::string>>& Migrations() {
       {
           // The newest lost-password request executed per account (replays are refused).
           "ALTER TABLE accounts ADD COLUMN last_reset_msgno INTEGER NOT NULL DEFAULT 0",
+      },
+      {
+          // The newest message number executed per session, so that a restart keeps older
+          // numbers refused. Sessions stored before this step recorded nothing after their
+          // login; they start from the login's number, as they did before.
+          "ALTER TABLE sessions ADD COLUMN newest_msgno INTEGER NOT NULL DEFAULT 0",
+          "UPDATE sessions SET newest_msgno = login_msgno",
       },
   };
   return steps;
@@ -398,9 +406,20 @@ void SqliteStorage::UpdateAccount(const AccountRecord& account) {
 void SqliteStorage::PutSession(const SessionRecord& s) {
   Guard("storing session", [&] {
     Run(*session_,
-        "INSERT OR REPLACE INTO sessions (login_key, user_no, host, port, login_msgno, created)"
-        " VALUES (?,?,?,?,?,?)",
-        {B(s.loginKey), B(s.userNo), B(s.host), B(s.port), B(s.loginMsgNo), B(s.created)});
+        "INSERT OR REPLACE INTO sessions (login_key, user_no, host, port, login_msgno, created,"
+        " newest_msgno) VALUES (?,?,?,?,?,?,?)",
+        {B(s.loginKey), B(s.userNo), B(s.host), B(s.port), B(s.loginMsgNo), B(s.created),
+         B(std::max(s.newestMsgNo, s.loginMsgNo))});
+    return 0;
+  });
+}
+
+void SqliteStorage::RaiseSessionNewest(int64_t loginKey, int64_t msgNo) {
+  Guard("storing session's newest number", [&] {
+    // The condition leaves the row, and so the page, untouched when nothing rises.
+    Run(*session_,
+        "UPDATE sessions SET newest_msgno = ? WHERE login_key = ? AND newest_msgno < ?",
+        {B(msgNo), B(loginKey), B(msgNo)});
     return 0;
   });
 }
@@ -415,13 +434,14 @@ void SqliteStorage::DeleteSession(int64_t loginKey) {
 std::vector<SessionRecord> SqliteStorage::LoadSessions() {
   return Guard("reading sessions", [&] {
     RecordSet rs = Run(*session_,
-                       "SELECT login_key, user_no, host, port, login_msgno, created FROM sessions",
+                       "SELECT login_key, user_no, host, port, login_msgno, created, newest_msgno"
+                       " FROM sessions",
                        {});
     std::vector<SessionRecord> out;
     for (size_t i = 0; i < rs.rowCount(); ++i) {
       Row r{rs, i};
       out.push_back({r.I(0), static_cast<uint32_t>(r.I(1)), r.S(2),
-                     static_cast<uint16_t>(r.I(3)), r.I(4), r.I(5)});
+                     static_cast<uint16_t>(r.I(3)), r.I(4), r.I(5), r.I(6)});
     }
     return out;
   });

@@ -14,7 +14,7 @@ namespace varnok::server {
 class SqliteStorage final : public Storage {
  public:
   // The schema version this build writes.
-  static constexpr int kSchemaVersion = 2;
+  static constexpr int kSchemaVersion = 3;
 
   // Opens (creating when absent) the database file and migrates it to kSchemaVersion.
   // Throws StorageError when the folder is missing, the file is not a database, or it holds
@@ -33,6 +33,7 @@ class SqliteStorage final : public Storage {
   void UpdateAccount(const AccountRecord& account) override;
 
   void PutSession(const SessionRecord& session) override;
+  void RaiseSessionNewest(int64_t loginKey, int64_t msgNo) override;
   void DeleteSession(int64_t loginKey) override;
   std::vector<SessionRecord> LoadSessions() override;
 

@@ -56,6 +56,9 @@ struct SessionRecord {
   uint16_t port = 0;
   int64_t loginMsgNo = 0;
   int64_t created = 0;
+  // The newest message number executed in the session (the login's own number to begin
+  // with). Kept so that a restart does not reopen older numbers to a replay.
+  int64_t newestMsgNo = 0;
 };
 
 struct RegistrationKeyRecord {
@@ -161,6 +164,9 @@ class Storage {
 
   // Stores a session (one per login; the newest of an account replaces older ones).
   virtual void PutSession(const SessionRecord& session) = 0;
+  // Raises the stored newest executed message number of the session to msgNo; a smaller
+  // number, or an unknown key, changes nothing.
+  virtual void RaiseSessionNewest(int64_t loginKey, int64_t msgNo) = 0;
   // Forgets the session with this login key.
   virtual void DeleteSession(int64_t loginKey) = 0;
   // Every stored session (restored at start).

@@ -48,6 +48,7 @@ class FailingCommit final : public Storage {
   uint32_t InsertAccount(AccountRecord& a) override { return s.InsertAccount(a); }
   void UpdateAccount(const AccountRecord& a) override { s.UpdateAccount(a); }
   void PutSession(const SessionRecord& r) override { s.PutSession(r); }
+  void RaiseSessionNewest(int64_t k, int64_t n) override { s.RaiseSessionNewest(k, n); }
   void DeleteSession(int64_t k) override { s.DeleteSession(k); }
   std::vector<SessionRecord> LoadSessions() override { return s.LoadSessions(); }
   void PutRegistrationKey(const RegistrationKeyRecord& k) override { s.PutRegistrationKey(k); }

@@ -411,6 +411,59 @@ TEST_F(Loopback, SessionsSurviveARestart) {
   EXPECT_EQ(e.command, 3001);
 }
 
+TEST_F(Loopback, CapturedRequestReplayedAfterARestartIsRefusedAndChangesNothing) {
+  ABSocketAddress main("127.0.0.1", app->Udp().MainPorts()[0]);
+  Event e = Exchange(Req(3718).text("Kim").i32(900101).text("010").Make(), main);
+  int64_t regKey = e.msg->pop64();
+  e = Exchange(Req(1298).i64(regKey).text("yoon").text(Digest("manager1")).text("kr").text("op")
+                   .text("ko").text("yoon@example.org").i8(0).i32(33).i8(0).Make(),
+               main);
+  ASSERT_EQ(e.command, 1341);
+  int64_t key = e.msg->pop64();
+  uint32_t userNo = e.msg->popu32();
+  const int64_t groupKey = 77;
+  auto save = [&](const std::string& name) {
+    return Req(3002).i64(key).u32(userNo).i64(groupKey).i16(1).text(name).text("Yoon").text("a")
+        .text("b").Make();
+  };
+  auto groupName = [&] { return app->Store().FindGroup(userNo, groupKey)->name; };
+  // Both saves carry the login key, so a copy sent from anywhere names the session.
+  JDMsgPtr first = save("First"), second = save("Second");
+  EXPECT_EQ(Exchange(first, main).command, 3003);
+  EXPECT_EQ(Exchange(second, main).command, 3003);
+  ASSERT_EQ(groupName(), "Second");
+
+  // The code of the error reply that a copy of a request sent from another socket hears.
+  auto replayed = [&](const JDMsgPtr& request) {
+    RawClient raw;
+    raw.SendMessage(*request, main.port);
+    std::vector<uint8_t> bytes = raw.AwaitMessage(request->MsgNo);
+    if (bytes.size() < static_cast<size_t>(JDMsgClass::HeaderSize)) return 0;
+    ByteBufferPtr copy = ByteBuffer::copyOf(bytes.data(), static_cast<int>(bytes.size()));
+    JDMsgPtr reply(JDMsgClass::create(copy.get(), ABSocketAddress("127.0.0.1", main.port)));
+    reply->ParseHeader();
+    if (reply->Command != kErrorReplyCommand) return 0;
+    reply->popu16();
+    return static_cast<int>(reply->pop32());
+  };
+  EXPECT_EQ(replayed(first), kErrReplay);
+
+  app->Stop();
+  app.reset();
+  ServerConfig again = config;
+  again.mainPort = main.port;
+  app = std::make_unique<ServerApp>(again);
+  app->Start();
+  // Across the restart the executed numbers and their replies are gone; both are refused.
+  for (const JDMsgPtr& request : {first, second}) {
+    EXPECT_EQ(replayed(request), kErrReplay) << request->MsgNo;
+    EXPECT_EQ(groupName(), "Second") << request->MsgNo;
+  }
+  // The client's next request is newer than anything stored and runs.
+  EXPECT_EQ(Exchange(save("Third"), main).command, 3003);
+  EXPECT_EQ(groupName(), "Third");
+}
+
 // Resends of the server's replies in virtual time: the server's clock moves only by hand.
 class VirtualResends : public Loopback {
  protected:

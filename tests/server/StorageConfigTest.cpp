@@ -4,6 +4,8 @@
 #include <Poco/Data/Session.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "server/PasswordHasher.h"
 #include "server/ServerConfig.h"
@@ -122,25 +124,55 @@ TEST(SqliteStorage, RefusesANewerSchema) {
   EXPECT_THROW(SqliteStorage db(path), StorageError);
 }
 
-TEST(SqliteStorage, MigratesAVersionOneFileKeepingItsData) {
-  TempDir dir;
-  std::string path = dir.Path("old.db");
-  { SqliteStorage db(path); }
-  {
-    // Turn the file back into what the first schema wrote, with one account in it.
-    Poco::Data::Session raw("SQLite", path);
-    raw << "ALTER TABLE accounts DROP COLUMN last_reset_msgno", Poco::Data::Keywords::now;
-    raw << "PRAGMA user_version = 1", Poco::Data::Keywords::now;
-    raw << "INSERT INTO accounts (name, password_hash) VALUES ('old', 'h')", Poco::Data::Keywords::now;
+TEST(SqliteStorage, MigratesOlderFilesKeepingTheirData) {
+  // Each older schema is made by undoing the later steps on a new file, one account and one
+  // session put in; opening it must bring it to this build's version with both intact.
+  struct Case {
+    int version;
+    std::vector<std::string> undo;
+  } cases[] = {
+      {1, {"ALTER TABLE accounts DROP COLUMN last_reset_msgno",
+           "ALTER TABLE sessions DROP COLUMN newest_msgno"}},
+      {2, {"ALTER TABLE sessions DROP COLUMN newest_msgno"}},
+  };
+  const int64_t login = 1766500000LL * 1000000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    TempDir dir;
+    std::string path = dir.Path("old.db");
+    { SqliteStorage db(path); }
+    {
+      Poco::Data::Session raw("SQLite", path);
+      for (const auto& sql : c.undo) raw << sql, Poco::Data::Keywords::now;
+      raw << "PRAGMA user_version = " + std::to_string(c.version), Poco::Data::Keywords::now;
+      raw << "INSERT INTO accounts (name, password_hash) VALUES ('old', 'h')", Poco::Data::Keywords::now;
+      raw << "INSERT INTO sessions (login_key, user_no, host, port, login_msgno, created)"
+             " VALUES (77, 1, '127.0.0.1', 5000, " + std::to_string(login) + ", 9)",
+          Poco::Data::Keywords::now;
+    }
+    SqliteStorage db(path);
+    EXPECT_EQ(db.SchemaVersion(), SqliteStorage::kSchemaVersion);
+    auto a = db.FindAccountByName("old");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->lastResetMsgNo, 0);
+    a->lastResetMsgNo = 5;
+    db.UpdateAccount(*a);
+    EXPECT_EQ(db.FindAccountByName("old")->lastResetMsgNo, 5);
+
+    // The session stored before the newest number was kept starts from its login's number;
+    // the number then only rises.
+    auto sessions = db.LoadSessions();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].loginKey, 77);
+    EXPECT_EQ(sessions[0].host, "127.0.0.1");
+    EXPECT_EQ(sessions[0].port, 5000);
+    EXPECT_EQ(sessions[0].loginMsgNo, login);
+    EXPECT_EQ(sessions[0].created, 9);
+    EXPECT_EQ(sessions[0].newestMsgNo, login);
+    for (int64_t step : {5, 2, 7}) db.RaiseSessionNewest(77, login + step);
+    EXPECT_EQ(db.LoadSessions()[0].newestMsgNo, login + 7);
+    EXPECT_EQ(db.IntegrityCheck(), "");
   }
-  SqliteStorage db(path);
-  EXPECT_EQ(db.SchemaVersion(), 2);
-  auto a = db.FindAccountByName("old");
-  ASSERT_TRUE(a);
-  EXPECT_EQ(a->lastResetMsgNo, 0);
-  a->lastResetMsgNo = 5;
-  db.UpdateAccount(*a);
-  EXPECT_EQ(db.FindAccountByName("old")->lastResetMsgNo, 5);
 }
 
 TEST(PasswordHasher, MatchesThePublishedPbkdf2Vector) {
@@ -267,4 +299,37 @@ TEST(SessionTable, ReplayRules) {
   EXPECT_EQ(t.ByKey(11), nullptr);
   EXPECT_EQ(t.ByAddress({"127.0.0.1", 5000}), nullptr);
   EXPECT_NE(t.ByAddress({"127.0.0.1", 5001}), nullptr);
+}
+
+TEST(SessionTable, RestoredSessionRefusesEveryNumberUpToItsStoredNewest) {
+  // After a restart only the newest executed number is known; it and all older ones may
+  // have run, so they are refused even inside the window. Later numbers follow the rules.
+  const int64_t minute = 60LL * 1000000;
+  SessionTable t(minute);
+  Session s;
+  s.loginKey = 11;
+  s.userNo = 1;
+  s.client = {"127.0.0.1", 5000};
+  s.loginMsgNo = 1000 * minute;
+  s.restoredNewestMsgNo = s.loginMsgNo + 10 * minute;
+  t.Open(s);
+  Session& live = *t.ByKey(11);
+  int64_t stored = s.restoredNewestMsgNo;
+  EXPECT_EQ(live.newestMsgNo, stored);
+  struct Step {
+    int64_t msgNo;
+    ReplayVerdict verdict;
+  } steps[] = {
+      {stored, ReplayVerdict::Replay},               // the newest executed before
+      {stored - 1, ReplayVerdict::Replay},           // within the window, but maybe run
+      {s.loginMsgNo, ReplayVerdict::Replay},         // the login itself
+      {stored + 1, ReplayVerdict::Execute},
+      {stored + 1, ReplayVerdict::Replay},           // executed since the restart
+      {stored + 30 * minute, ReplayVerdict::Execute},
+      {stored + 29 * minute + 1, ReplayVerdict::Execute},  // out of order, within a minute
+      {stored + 2, ReplayVerdict::Replay},           // more than a minute behind the newest
+  };
+  for (const auto& st : steps) {
+    EXPECT_EQ(t.Admit(live, st.msgNo), st.verdict) << st.msgNo - stored;
+  }
 }
