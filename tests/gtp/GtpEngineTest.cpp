@@ -205,6 +205,55 @@ TEST(GtpEngine, AHangingEngineIsKilledWithinTheCommandTimeout) {
   EXPECT_NE(capture.Text().find("did not answer in time"), std::string::npos) << capture.Text();
 }
 
+TEST(GtpEngine, AnEngineLostWhileValuingAStoneMidGameFreesTheFlagAndComesBack) {
+  struct Case { const char* directive; const char* why; };
+  const Case cases[] = {{"!hang", "did not answer in time"}, {"!exit", "engine closed its output"}};
+  for (const auto& c : cases) {
+    LogCapture capture;
+    Transcript t(std::string(kSetup) +
+                 "> reg_genmove black\n= E5\n"
+                 "> all_move_values\n= E5 20.0\n"
+                 "> play black E5\n=\n"
+                 "> estimate_score\n= B+3.0\n"
+                 "> reg_genmove white\n= C3\n"
+                 "> play white C3\n=\n"
+                 "> estimate_score\n= W+0.5\n"
+                 "> reg_genmove black\n= D5\n"
+                 "> all_move_values\n= D5 3.0\nD4 2.5\n"
+                 "> play black D4\n=\n"
+                 "> estimate_score\n" + c.directive + "\n");
+    GtpEngine e(t.Settings(1000000));
+    ASSERT_TRUE(e.PB_InitGame(9, 0)) << c.directive;
+    const int pid = e.EnginePid();
+    ASSERT_TRUE(e.PB_PutStone2(0x0404, 1));  // E5
+    e.PB_GetLastWorthThread();
+    ASSERT_TRUE(WaitIdle(e));
+    EXPECT_EQ(e.PB_GetLastWorth2(0), 30) << c.directive;
+    ASSERT_TRUE(e.PB_GetAIEnginePos(2));
+    ASSERT_EQ(e.PB_GetAIEnginePos2(), 0x0602);  // C3
+    ASSERT_TRUE(e.PB_PutStone(0x0602, 2));
+    ASSERT_TRUE(e.PB_PutStone2(0x0602, 2));
+    e.PB_GetLastWorthThread();
+    ASSERT_TRUE(WaitIdle(e));
+    EXPECT_EQ(e.PB_GetLastWorth2(0), 5) << c.directive;
+
+    ASSERT_TRUE(e.PB_PutStone2(0x0503, 1));  // D4: the engine is lost while valuing it
+    e.PB_GetLastWorthThread();
+    ASSERT_TRUE(WaitIdle(e)) << c.directive;
+    EXPECT_EQ(e.PB_GetLastWorth2(0), 0) << c.directive;
+    EXPECT_EQ(e.PB_GetLastWorth2(1), 0) << c.directive;
+    EXPECT_FALSE(e.Healthy()) << c.directive;
+    EXPECT_TRUE(Reaped(pid)) << c.directive;
+    EXPECT_FALSE(e.PB_GetAIEnginePos(2)) << c.directive;
+    EXPECT_EQ(e.PB_GetAIEnginePos2(), 0) << c.directive;
+    EXPECT_NE(capture.Text().find(c.why), std::string::npos) << capture.Text();
+
+    ASSERT_TRUE(e.PB_InitGame(9, 0)) << c.directive;  // a new process for the next board
+    EXPECT_TRUE(e.Healthy()) << c.directive;
+    EXPECT_NE(e.EnginePid(), pid) << c.directive;
+  }
+}
+
 TEST(GtpEngine, MalformedOutputIsTheEnginesFailure) {
   struct Case { const char* name; const char* reply; };
   const Case cases[] = {
