@@ -40,6 +40,9 @@ GtpEngineSettings GtpEngineSettings::FromDeployment() {
   const long long ms = d.Int("gtp.timeout.ms", 10000);
   if (ms <= 0) throw DeploymentError("malformed setting gtp.timeout.ms");
   s.commandTimeoutMicros = ms * 1000;
+  const long long seconds = d.Int("gtp.move.seconds", s.moveSeconds);
+  if (seconds < 0 || seconds > 3600) throw DeploymentError("malformed setting gtp.move.seconds");
+  s.moveSeconds = static_cast<int>(seconds);
   if (d.Has("gtp.komi")) {
     const auto komi = ParseNumber(d.Text("gtp.komi"));
     if (!komi || std::fabs(*komi) > 200) throw DeploymentError("malformed setting gtp.komi");
@@ -190,6 +193,15 @@ bool GtpEngine::PB_InitGame(int16_t size, int16_t handicap) {
     const auto reply = Ask(command);
     if (!reply) return false;
     if (!reply->success) return Fail("engine refused \"" + command + "\": " + reply->text);
+  }
+  if (settings_.moveSeconds > 0) {
+    const double area = std::max(1.0, size_ * size_ / 81.0);
+    const auto seconds = static_cast<long>(std::lround(settings_.moveSeconds * area));
+    const auto reply = Ask("time_settings 0 " + std::to_string(seconds) + " 1");
+    if (!reply) return false;
+    // Keeping time is optional in GTP: an engine without it still plays, at its own pace,
+    // and the command time-out still bounds every answer.
+    if (!reply->success) VLOG("engine keeps no time (%s); playing at its own pace", reply->text.c_str());
   }
   return true;
 }

@@ -37,15 +37,20 @@ struct GtpEngineSettings {
   std::vector<std::string> command;    // the engine's program and arguments
   int64_t commandTimeoutMicros = 0;    // per GTP command on 9 x 9, scaled by board area
   double komi = 0.5;
+  // Thinking time per move on 9 x 9 in whole seconds, scaled by board area; given to the
+  // engine as a byo-yomi of one stone ("time_settings 0 S 1") at every new board, so that an
+  // engine that keeps time answers within it. 0 leaves the engine to its own pace.
+  int moveSeconds = 1;
   // When both are above 0, the engine is switched ("level N") to evaluationLevel before it
   // values a stone and to playLevel before it chooses its own move, so that the stones are
   // measured against a deeper reading than the one the computer plays with.
   int evaluationLevel = 0;
   int playLevel = 0;
 
-  // Defaults: GNU Go at level 10, 10 s per command at most, komi 0.5.
+  // Defaults: GNU Go at level 10, 10 s per command at most, 1 s per move, komi 0.5.
   static GtpEngineSettings Defaults();
-  // "gtp.command", "gtp.timeout.ms", "gtp.komi", "gtp.level.evaluation", "gtp.level.play"
+  // "gtp.command", "gtp.timeout.ms", "gtp.move.seconds", "gtp.komi", "gtp.level.evaluation",
+  // "gtp.level.play"
   // from the deployment settings over the defaults; throws DeploymentError naming a
   // malformed key.
   static GtpEngineSettings FromDeployment();

@@ -27,7 +27,8 @@ const char kGnuGo[] = "/usr/games/gnugo";
 const char kSetup[] =
     "> boardsize 9\n=\n"
     "> clear_board\n=\n"
-    "> komi 0.5\n=\n";
+    "> komi 0.5\n=\n"
+    "> time_settings 0 1 1\n=\n";
 
 // A temporary folder with a transcript for the fake engine and the log of what it received.
 class Transcript {
@@ -363,6 +364,21 @@ TEST(GtpEngineGnuGo, ValuesABlunderBelowTheEnginesChoice) {
   EXPECT_TRUE(e.Healthy());
 }
 
+// The move time goes to the engine scaled by board area; an engine that keeps no time still
+// plays.
+TEST(GtpEngine, TheMoveTimeIsGivenToTheEngineWhichMayKeepNone) {
+  LogCapture capture;
+  Transcript t(
+      "> boardsize 13\n=\n> clear_board\n=\n> komi 0.5\n=\n"
+      "> time_settings 0 2 1\n? unknown command\n"
+      "> reg_genmove white\n= C3\n"
+      "> play white C3\n=\n");
+  GtpEngine e(t.Settings());
+  ASSERT_TRUE(e.PB_InitGame(13, 0));
+  EXPECT_TRUE(e.PB_GetAIEnginePos(2));
+  EXPECT_TRUE(e.Healthy());
+}
+
 TEST(GtpEngineSettings, ReadFromTheDeploymentSettings) {
   Deployment& d = Deployment::Shared();
   d.Clear();
@@ -370,16 +386,20 @@ TEST(GtpEngineSettings, ReadFromTheDeploymentSettings) {
   EXPECT_EQ(s.command, (std::vector<std::string>{"/usr/games/gnugo", "--mode", "gtp", "--level", "10"}));
   EXPECT_EQ(s.commandTimeoutMicros, 10000000);
   EXPECT_DOUBLE_EQ(s.komi, 0.5);
+  EXPECT_EQ(s.moveSeconds, 1);
   d.Set("gtp.command", "'/opt/my engine/bin/engine' --gtp");
+  d.Set("gtp.move.seconds", "0");
   d.Set("gtp.timeout.ms", "250");
   d.Set("gtp.komi", "6.5");
   s = GtpEngineSettings::FromDeployment();
   EXPECT_EQ(s.command, (std::vector<std::string>{"/opt/my engine/bin/engine", "--gtp"}));
   EXPECT_EQ(s.commandTimeoutMicros, 250000);
   EXPECT_DOUBLE_EQ(s.komi, 6.5);
+  EXPECT_EQ(s.moveSeconds, 0);
   for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
            {"gtp.command", "'unclosed"}, {"gtp.command", "  "}, {"gtp.timeout.ms", "0"},
-           {"gtp.timeout.ms", "soon"}, {"gtp.komi", "six"}}) {
+           {"gtp.timeout.ms", "soon"}, {"gtp.komi", "six"},
+           {"gtp.move.seconds", "-1"}, {"gtp.move.seconds", "soon"}}) {
     d.Clear();
     d.Set(key, value);
     EXPECT_THROW(GtpEngineSettings::FromDeployment(), DeploymentError) << key << "=" << value;
