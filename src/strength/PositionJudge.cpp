@@ -41,14 +41,21 @@ int PositionJudge(int size, int handicap, unsigned char* board, short* black, sh
     VLOG("[PositionalJudgement] dlsym error %s", LoaderError());
     return 0;
   }
+  int counted = 0;
   try {
-    getTerritory(size, handicap, board);
+    counted = getTerritory(size, handicap, board);
   } catch (...) {
     VLOG("[PositionalJudgement] Calc Engine Exception. line[%d] handicap[%d]", size, handicap);
     return 0;
   }
   if (const char* e = dlerror()) {
     VLOG("[PositionalJudgement] SA_PB_PositionalJudgement error %s", e);
+    return 0;
+  }
+  // A refused board is left as it was; counting it would report stones as points and the
+  // previous board's totals as this one's.
+  if (counted == 0) {
+    VLOG("[PositionalJudgement] SA_PB_PositionalJudgement error board refused, line[%d]", size);
     return 0;
   }
   auto enumTerritory = reinterpret_cast<EnumTerritoryFn>(dlsym(lib.handle, "PB_EnumTerritory"));

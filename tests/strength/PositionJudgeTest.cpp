@@ -110,3 +110,19 @@ TEST(PositionJudge, ALibraryWithoutTheCountRewritesTheBoardButAnswersZero) {
   EXPECT_EQ(white, -1);
   EXPECT_NE(log.Text().find("[PositionalJudgement] dlsym error "), std::string::npos) << log.Text();
 }
+
+TEST(PositionJudge, ABoardTheLibraryRefusesAnswersZeroAndLeavesTheCounts) {
+  LogCapture log;
+  PackageData data(UBTERRITORY_PATH);
+  auto good = SplitBoard();
+  short black = -1, white = -1;
+  ASSERT_EQ(PositionJudge(9, 0, good.data(), &black, &white), 1);
+  auto bad = SplitBoard();
+  bad[0] = 7;  // not a cell value
+  const auto before = bad;
+  black = white = -1;
+  EXPECT_EQ(PositionJudge(9, 0, bad.data(), &black, &white), 0);
+  EXPECT_EQ(bad, before);
+  EXPECT_EQ(black, -1) << "the previous board's count was given as this one's";
+  EXPECT_NE(log.Text().find("board refused"), std::string::npos) << log.Text();
+}
