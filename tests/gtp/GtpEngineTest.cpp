@@ -379,6 +379,18 @@ TEST(GtpEngine, TheMoveTimeIsGivenToTheEngineWhichMayKeepNone) {
   EXPECT_TRUE(e.Healthy());
 }
 
+// An engine that resigns has nothing to play: the bridge hears a pass and the engine goes on.
+TEST(GtpEngine, AResignationIsAnsweredAsAPass) {
+  Transcript t(std::string(kSetup) + "> reg_genmove white\n= resign\n> reg_genmove white\n= E5\n> play white E5\n=\n");
+  GtpEngine e(t.Settings());
+  ASSERT_TRUE(e.PB_InitGame(9, 0));
+  ASSERT_TRUE(e.PB_GetAIEnginePos(2));
+  EXPECT_EQ(e.PB_GetAIEnginePos2(), 0x2020);
+  ASSERT_TRUE(e.PB_GetAIEnginePos(2));
+  EXPECT_NE(e.PB_GetAIEnginePos2(), 0x2020);
+  EXPECT_TRUE(e.Healthy());
+}
+
 TEST(GtpEngineSettings, ReadFromTheDeploymentSettings) {
   Deployment& d = Deployment::Shared();
   d.Clear();
