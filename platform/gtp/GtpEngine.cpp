@@ -19,6 +19,9 @@ int16_t Saturate(long v) {
 
 const char* ColourName(int colour) { return colour == 1 ? "black" : "white"; }
 
+// Time limits are set for 9 x 9 and grow with the board's area (never below 9 x 9's).
+double AreaOver9x9(int size) { return std::max(1.0, size * size / 81.0); }
+
 }  // namespace
 
 GtpEngineSettings GtpEngineSettings::Defaults() {
@@ -82,8 +85,8 @@ bool GtpEngine::Fail(const std::string& why) {
 }
 
 std::optional<GtpClient::Reply> GtpEngine::Ask(const std::string& command, bool fenced) {
-  const double area = std::max(1.0, size_ * size_ / 81.0);
-  const auto timeout = static_cast<int64_t>(static_cast<double>(settings_.commandTimeoutMicros) * area);
+  const auto timeout =
+      static_cast<int64_t>(static_cast<double>(settings_.commandTimeoutMicros) * AreaOver9x9(size_));
   auto reply = fenced ? client_.FencedCommand(command, timeout) : client_.Command(command, timeout);
   if (!reply) Fail(client_.LastError() + " (command \"" + command + "\")");
   return reply;
@@ -195,8 +198,7 @@ bool GtpEngine::PB_InitGame(int16_t size, int16_t handicap) {
     if (!reply->success) return Fail("engine refused \"" + command + "\": " + reply->text);
   }
   if (settings_.moveSeconds > 0) {
-    const double area = std::max(1.0, size_ * size_ / 81.0);
-    const auto seconds = static_cast<long>(std::lround(settings_.moveSeconds * area));
+    const auto seconds = static_cast<long>(std::lround(settings_.moveSeconds * AreaOver9x9(size_)));
     const auto reply = Ask("time_settings 0 " + std::to_string(seconds) + " 1");
     if (!reply) return false;
     // Keeping time is optional in GTP: an engine without it still plays, at its own pace,
