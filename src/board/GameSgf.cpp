@@ -306,8 +306,9 @@ std::string WriteSgf(const SgfGame& g) {
     out += "]";
     if (m.worth) {
       out += "C[worth " + std::to_string(*m.worth) + ", stage weight " + std::to_string(m.stageWeight) + "]";
-      out += "VW[" + std::to_string(*m.worth) + "]VS[" + std::to_string(m.stageWeight) + "]";
+      out += "VW[" + std::to_string(*m.worth) + "]";
     }
+    if (m.worth || m.stageWeight != 0) out += "VS[" + std::to_string(m.stageWeight) + "]";
     out += "\n";
   }
   out += ")\n";
