@@ -12,17 +12,16 @@
 #include <vector>
 
 #include "net/JDMsgClass.h"
+#include "net/ProtocolNumbers.h"
 #include "strength/TestPanInfo2.h"
 
 namespace BTestCommand {
-constexpr uint16_t AllBoards = 3612;
-constexpr uint16_t AllBoardsReply = 3613;
-constexpr uint16_t BoardData = 4148;
-constexpr uint16_t BoardDataReply = 4149;
-constexpr uint16_t AddBoards = 3610;
-constexpr uint16_t AddBoardsReply = 3611;
-constexpr uint16_t AddBoard = 3602;
-constexpr uint16_t AddBoardReply = 3603;
+using namespace varnok::net::Command;
+constexpr uint16_t AllBoardsReply = AllBoards + 1;
+constexpr uint16_t BoardDataReply = BoardData + 1;
+constexpr uint16_t AddBoardsReply = AddBoards + 1;
+constexpr uint16_t AddBoardReply = AddBoard + 1;
+// The history list arrives under its own number, whatever asked for it.
 constexpr uint16_t HistoryReply = 3507;
 }  // namespace BTestCommand
 
