@@ -6,7 +6,7 @@
 #include <list>
 #include <map>
 #include <array>
-#include "net/ABSocketAddress.h"
+#include "settings/ABSocketAddress.h"
 #include "net/PacketLayer.h"
 #include "settings/ByteBuffer.h"
 
