@@ -7,7 +7,7 @@
 #include <string>
 
 #include "net/ComServerManagerDelegateProtocol.h"
-#include "net/ServerDirectoryTypes.h"
+#include "settings/ServerDirectoryTypes.h"
 #include "platform/scene/Label.h"
 #include "platform/scene/Layer.h"
 #include "platform/scene/Sprite.h"
