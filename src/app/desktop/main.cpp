@@ -12,6 +12,7 @@
 #include "app/AppDelegate.h"
 #include "app/ScreenMetrics.h"
 #include "app/ScreenshotTour.h"
+#include "app/ShellScenes.h"
 #include "net/ComServerManager.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Deployment.h"
@@ -140,6 +141,7 @@ int main(int argc, char** argv) {
   InstallTerritoryLibrary(device->getMyPackageDataPath());
   varnok::platform::InstallGtpEngineFromDeployment();
 
+  InstallShellScenes();
   VarnokNativeAppInit(nullptr);
   Director* director = Director::getInstance();
   director->setView(std::make_shared<FrameView>("Varnok", Size(width, height)));
