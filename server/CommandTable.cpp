@@ -13,7 +13,10 @@ CommandTable::CommandTable(const ServerConfig& config, Storage& storage,
     : config_(config), storage_(storage), hasher_(hasher), wallClock_(std::move(wallClock)),
       sessions_(storage, config.replayWindowMicros, config.sessionIdleMicros),
       backoff_(config.loginFailuresPerAccount, config.loginFailuresPerAddress,
-               config.loginBackoffMaxMicros) {
+               config.loginBackoffMaxMicros),
+      lostPasswordPerAccount_(config.lostPasswordPerAccount, config.rateWindowMicros),
+      lostPasswordPerAddress_(config.lostPasswordPerAddress, config.rateWindowMicros),
+      deviceRegistrationsPerAddress_(config.deviceRegistrationsPerAddress, config.rateWindowMicros) {
   handlers_ = {
       {Command::ServiceStopInfo, &CommandTable::OnServiceState},
       {Command::GetServer, &CommandTable::OnMainServer},
@@ -199,6 +202,33 @@ void CommandTable::History(uint32_t userNo, const std::string& event, int64_t no
   line.event = event;
   line.created = now;
   storage_.AppendHistory(line);
+}
+
+bool CommandTable::PasswordMatches(AccountRecord& account, const std::string& digest, int64_t now) {
+  if (hasher_.Verify(digest, account.passwordHash)) return true;
+  if (account.pendingPasswordHash.empty() || !hasher_.Verify(digest, account.pendingPasswordHash)) {
+    return false;
+  }
+  UsePendingPassword(account, now);
+  return true;
+}
+
+bool CommandTable::PasswordMatches(Call& call, AccountRecord& account, const std::string& digest) {
+  if (CheckPassword(call, digest, account.passwordHash)) return true;
+  if (account.pendingPasswordHash.empty() ||
+      !CheckPassword(call, digest, account.pendingPasswordHash)) {
+    return false;
+  }
+  UsePendingPassword(account, call.now);
+  return true;
+}
+
+void CommandTable::UsePendingPassword(AccountRecord& account, int64_t now) {
+  // The mailed password is used for the first time: from now on it is the password.
+  account.passwordHash = account.pendingPasswordHash;
+  account.pendingPasswordHash.clear();
+  storage_.UpdateAccount(account);
+  History(account.userNo, "mailed password first used", now);
 }
 
 std::string CommandTable::PasswordDigestOf(const std::string& plain) const {

@@ -145,6 +145,11 @@ void Apply(ServerConfig& c, AbstractConfiguration& p) {
   integer("security.login.failures.account", c.loginFailuresPerAccount, 1, 1000000);
   integer("security.login.failures.address", c.loginFailuresPerAddress, 1, 1000000);
   seconds("security.login.backoff.max.seconds", c.loginBackoffMaxMicros, 1, 86400);
+  integer("security.rate.window.seconds", c.rateWindowMicros, 1, 7 * 86400);
+  if (p.hasProperty("security.rate.window.seconds")) c.rateWindowMicros *= 1000000;
+  integer("security.lostpassword.per.account", c.lostPasswordPerAccount, 1, 1000000);
+  integer("security.lostpassword.per.address", c.lostPasswordPerAddress, 1, 1000000);
+  integer("security.register.device.per.address", c.deviceRegistrationsPerAddress, 1, 1000000);
 
   integer("versions.settings.date", c.settingsDate, 0, std::numeric_limits<int32_t>::max());
   integer("versions.force", c.forceVersion, 0, std::numeric_limits<int32_t>::max());

@@ -92,6 +92,12 @@ struct ServerConfig {
   int loginFailuresPerAccount = 5;        // failed logins of an account before it backs off
   int loginFailuresPerAddress = 30;       // failed logins from one host before it backs off
   int64_t loginBackoffMaxMicros = 60LL * 1000000;    // the longest back-off
+  // Requests anyone can send without a session, limited per window: lost-password mails per
+  // account and per address, new device accounts per address.
+  int64_t rateWindowMicros = 3600LL * 1000000;
+  int lostPasswordPerAccount = 3;
+  int lostPasswordPerAddress = 10;
+  int deviceRegistrationsPerAddress = 10;
 
   // Versions: a message version below minVersion gets -22000.
   int32_t settingsDate = 20261201;

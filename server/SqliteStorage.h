@@ -24,7 +24,7 @@ class SqlStorage : public Storage {
   enum class Dialect { Sqlite, Postgres };
 
   // The schema version this build writes.
-  static constexpr int kSchemaVersion = 4;
+  static constexpr int kSchemaVersion = 5;
 
   ~SqlStorage() override;
 

@@ -28,12 +28,14 @@ TEST(Storage, CreatesSchemaAndRoundTripsRecords) {
   a.passwordHash = "h";
   a.email = "kim@example.org";
   a.useStopUntil = -1;
+  a.pendingPasswordHash = "p";
   db.InsertAccount(a);
   ASSERT_GT(a.userNo, 0u);
   auto back = db.FindAccountByName("kim");
   ASSERT_TRUE(back);
   EXPECT_EQ(back->userNo, a.userNo);
   EXPECT_EQ(back->useStopUntil, -1);
+  EXPECT_EQ(back->pendingPasswordHash, "p");
 
   GroupRecord g;
   g.owner = a.userNo;
@@ -129,12 +131,12 @@ TEST(SqliteStorage, RefusesANewerSchema) {
   EXPECT_THROW(SqliteStorage db(path), StorageError);
 }
 
-// Undoing schema step 4 (sessions kept for every process).
-const char* kUndo4a = "DROP TABLE session_numbers";
-const char* kUndo4b = "DROP INDEX sessions_address";
-const char* kUndo4c = "ALTER TABLE sessions DROP COLUMN socket_index";
-const char* kUndo4d = "ALTER TABLE sessions DROP COLUMN floor_msgno";
-const char* kUndo4e = "ALTER TABLE sessions DROP COLUMN last_seen";
+// Undoing schema step 5 (sessions kept for every process).
+const char* kUndo5a = "DROP TABLE session_numbers";
+const char* kUndo5b = "DROP INDEX sessions_address";
+const char* kUndo5c = "ALTER TABLE sessions DROP COLUMN socket_index";
+const char* kUndo5d = "ALTER TABLE sessions DROP COLUMN floor_msgno";
+const char* kUndo5e = "ALTER TABLE sessions DROP COLUMN last_seen";
 
 TEST(SqliteStorage, MigratesOlderFilesKeepingTheirData) {
   // Each older schema is made by undoing the later steps on a new file, one account and one
@@ -143,12 +145,16 @@ TEST(SqliteStorage, MigratesOlderFilesKeepingTheirData) {
     int version;
     std::vector<std::string> undo;
   } cases[] = {
-      {1, {kUndo4a, kUndo4b, kUndo4c, kUndo4d, kUndo4e,
+      {1, {kUndo5a, kUndo5b, kUndo5c, kUndo5d, kUndo5e,
+           "ALTER TABLE accounts DROP COLUMN pending_password_hash",
            "ALTER TABLE accounts DROP COLUMN last_reset_msgno",
            "ALTER TABLE sessions DROP COLUMN newest_msgno"}},
-      {2, {kUndo4a, kUndo4b, kUndo4c, kUndo4d, kUndo4e,
+      {2, {kUndo5a, kUndo5b, kUndo5c, kUndo5d, kUndo5e,
+           "ALTER TABLE accounts DROP COLUMN pending_password_hash",
            "ALTER TABLE sessions DROP COLUMN newest_msgno"}},
-      {3, {kUndo4a, kUndo4b, kUndo4c, kUndo4d, kUndo4e}},
+      {3, {kUndo5a, kUndo5b, kUndo5c, kUndo5d, kUndo5e,
+           "ALTER TABLE accounts DROP COLUMN pending_password_hash"}},
+      {4, {kUndo5a, kUndo5b, kUndo5c, kUndo5d, kUndo5e}},
   };
   const int64_t login = 1766500000LL * 1000000;
   for (const auto& c : cases) {
@@ -164,12 +170,15 @@ TEST(SqliteStorage, MigratesOlderFilesKeepingTheirData) {
       raw << "INSERT INTO sessions (login_key, user_no, host, port, login_msgno, created)"
              " VALUES (77, 1, '127.0.0.1', 5000, " + std::to_string(login) + ", 9)",
           Poco::Data::Keywords::now;
+      // From version 3 on the session's newest number is kept with the session itself.
+      if (c.version >= 3) raw << "UPDATE sessions SET newest_msgno = login_msgno", Poco::Data::Keywords::now;
     }
     SqliteStorage db(path);
     EXPECT_EQ(db.SchemaVersion(), SqliteStorage::kSchemaVersion);
     auto a = db.FindAccountByName("old");
     ASSERT_TRUE(a);
     EXPECT_EQ(a->lastResetMsgNo, 0);
+    EXPECT_EQ(a->pendingPasswordHash, "");
     a->lastResetMsgNo = 5;
     db.UpdateAccount(*a);
     EXPECT_EQ(db.FindAccountByName("old")->lastResetMsgNo, 5);
@@ -196,11 +205,11 @@ TEST(SqliteStorage, MigratesOlderFilesKeepingTheirData) {
   }
 }
 
-TEST(SqliteStorage, MigrationFromTheVersion3SchemaKeepsEveryRow) {
+TEST(SqliteStorage, MigrationFromTheVersion4SchemaKeepsEveryRow) {
   // A file of the schema before sessions were shared, with rows in every table (the
   // session with a newest number above its login), opened by this build.
   TempDir dir;
-  std::string path = dir.Path("v3.db");
+  std::string path = dir.Path("v4.db");
   { SqliteStorage db(path); }
   const char* tables[] = {"accounts", "sessions", "registration_keys", "academy_groups",
                           "students", "tests", "boards", "histories", "notices", "mail_outbox"};
@@ -217,10 +226,10 @@ TEST(SqliteStorage, MigrationFromTheVersion3SchemaKeepsEveryRow) {
   std::vector<int> before;
   {
     Poco::Data::Session raw("SQLite", path);
-    for (const char* sql : {kUndo4a, kUndo4b, kUndo4c, kUndo4d, kUndo4e}) {
+    for (const char* sql : {kUndo5a, kUndo5b, kUndo5c, kUndo5d, kUndo5e}) {
       raw << sql, Poco::Data::Keywords::now;
     }
-    raw << "PRAGMA user_version = 3", Poco::Data::Keywords::now;
+    raw << "PRAGMA user_version = 4", Poco::Data::Keywords::now;
     for (const char* sql : {
              "INSERT INTO accounts (name, password_hash, email) VALUES ('a', 'h', 'a@x.org')",
              "INSERT INTO accounts (name, password_hash, email) VALUES ('b', 'h', 'b@x.org')",
