@@ -1,6 +1,7 @@
 // Accounts: login, registration, user details, password and e-mail, configuration, logout.
 #include <Poco/String.h>
 
+#include "net/MsgDigest.h"
 #include "platform/core/Log.h"
 #include "server/CommandTable.h"
 
@@ -29,9 +30,32 @@ void RequireName(const std::string& name) {
   if (name.empty() || Utf8Length(name) > 15) throw RequestError(kErrInvalidField);
 }
 
+// A device registers under its identifier: 16 to 64 letters, digits, '-', '_', '.' or ':'.
+// Registered names are at most 15 characters, so a device account can never take the name
+// an academy will register under.
+void RequireDeviceName(const std::string& name) {
+  if (name.size() < 16 || name.size() > 64) throw RequestError(kErrInvalidField);
+  for (char c : name) {
+    bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+              c == '-' || c == '_' || c == '.' || c == ':';
+    if (!ok) throw RequestError(kErrInvalidField);
+  }
+}
+
 std::string Country2(const std::string& country) {
   std::string c = country.substr(0, 2);
   return c.empty() ? "kr" : c;
+}
+
+// A keyed digest of the request's number and content, never 0.
+int64_t RegistrationKeyOf(int64_t msgNo, const RegistrationKeyRecord& k) {
+  std::string data = "registration-key|" + std::to_string(msgNo) + "|" + k.realName + "|" +
+                     std::to_string(k.birthDate) + "|" + k.phone;
+  uint8_t digest[net::kDigestSize];
+  net::HmacSha1(net::GetPassword(), data.data(), data.size(), digest);
+  int64_t key = 0;
+  for (int i = 0; i < 8; ++i) key = static_cast<int64_t>((static_cast<uint64_t>(key) << 8) | digest[i]);
+  return key == 0 ? 1 : key;
 }
 
 JDMsgPtr MakePush(uint16_t command, const std::function<void(JDMsgClass&)>& body) {
@@ -51,13 +75,12 @@ JDMsgPtr CommandTable::LoginReply(Call& call, AccountRecord& account, uint16_t r
   s.socketIndex = call.socketIndex;
   s.loginMsgNo = call.request.MsgNo;
   account.lastLoginMsgNo = call.request.MsgNo;
+  std::vector<Session> closed;
   storage_.InTransaction([&] {
     storage_.UpdateAccount(account);
-    storage_.PutSession({s.loginKey, s.userNo, s.client.host, s.client.port, s.loginMsgNo, call.now,
-                         s.loginMsgNo});
+    closed = sessions_.Open(s, call.now);
   });
-  for (const Session& old : sessions_.Open(s)) {
-    storage_.DeleteSession(old.loginKey);
+  for (const Session& old : closed) {
     if (old.userNo == account.userNo && !(old.client == call.client)) {
       VLOG("user %u logged in elsewhere; telling %s:%d", account.userNo, old.client.host.c_str(),
            old.client.port);
@@ -119,9 +142,23 @@ JDMsgPtr CommandTable::OnLogin(Call& call) {
   call.body.Finish();
   if (name.empty()) throw RequestError(kErrInvalidField);
 
+  // Guessing is slowed per account and per host before any hash is checked, so that a
+  // stream of wrong passwords costs the server nearly nothing.
+  if (backoff_.Refused(name, call.client.host, call.now)) {
+    throw RequestError(kErrWrongNameOrPassword);
+  }
   auto account = storage_.FindAccountByName(name);
-  if (!account) throw RequestError(kErrNoSuchUser);
-  if (!hasher_.Verify(digest, account->passwordHash)) throw RequestError(kErrWrongNameOrPassword);
+  if (!account) {
+    backoff_.Failed({}, call.client.host, call.now);
+    throw RequestError(kErrNoSuchUser);
+  }
+  if (!PasswordMatches(call, *account, digest)) {
+    backoff_.Failed(name, call.client.host, call.now);
+    VLOG("wrong password for %s from %s:%d", name.c_str(), call.client.host.c_str(),
+         call.client.port);
+    throw RequestError(kErrWrongNameOrPassword);
+  }
+  backoff_.Succeeded(name);
   // A captured login sent again, from anywhere, is never newer than the one it copies.
   if (call.request.MsgNo <= account->lastLoginMsgNo) throw RequestError(kErrReplay);
   if (account->language.empty()) account->language = d.language;
@@ -156,15 +193,23 @@ JDMsgPtr CommandTable::OnDeviceRegister(Call& call) {
   auto existing = storage_.FindAccountByName(name);
   if (existing) {
     // The device was registered before (its stored settings were lost): log it in.
-    if (!hasher_.Verify(digest, existing->passwordHash)) {
+    if (backoff_.Refused(name, call.client.host, call.now)) {
+      throw RequestError(kErrWithText, "This device is registered with another password.");
+    }
+    if (!PasswordMatches(call, *existing, digest)) {
+      backoff_.Failed(name, call.client.host, call.now);
       throw RequestError(kErrWithText, "This device is registered with another password.");
     }
     if (call.request.MsgNo <= existing->lastLoginMsgNo) throw RequestError(kErrReplay);
     return LoginReply(call, *existing, net::Command::UserRegReply);
   }
+  RequireDeviceName(name);
+  if (!deviceRegistrationsPerAddress_.Allow(call.client.host, call.now)) {
+    throw RequestError(kErrWithText, "Too many new accounts from this address. Please try again later.");
+  }
   AccountRecord a;
   a.name = name;
-  a.passwordHash = hasher_.Hash(digest);
+  a.passwordHash = HashPassword(call, digest);
   a.nickName = name.substr(0, 15);
   a.deviceId = deviceId;
   a.country = Country2(d.country);
@@ -190,7 +235,9 @@ JDMsgPtr CommandTable::OnRegisterCheck(Call& call) {
   bool ok = !Poco::trim(k.realName).empty() && k.birthDate > 0 && !Poco::trim(k.phone).empty();
   JDMsgPtr r = Reply(call);
   if (ok) {
-    k.key = RandomNonZero64();
+    // The key follows from the request itself, so a resend that runs again (after a restart
+    // the reply cache is gone) writes the same row instead of a second one.
+    k.key = RegistrationKeyOf(call.request.MsgNo, k);
     k.created = call.now;
     storage_.PutRegistrationKey(k);
   }
@@ -226,7 +273,7 @@ JDMsgPtr CommandTable::OnRegister(Call& call) {
       throw RequestError(kErrWithText, "The registration has expired. Please start again.");
     }
     a.name = name;
-    a.passwordHash = hasher_.Hash(digest);
+    a.passwordHash = HashPassword(call, digest);
     a.nickName = name;
     a.email = d.email;
     a.country = Country2(d.country);
@@ -267,8 +314,9 @@ JDMsgPtr CommandTable::OnPasswordChange(Call& call) {
   AddressSession(call, userNo);
   RequireDigest(newDigest);
   AccountRecord a = LoadAccount(userNo);
-  if (!hasher_.Verify(oldDigest, a.passwordHash)) throw RequestError(kErrWrongNameOrPassword);
-  a.passwordHash = hasher_.Hash(newDigest);
+  if (!PasswordMatches(call, a, oldDigest)) throw RequestError(kErrWrongNameOrPassword);
+  a.passwordHash = HashPassword(call, newDigest);
+  a.pendingPasswordHash.clear();
   storage_.UpdateAccount(a);
   History(userNo, "password changed", call.now);
   VLOG("user %u changed the password", userNo);
@@ -299,7 +347,7 @@ JDMsgPtr CommandTable::OnEmailChange(Call& call) {
   call.body.Finish();
   AddressSession(call, userNo);
   AccountRecord a = LoadAccount(userNo);
-  if (!hasher_.Verify(digest, a.passwordHash)) throw RequestError(kErrWrongNameOrPassword);
+  if (!PasswordMatches(call, a, digest)) throw RequestError(kErrWrongNameOrPassword);
   if (newEmail.find('@') == std::string::npos) throw RequestError(kErrInvalidField);
   if (Poco::toLower(oldEmail) != Poco::toLower(a.email)) {
     throw RequestError(kErrWithText, "The old e-mail address does not match.");
@@ -319,29 +367,43 @@ JDMsgPtr CommandTable::OnLostPassword(Call& call) {
   call.body.Text(64);  // language of the mail; the outbox mail is written in English
   std::string email = call.body.Text(kMaxEmail);
   call.body.Finish();
+  // Anyone who knows a manager's name and e-mail can ask; the mails stay few, and the old
+  // password keeps working until the mailed one is used.
+  const std::string tooMany = "Too many requests for a new password. Please try again later.";
+  if (!lostPasswordPerAddress_.Allow(call.client.host, call.now)) throw RequestError(kErrWithText, tooMany);
   auto a = storage_.FindAccountByName(name);
   if (!a || a->email.empty() || Poco::toLower(a->email) != Poco::toLower(email)) {
     throw RequestError(kErrWrongNameOrPassword);
   }
   // A captured request sent again would keep resetting the password.
   if (call.request.MsgNo <= a->lastResetMsgNo) throw RequestError(kErrReplay);
+  if (!lostPasswordPerAccount_.Allow(std::to_string(a->userNo), call.now)) {
+    throw RequestError(kErrWithText, tooMany);
+  }
   a->lastResetMsgNo = call.request.MsgNo;
   static const char alphabet[] = "abcdefghjkmnpqrstuvwxyzACDEFGHJKLMNPQRSTUVWXYZ23456789";
-  uint8_t random[10];
-  RandomBytes(random, sizeof random);
-  std::string plain;
-  for (uint8_t b : random) plain.push_back(alphabet[b % (sizeof alphabet - 1)]);
+  // Drawn once per request: when the hash is made on the pool, the request runs again and
+  // must mail the password that was hashed.
+  auto draw = [] {
+    uint8_t random[10];
+    RandomBytes(random, sizeof random);
+    std::string text;
+    for (uint8_t b : random) text.push_back(alphabet[b % (sizeof alphabet - 1)]);
+    return text;
+  };
+  std::string plain = call.answers != nullptr ? call.answers->Remember("mailed password", draw) : draw();
   MailRecord mail;
   mail.recipient = a->email;
   mail.subject = "Your new Varnok password";
   mail.body = "Hello " + a->nickName + ",\n\nyour new password is: " + plain +
-              "\n\nPlease change it in the settings after logging in.\n";
+              "\n\nYour old password keeps working until you log in with this one."
+              "\nPlease change it in the settings after logging in.\n";
   mail.created = call.now;
-  a->passwordHash = hasher_.Hash(PasswordDigestOf(plain));
+  a->pendingPasswordHash = HashPassword(call, PasswordDigestOf(plain));
   storage_.InTransaction([&] {
     storage_.UpdateAccount(*a);
     storage_.AppendMail(mail);
-    History(a->userNo, "password reset by mail", call.now);
+    History(a->userNo, "new password mailed", call.now);
   });
   VLOG("new password mail %lld for user %u queued in the outbox", static_cast<long long>(mail.id),
        a->userNo);
@@ -389,12 +451,14 @@ JDMsgPtr CommandTable::OnLogout(Call& call) {
   uint32_t userNo = call.body.U32();
   call.body.Finish();
   // One copy goes to every main server; the first one ends the session, the others are
-  // confirmed all the same.
-  Session* s = sessions_.ByAddress(call.client);
-  if (s != nullptr && s->userNo == userNo) {
-    int64_t key = s->loginKey;
-    sessions_.Close(key);
-    storage_.DeleteSession(key);
+  // confirmed all the same. Its number is admitted like any other, so a copy captured in an
+  // older session (older than this session's login) cannot end a newer one.
+  auto s = sessions_.ByAddress(call.client, call.now);
+  if (s && s->userNo == userNo) {
+    if (sessions_.Admit(*s, call.request.MsgNo, call.now) == ReplayVerdict::Replay) {
+      throw RequestError(kErrReplay);
+    }
+    sessions_.Close(s->loginKey);
     VLOG("user %u logged out", userNo);
   }
   JDMsgPtr r = Reply(call);
