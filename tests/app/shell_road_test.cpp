@@ -181,7 +181,7 @@ TEST_F(ShellRoad, FirstStartRegistrationSettingsLogoutAndSecondStart) {
   tk::Tap(gate->GetLogoutButton());
   ASSERT_TRUE(Pump([&] { return Ended(); }));
   EXPECT_GE(Link().Sent(1314), 1);
-  EXPECT_EQ(Server().Table().Sessions().Size(), 0u);
+  EXPECT_FALSE(Server().Store().FindSession(user->LoginKey).has_value());  // the session is closed
 
   // Second start: both lists come from the caches; the new password logs in; Japanese stays.
   Relaunch();

@@ -322,6 +322,7 @@ TEST_F(ShellScreens, AFailedStepAfterTheLoginGoesBackToTheLogin) {
 
 TEST_F(ShellScreens, LostPasswordInTheCurrentLanguage) {
   language = "ja";
+  NextServerConfig().lostPasswordPerAccount = 10;  // the client's own limit is the one shown here
   Launch();
   LoginScene* login = AwaitLogin();
   ASSERT_NE(login, nullptr);
@@ -378,6 +379,32 @@ TEST_F(ShellScreens, LostPasswordInTheCurrentLanguage) {
   Confirm(box);
   Wait(0.3f);
   EXPECT_EQ(Find<AccountLostPasswdLayer>(), nullptr);
+}
+
+// A refusal the server explains in words shows those words.
+TEST_F(ShellScreens, TheServersOwnWordsAreShown) {
+  NextServerConfig().lostPasswordPerAccount = 1;
+  Launch();
+  LoginScene* login = AwaitLogin();
+  ASSERT_NE(login, nullptr);
+  CreateAccount("manager01", "secret-pass", "manager@example.org");
+  for (int i = 0; i < 2; ++i) {
+    tk::Tap(login->GetLostPasswordButton());
+    auto* dialog = Find<AccountLostPasswdLayer>();
+    ASSERT_NE(dialog, nullptr);
+    Wait(0.3f);
+    Retype(dialog->GetBoxes()[0], "manager01");
+    Retype(dialog->GetBoxes()[1], "manager@example.org");
+    tk::Tap(dialog->GetConfirmButton());
+    MessageBoxLayer* box = AwaitBox();
+    ASSERT_NE(box, nullptr);
+    if (i == 1) {
+      EXPECT_EQ(box->GetText(), "Too many requests for a new password. Please try again later.");
+      break;
+    }
+    Confirm(box);
+    Wait(0.3f);
+  }
 }
 
 // The quit confirmation waits for the logout's reply (or a few resends' time) before it quits.
