@@ -1,0 +1,1 @@
+#include "GroupsFixture.h"
