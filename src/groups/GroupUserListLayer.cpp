@@ -59,6 +59,7 @@ void GroupUserListLayer::makeBackground() {
   back->addTargetWithActionForControlEvents(this, [this](Node*, ControlEvent) { onBack(); },
                                             kControlEventTouchUpInside);
   addChild(back.get(), 5);
+  m_BackButton = back.get();
 
   char name[64];
   std::snprintf(name, sizeof name, "%s/btn_group_user_top_%02d_s.png", GetResourceByLanguage().c_str(), 1);

@@ -51,6 +51,7 @@ class GroupUserListLayer : public JDAnimationLayer,
   TestGroupInfo* GetGroup() const { return varnok::scene::RawPtr(m_Group); }
   varnok::scene::ScrollView* GetScrollView() const { return m_ScrollView; }
   varnok::scene::ControlButton* GetSaveButton() const { return m_SaveButton; }
+  varnok::scene::ControlButton* GetBackButton() const { return m_BackButton; }
   // The test-request button (group status 0) or the test-end button (status 2); else null.
   varnok::scene::ControlButton* GetApplyButton() const { return m_ApplyButton; }
   varnok::scene::ControlButton* GetIssueButton() const { return m_IssueButton; }
@@ -80,6 +81,7 @@ class GroupUserListLayer : public JDAnimationLayer,
   varnok::scene::ScrollView* m_ScrollView = nullptr;
   varnok::scene::Node* m_Header = nullptr;
   varnok::scene::ControlButton* m_SaveButton = nullptr;
+  varnok::scene::ControlButton* m_BackButton = nullptr;
   varnok::scene::ControlButton* m_ApplyButton = nullptr;
   varnok::scene::ControlButton* m_IssueButton = nullptr;
   // Requests in flight (0: none).

@@ -329,6 +329,31 @@ class GroupsScreenTest : public ::testing::Test, public GroupNavigatorProtocol {
     return collector_.reply;
   }
   JDMsgPtr Request(JDMsgPtr m, int replyCommand) { return Request(m, replyCommand, com->ServerSocket); }
+  // Sends a request that the server is expected to refuse; returns the refusal's code (0 when
+  // it was answered). Its own delegate goes in front of any screen.
+  int Refused(JDMsgPtr request) {
+    struct Catch : ComServerManagerDelegateProtocol {
+      int64_t no = 0;
+      int error = 0;
+      bool answered = false;
+      bool onComError(JDMsgClass*, int, int code, int64_t n) override {
+        if (n != no) return false;
+        error = code;
+        return true;
+      }
+      bool onComSuccess(JDMsgClass*, int, const ABSocketAddress&, int64_t n) override {
+        if (n != no) return false;
+        answered = true;
+        return true;
+      }
+    } c;
+    c.no = request->MsgNo;
+    com->setComServerDelegate(&c);
+    com->copySendMsg(request.get(), com->ServerSocket, 5);
+    Until([&] { return c.error != 0 || c.answered; }, "an answer");
+    com->resetComServerDelegate(&c);
+    return c.error;
+  }
 
   // Start-up: main server, server list, system codes (the level tables).
   void StartUp() {

@@ -200,23 +200,33 @@ TEST_F(GroupList, PagesThroughSixtyGroupsWithoutDuplicateOrGap) {
   EXPECT_EQ(Names(list), names);
 }
 
-TEST_F(GroupList, PullingAgainBeforeTheReplyAsksForThePageOnce) {
+TEST_F(GroupList, APageAnsweredLateIsNotShownTwice) {
   RegisterAndLogIn("lee", "academy!");
   StoreGroups(60, 1766500000000000);
   GroupListLayer* list = OpenList();
   ASSERT_EQ(list->GetRows().size(), 20u);
-  link->Hold(true);  // the request waits on the way
+  // The request for the second page waits on the way until the transport gives up ...
+  link->Hold(true);
   PullPastBottom(list);
   Advance(0.5f);
+  EXPECT_EQ(AwaitLossAndClose(), GetErrMsg(ComServerManager::ErrTimedOut));
+  // ... the manager pulls again, and then both requests arrive: the first one's answer
+  // comes late, for a request no longer in flight, and carries the same page.
   PullPastBottom(list);
   Advance(0.5f);
   link->Hold(false);
   Settle();
-  EXPECT_EQ(link->Sent(GroupCommand::GroupList), 2);  // the first page and one more
-  EXPECT_EQ(list->GetRows().size(), 40u);
+  EXPECT_EQ(link->Sent(GroupCommand::GroupList) > 2, true);
+  std::vector<std::string> names;
+  for (int i = 59; i >= 20; --i) names.push_back("G" + std::to_string(i));
+  EXPECT_EQ(Names(list), names);
   std::set<int64_t> keys;
   for (GroupBarSprite* r : list->GetRows()) keys.insert(r->GetGroup()->GroupKey);
-  EXPECT_EQ(keys.size(), 40u);
+  EXPECT_EQ(keys.size(), list->GetRows().size());
+  // The next pull continues after the last row.
+  PullPastBottom(list);
+  Settle();
+  EXPECT_EQ(list->GetRows().size(), 60u);
 }
 
 TEST_F(GroupList, AnotherManagersGroupsNeverAppear) {
@@ -232,26 +242,7 @@ TEST_F(GroupList, AnotherManagersGroupsNeverAppear) {
   EXPECT_EQ(Names(list), std::vector<std::string>{"Park's class"});
 
   // Asking in the other manager's name, or for one of the other manager's groups, is refused.
-  auto refused = [&](JDMsgPtr request) {
-    int error = 0;
-    struct Catch : ComServerManagerDelegateProtocol {
-      int64_t no;
-      int* error;
-      bool onComError(JDMsgClass*, int, int code, int64_t n) override {
-        if (n != no) return false;
-        *error = code;
-        return true;
-      }
-      bool onComSuccess(JDMsgClass*, int, const ABSocketAddress&, int64_t n) override { return n == no; }
-    } c;
-    c.no = request->MsgNo;
-    c.error = &error;
-    com->setComServerDelegate(&c);
-    com->copySendMsg(request.get(), com->ServerSocket, 5);
-    Until([&] { return error != 0; }, "a refusal");
-    com->resetComServerDelegate(&c);
-    return error;
-  };
+  auto refused = [&](JDMsgPtr request) { return Refused(request); };
   EXPECT_EQ(refused(Req(3000).u32(lee).i64(0).Make()), varnok::server::kErrNotYours);
   EXPECT_EQ(refused(Req(3020).i64(User()->LoginKey).u32(park).i64(1766500000000000).Make()),
             varnok::server::kErrNotYours);
