@@ -71,10 +71,21 @@ struct ServerConfig {
   int64_t replayWindowMicros = 60000000;
   int replyCachePerSender = 256;     // stored replies kept per sender address
   int replyCacheBytesPerSender = 262144;  // and at most this many bytes of them
+  int64_t replyCacheBytes = 64LL << 20;   // all senders' stored replies together (LRU sender out)
+  // Incomplete multi-part messages: per sender, in all (by bytes) and how long one may wait.
+  int assemblyPerSender = 4;
+  int64_t assemblyBytes = 16LL << 20;
+  int64_t assemblyMicros = 10000000;
 
   // Storage and security.
   std::string databasePath = "data/varnok.db";
   int pbkdf2Iterations = 200000;
+  // Requests anyone can send without a session, limited per window: lost-password mails per
+  // account and per address, new device accounts per address.
+  int64_t rateWindowMicros = 3600LL * 1000000;
+  int lostPasswordPerAccount = 3;
+  int lostPasswordPerAddress = 10;
+  int deviceRegistrationsPerAddress = 10;
 
   // Versions: a message version below minVersion gets -22000.
   int32_t settingsDate = 20261201;

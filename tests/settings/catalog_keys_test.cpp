@@ -116,7 +116,7 @@ TEST(CatalogKeys, PlaceholdersOfTheFilledTexts) {
       {"msg.service.stop1", "i"},  {"msg.service.stop2", "i"},   {"msg.service.stop3", "isis"},
       {"msg.usestop.term2", "s"},  {"msg.usestop.term3", "s"},   {"test.no.over.group", "i"},
       {"test.level.error.0", "s"}, {"test.level.error.1", "s"},  {"test.ask.msg.count", "i"},
-      {"test.ask.msg.money", "s"},
+      {"test.ask.msg.money", "s"}, {"test.strength.error", "ii"}, {"test.level.range", "ss"},
   };
   for (const char* lang : kLanguages) {
     const Catalogue& cat = Shipped().messages.at(lang);
@@ -171,10 +171,10 @@ TEST(CatalogKeys, EveryErrorCodeHasAText) {
   }
 }
 
-// The reference server documents the codes of its error replies in one header; each of them
+// The codes of the error replies are listed in one header shared by client and server; each of them
 // reaches a message box, so each needs a text.
 TEST(CatalogKeys, EveryCodeTheReferenceServerSendsHasAText) {
-  fs::path header = fs::path(VARNOK_SOURCE_DIR) / "server" / "ErrorCodes.h";
+  fs::path header = fs::path(VARNOK_SOURCE_DIR) / "src" / "net" / "ProtocolNumbers.h";
   if (!fs::exists(header)) GTEST_SKIP() << "no " << header;
   std::ifstream in(header);
   std::stringstream text;
