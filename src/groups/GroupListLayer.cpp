@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "groups/GroupNavigation.h"
+#include "app/JDMainLayer.h"
 #include "groups/GroupRequests.h"
 #include "groups/GroupScreenKit.h"
 #include "net/ComServerManager.h"
@@ -133,8 +133,8 @@ bool GroupListLayer::onKeyBack() {
 }
 
 void GroupListLayer::onBack() {
-  if (GroupNavigatorProtocol* nav = GetGroupNavigator()) nav->ShowFrontGate();
-  else VLOG("no navigator: the front gate cannot be shown");
+  if (JDMainLayer* main = AppIni::getInstance()->MainLayer) main->MakeFrontGateLayer();
+  else VLOG("no main layer: the front gate cannot be shown");
 }
 
 // ---- loading and paging ----
@@ -259,8 +259,8 @@ void GroupListLayer::onMsgBoxOkEnd(int id) {
 }
 
 void GroupListLayer::onGroupView(GroupBarSprite*, TestGroupInfo* group) {
-  if (GroupNavigatorProtocol* nav = GetGroupNavigator()) nav->ShowGroupUserList(m_User.get(), group);
-  else VLOG("no navigator: group %lld cannot be opened", static_cast<long long>(group->GroupKey));
+  if (JDMainLayer* main = AppIni::getInstance()->MainLayer) main->MakeGroupUserListLayer(m_User.get(), group);
+  else VLOG("no main layer: group %lld cannot be opened", static_cast<long long>(group->GroupKey));
 }
 
 void GroupListLayer::OnDeleteReply(JDMsgClass& message) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "groups/GroupNavigation.h"
+#include "app/JDMainLayer.h"
 #include "groups/GroupRequests.h"
 #include "groups/GroupScreenKit.h"
 #include "groups/LevelRules.h"
@@ -150,8 +150,8 @@ bool GroupUserListLayer::onKeyBack() {
 
 void GroupUserListLayer::onBack() {
   if (isSliderMsgBox(this)) return;
-  if (GroupNavigatorProtocol* nav = GetGroupNavigator()) nav->PopGroupUserList();
-  else VLOG("no navigator: the member list cannot be left");
+  if (JDMainLayer* main = AppIni::getInstance()->MainLayer) main->PopMidLayer(true);
+  else VLOG("no main layer: the member list cannot be left");
 }
 
 bool GroupUserListLayer::Answers(int64_t& inFlight, int64_t messageNo) {
@@ -240,7 +240,7 @@ void GroupUserListLayer::onTestBPower(TestUserInfo* student) {
   if (m_StartMsgNo != 0) return;
   m_Chosen = TestUserInfoPtr(student, true);
   if (student->TestStatus != 0) {
-    if (GroupNavigatorProtocol* nav = GetGroupNavigator()) nav->ShowStrengthTest(m_User.get(), m_Group.get(), student);
+    OpenTestScreen();
     return;
   }
   RunActionWaitAnimation(this);
@@ -261,8 +261,12 @@ void GroupUserListLayer::OnTestStart(JDMsgClass& message) {
   for (GroupUserBarSprite* row : m_Rows) {
     if (row->GetStudent() == m_Chosen.get()) row->setTestUserInfo();
   }
-  if (GroupNavigatorProtocol* nav = GetGroupNavigator()) nav->ShowStrengthTest(m_User.get(), m_Group.get(), m_Chosen.get());
-  else VLOG("no navigator: the test of student %u cannot be shown", m_Chosen->StudentNo);
+  OpenTestScreen();
+}
+
+void GroupUserListLayer::OpenTestScreen() {
+  if (JDMainLayer* main = AppIni::getInstance()->MainLayer) main->MakeRivovAdureFieldLayer(m_User.get(), m_Group.get(), m_Chosen.get());
+  else VLOG("no main layer: the test of student %u cannot be shown", m_Chosen->StudentNo);
 }
 
 void GroupUserListLayer::onTestBPowerError(const std::string& text) { ShowSliderMsgBox(text, this, -1); }

@@ -64,6 +64,8 @@ class GroupUserListLayer : public JDAnimationLayer,
   void BuildRows();
   void PlaceHeaderButtons();
   void OpenAskPopup();
+  // The chosen student's test screen, made by the main layer's test-screen maker.
+  void OpenTestScreen();
   void OnStudentList(JDMsgClass& message);
   void OnTestStart(JDMsgClass& message);
   void OnStatusChange(JDMsgClass& message);

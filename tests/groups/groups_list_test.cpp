@@ -16,13 +16,8 @@ namespace {
 
 class GroupList : public GroupsScreenTest {
  protected:
-  GroupListLayer* OpenList() {
-    GroupListLayer* list = Show(GroupListLayer::create(User(), false));
-    Settle();
-    return list;
-  }
   GroupAddLayer* Form() {
-    auto forms = tk::FindAll<GroupAddLayer>(scene);
+    auto forms = tk::FindAll<GroupAddLayer>(Scene());
     return forms.empty() ? nullptr : forms.front();
   }
   // Fills the open form and presses the register button.
@@ -83,17 +78,16 @@ class GroupList : public GroupsScreenTest {
 };
 
 TEST_F(GroupList, ManagerCreatesThreeGroupsEditsOneDeletesOne) {
-  RegisterAndLogIn("lee", "academy!");
   GroupListLayer* list = OpenList();
   EXPECT_TRUE(list->GetRows().empty());
-  EXPECT_NE(tk::FindLabelByText(scene, "[lee]"), nullptr);
+  EXPECT_NE(tk::FindLabelByText(Scene(), "[lee]"), nullptr);
 
   CreateGroup(list, "Class A");
   CreateGroup(list, "Class B");
   CreateGroup(list, "Class C");
   // The newest group comes in at the top.
   EXPECT_EQ(Names(list), (std::vector<std::string>{"Class C", "Class B", "Class A"}));
-  auto stored = server->Store().ListGroups(User()->UserNo, varnok::server::GroupListKind::Current, 0, 50);
+  auto stored = Server().Store().ListGroups(User()->UserNo, varnok::server::GroupListKind::Current, 0, 50);
   ASSERT_EQ(stored.size(), 3u);
   // The rows are laid out one pitch apart from the top, none overlapping.
   const auto& rows = list->GetRows();
@@ -112,17 +106,17 @@ TEST_F(GroupList, ManagerCreatesThreeGroupsEditsOneDeletesOne) {
   Settle();
   EXPECT_EQ(Form(), nullptr);
   EXPECT_EQ(Names(list), (std::vector<std::string>{"Class C", "Class B2", "Class A"}));
-  EXPECT_EQ(server->Store().FindGroup(User()->UserNo, Row(list, "Class B2")->GetGroup()->GroupKey)->name,
+  EXPECT_EQ(Server().Store().FindGroup(User()->UserNo, Row(list, "Class B2")->GetGroup()->GroupKey)->name,
             "Class B2");
 
   // Saving an unchanged group sends nothing and closes the form.
-  const int saves = link->Sent(GroupCommand::GroupSave);
+  const int saves = Link().Sent(GroupCommand::GroupSave);
   tk::Tap(Row(list, "Class A")->GetEditButton());
   Advance(0.3f);
   tk::Tap(Form()->GetRegisterButton());
   Settle();
   EXPECT_EQ(Form(), nullptr);
-  EXPECT_EQ(link->Sent(GroupCommand::GroupSave), saves);
+  EXPECT_EQ(Link().Sent(GroupCommand::GroupSave), saves);
 
   // Delete: asked first; the row slides out and the rows below move up.
   const float topY = Row(list, "Class C")->getPositionY();
@@ -133,11 +127,10 @@ TEST_F(GroupList, ManagerCreatesThreeGroupsEditsOneDeletesOne) {
   Settle();
   EXPECT_EQ(Names(list), (std::vector<std::string>{"Class B2", "Class A"}));
   EXPECT_NEAR(Row(list, "Class B2")->getPositionY(), topY, 0.5f);
-  EXPECT_EQ(server->Store().ListGroups(User()->UserNo, varnok::server::GroupListKind::Current, 0, 50).size(), 2u);
+  EXPECT_EQ(Server().Store().ListGroups(User()->UserNo, varnok::server::GroupListKind::Current, 0, 50).size(), 2u);
 }
 
 TEST_F(GroupList, FormChecksItsFieldsInOrder) {
-  RegisterAndLogIn("lee", "academy!");
   GroupListLayer* list = OpenList();
   struct Case {
     std::string name, a1, a2, count, manager, key;  // key empty: stored
@@ -177,7 +170,6 @@ TEST_F(GroupList, FormChecksItsFieldsInOrder) {
 }
 
 TEST_F(GroupList, PagesThroughSixtyGroupsWithoutDuplicateOrGap) {
-  RegisterAndLogIn("lee", "academy!");
   StoreGroups(60, 1766500000000000);
   GroupListLayer* list = OpenList();
   ASSERT_EQ(list->GetRows().size(), 20u);
@@ -190,10 +182,10 @@ TEST_F(GroupList, PagesThroughSixtyGroupsWithoutDuplicateOrGap) {
   PullPastBottom(list);
   Settle();
   EXPECT_TRUE(list->IsEndOfList());
-  const int asked = link->Sent(GroupCommand::GroupList);
+  const int asked = Link().Sent(GroupCommand::GroupList);
   PullPastBottom(list);
   Settle();
-  EXPECT_EQ(link->Sent(GroupCommand::GroupList), asked);
+  EXPECT_EQ(Link().Sent(GroupCommand::GroupList), asked);
   // Every group once, newest first.
   std::vector<std::string> names;
   for (int i = 59; i >= 0; --i) names.push_back("G" + std::to_string(i));
@@ -201,40 +193,41 @@ TEST_F(GroupList, PagesThroughSixtyGroupsWithoutDuplicateOrGap) {
 }
 
 TEST_F(GroupList, APageAnsweredLateIsNotShownTwice) {
-  RegisterAndLogIn("lee", "academy!");
   StoreGroups(60, 1766500000000000);
   GroupListLayer* list = OpenList();
   ASSERT_EQ(list->GetRows().size(), 20u);
-  // The request for the second page waits on the way until the transport gives up ...
-  link->Hold(true);
+  // The request for the second page is lost on the way ...
+  Link().Drop(GroupCommand::GroupList);
   PullPastBottom(list);
-  Advance(0.5f);
+  Advance(0.3f);
   EXPECT_EQ(AwaitLossAndClose(), GetErrMsg(ComServerManager::ErrTimedOut));
-  // ... the manager pulls again, and then both requests arrive: the first one's answer
-  // comes late, for a request no longer in flight, and carries the same page.
+  Link().StopDropping(GroupCommand::GroupList);
+  // ... the manager pulls again and gets the page ...
   PullPastBottom(list);
-  Advance(0.5f);
-  link->Hold(false);
   Settle();
-  EXPECT_EQ(link->Sent(GroupCommand::GroupList) > 2, true);
+  ASSERT_EQ(list->GetRows().size(), 40u);
+  // ... and then the answer to the lost request turns up after all: the same page again.
+  JDMsgPtr page = Request(MakeGroupListMsg(false, User()->UserNo, 1766500000000000 + 40), 3001);
+  ASSERT_TRUE(page);
+  Deliver(*page, JDMsgClass::GetNewMsgNo());
+  Advance(0.5f);
   std::vector<std::string> names;
   for (int i = 59; i >= 20; --i) names.push_back("G" + std::to_string(i));
   EXPECT_EQ(Names(list), names);
-  std::set<int64_t> keys;
-  for (GroupBarSprite* r : list->GetRows()) keys.insert(r->GetGroup()->GroupKey);
-  EXPECT_EQ(keys.size(), list->GetRows().size());
   // The next pull continues after the last row.
   PullPastBottom(list);
   Settle();
   EXPECT_EQ(list->GetRows().size(), 60u);
+  std::set<int64_t> keys;
+  for (GroupBarSprite* r : list->GetRows()) keys.insert(r->GetGroup()->GroupKey);
+  EXPECT_EQ(keys.size(), 60u);
 }
 
 TEST_F(GroupList, AnotherManagersGroupsNeverAppear) {
-  RegisterAndLogIn("lee", "academy!");
   const uint32_t lee = User()->UserNo;
   const int64_t leeKey = User()->LoginKey;
   StoreGroups(3, 1766500000000000);
-  RegisterAndLogIn("park", "manager2");
+  LogInAnother("park", "manager2");
   const uint32_t park = User()->UserNo;
   GroupListLayer* list = OpenList();
   EXPECT_TRUE(list->GetRows().empty());
@@ -242,43 +235,43 @@ TEST_F(GroupList, AnotherManagersGroupsNeverAppear) {
   EXPECT_EQ(Names(list), std::vector<std::string>{"Park's class"});
 
   // Asking in the other manager's name, or for one of the other manager's groups, is refused.
-  auto refused = [&](JDMsgPtr request) { return Refused(request); };
-  EXPECT_EQ(refused(Req(3000).u32(lee).i64(0).Make()), varnok::server::kErrNotYours);
-  EXPECT_EQ(refused(Req(3020).i64(User()->LoginKey).u32(park).i64(1766500000000000).Make()),
+  EXPECT_EQ(Refused(Req(3000).u32(lee).i64(0).Make()), varnok::server::kErrNotYours);
+  EXPECT_EQ(Refused(Req(3020).i64(User()->LoginKey).u32(park).i64(1766500000000000).Make()),
             varnok::server::kErrNotYours);
-  EXPECT_EQ(refused(Req(3004).i64(leeKey).u32(lee).i64(1766500000000000).Make()), varnok::server::kErrNotLoggedIn);
+  EXPECT_EQ(Refused(Req(3004).i64(leeKey ^ 0x5a5a5a5a).u32(lee).i64(1766500000000000).Make()),
+            varnok::server::kErrNotLoggedIn);
 
   // Back as the first manager: only that manager's groups.
-  LogIn("lee", "academy!");
+  LogInAgain(kManager, kPassword);
   list = OpenList();
   EXPECT_EQ(Names(list), (std::vector<std::string>{"G2", "G1", "G0"}));
 }
 
 TEST_F(GroupList, LostListRequestShowsItsErrorAndLeavesTheScreenUsable) {
-  RegisterAndLogIn("lee", "academy!");
-  link->Drop(true);
-  GroupListLayer* list = Show(GroupListLayer::create(User(), false));
+  Link().Drop(GroupCommand::GroupList);
+  tk::Tap(Find<FrontGateLayer>()->GetGroupListButton());
   Advance(0.3f);
+  GroupListLayer* list = Find<GroupListLayer>();
+  ASSERT_NE(list, nullptr);
   ASSERT_NE(Waiting(), nullptr);
   // The transport gives up after its resends.
   EXPECT_EQ(AwaitLossAndClose(), GetErrMsg(ComServerManager::ErrTimedOut));
-  link->Drop(false);
+  Link().StopDropping(GroupCommand::GroupList);
   // The screen answers again: the form opens and a group is stored.
   CreateGroup(list, "After the loss");
   EXPECT_EQ(Names(list), std::vector<std::string>{"After the loss"});
 }
 
 TEST_F(GroupList, FailedEditKeepsTheStoredValuesOnScreen) {
-  RegisterAndLogIn("lee", "academy!");
   GroupListLayer* list = OpenList();
   CreateGroup(list, "Class A");
   tk::Tap(Row(list, "Class A")->GetEditButton());
   Advance(0.3f);
   Type(Form()->GetField(GroupAddLayer::FieldName), "Never stored");
-  link->Drop(true);
+  Link().Drop(GroupCommand::GroupSave);
   tk::Tap(Form()->GetRegisterButton());
   EXPECT_EQ(AwaitLossAndClose(), GetErrMsg(ComServerManager::ErrTimedOut));
-  link->Drop(false);
+  Link().StopDropping(GroupCommand::GroupSave);
   ASSERT_NE(Form(), nullptr);
   tk::Tap(Form()->GetCloseButton());
   Advance(0.3f);
@@ -291,7 +284,6 @@ TEST_F(GroupList, FailedEditKeepsTheStoredValuesOnScreen) {
 }
 
 TEST_F(GroupList, GroupWithTestsRunningCanNeitherBeEditedNorDeleted) {
-  RegisterAndLogIn("lee", "academy!");
   StoreGroups(1, 1766500000000000);
   Request(Req(3006).i64(User()->LoginKey).u32(User()->UserNo).i64(1766500000000000).Make(), 3007);
   GroupListLayer* list = OpenList();

@@ -32,8 +32,8 @@ class Members : public GroupsScreenTest {
     return OpenFromList();
   }
   GroupUserListLayer* OpenFromList() {
-    GroupListLayer* list = Show(GroupListLayer::create(User(), false));
-    Settle();
+    GroupListLayer* list = OpenList();
+    if (!list) return nullptr;
     EXPECT_FALSE(list->GetRows().empty());
     if (list->GetRows().empty()) return nullptr;
     tk::Tap(list->GetRows()[0]->GetViewButton());
@@ -41,16 +41,16 @@ class Members : public GroupsScreenTest {
     return Screen();
   }
   GroupUserListLayer* Screen() {
-    auto s = tk::FindAll<GroupUserListLayer>(scene);
+    auto s = tk::FindAll<GroupUserListLayer>(Scene());
     return s.empty() ? nullptr : s.front();
   }
   template <class T>
   T* Popup() {
-    auto p = tk::FindAll<T>(scene);
+    auto p = tk::FindAll<T>(Scene());
     return p.empty() ? nullptr : p.front();
   }
   std::string SliderText() {
-    auto bars = tk::FindAll<SliderMsgBoxLayer>(scene);
+    auto bars = tk::FindAll<SliderMsgBoxLayer>(Scene());
     return bars.empty() ? std::string() : bars.back()->GetText();
   }
   void Enter(GroupUserBarSprite* row, const Entry& e) {
@@ -60,7 +60,7 @@ class Members : public GroupsScreenTest {
     Type(row->GetTryBox(), e.target);
   }
   std::vector<varnok::server::StudentRecord> Stored() {
-    return server->Store().ListStudents(User()->UserNo, kGroupKey);
+    return Server().Store().ListStudents(User()->UserNo, kGroupKey);
   }
   // Presses save and returns the text of the box that answers.
   std::string Save(GroupUserListLayer* screen) {
@@ -68,26 +68,13 @@ class Members : public GroupsScreenTest {
     Settle();
     return AwaitBoxAndClose();
   }
-  // A reply as the transport hands it over, for this screen or another.
-  void Deliver(uint16_t command, int64_t msgNo, const std::function<void(JDMsgClass&)>& body) {
-    JDMsgPtr m(JDMsgClass::create());
-    body(*m);
-    m->MakeHeader(command, msgNo, false);
-    ComServerManager::Message event;
-    event.kind = ComServerManager::EventSuccess;
-    event.command = command;
-    event.msgNo = msgNo;
-    event.msg = varnok::server::testkit::Received(*m);
-    com->deliver(event);
-  }
 };
 
 TEST_F(Members, ManagerEntersFiveStudentsSavesEditsOneAndRemovesOne) {
-  RegisterAndLogIn("lee", "academy!");
   GroupUserListLayer* screen = OpenGroup(5);
   ASSERT_NE(screen, nullptr);
   ASSERT_EQ(screen->GetRows().size(), 5u);
-  EXPECT_NE(tk::FindLabelByText(scene, "[Class A]"), nullptr);
+  EXPECT_NE(tk::FindLabelByText(Scene(), "[Class A]"), nullptr);
   EXPECT_NE(screen->GetApplyButton(), nullptr);  // a new group offers the test request
   EXPECT_EQ(screen->GetIssueButton(), nullptr);
 
@@ -125,8 +112,8 @@ TEST_F(Members, ManagerEntersFiveStudentsSavesEditsOneAndRemovesOne) {
   // Remove one: the group is edited down to four students; the last one goes.
   tk::Tap(screen->GetBackButton());
   Advance(0.3f);
-  ASSERT_EQ(tk::FindAll<GroupListLayer>(scene).size(), 1u);
-  GroupListLayer* list = tk::FindAll<GroupListLayer>(scene).front();
+  ASSERT_EQ(tk::FindAll<GroupListLayer>(Scene()).size(), 1u);
+  GroupListLayer* list = tk::FindAll<GroupListLayer>(Scene()).front();
   tk::Tap(list->GetRows()[0]->GetEditButton());
   Advance(0.3f);
   GroupAddLayer* form = Popup<GroupAddLayer>();
@@ -144,7 +131,6 @@ TEST_F(Members, ManagerEntersFiveStudentsSavesEditsOneAndRemovesOne) {
 }
 
 TEST_F(Members, LevelBoxesFollowTheRules) {
-  RegisterAndLogIn("lee", "academy!");
   GroupUserListLayer* screen = OpenGroup(1);
   ASSERT_NE(screen, nullptr);
   GroupUserBarSprite* row = screen->GetRows()[0];
@@ -171,7 +157,7 @@ TEST_F(Members, LevelBoxesFollowTheRules) {
     EXPECT_EQ(row->GetTryBox()->getText(), c.targetShown) << c.current << " / " << c.target;
     EXPECT_EQ(SliderText(), c.refusal) << c.current << " / " << c.target;
     if (!c.refusal.empty()) {
-      tk::Tap(tk::FindAll<SliderMsgBoxLayer>(scene).back()->GetOkButton());
+      tk::Tap(tk::FindAll<SliderMsgBoxLayer>(Scene()).back()->GetOkButton());
       Advance(0.3f);
     }
   }
@@ -190,7 +176,6 @@ TEST_F(Members, LevelBoxesFollowTheRules) {
 }
 
 TEST_F(Members, ManagerRequestsTheTestsAndClosesThem) {
-  RegisterAndLogIn("lee", "academy!");
   GroupUserListLayer* screen = OpenGroup(2);
   ASSERT_NE(screen, nullptr);
   Enter(screen->GetRows()[0], {"Min", "100101", "18", "10"});
@@ -202,8 +187,8 @@ TEST_F(Members, ManagerRequestsTheTestsAndClosesThem) {
   Settle();
   GroupAskPopupLayer* ask = Popup<GroupAskPopupLayer>();
   ASSERT_NE(ask, nullptr);
-  EXPECT_EQ(link->Sent(GroupCommand::TestPrice), 1);
-  EXPECT_NE(tk::FindLabelByText(ask, "[" + config.testName + "]"), nullptr);
+  EXPECT_EQ(Link().Sent(GroupCommand::TestPrice), 1);
+  EXPECT_NE(tk::FindLabelByText(ask, "[" + testName + "]"), nullptr);
   EXPECT_NE(tk::FindLabelByText(ask, FormatMessageString("test.ask.msg.count", {2})), nullptr);
   EXPECT_EQ(ask->GetCostLabel()->getString(), FormatMessageString("test.ask.msg.money", {"30,000"}));
   tk::Tap(ask->GetApplyButton());
@@ -228,7 +213,7 @@ TEST_F(Members, ManagerRequestsTheTestsAndClosesThem) {
   Settle();
   EXPECT_EQ(AwaitBoxAndClose(), GetErrMsg(varnok::server::kErrWrongNameOrPassword));
   EXPECT_EQ(screen->GetGroup()->Status, 2);
-  EXPECT_EQ(server->Store().FindGroup(User()->UserNo, kGroupKey)->status, 2);
+  EXPECT_EQ(Server().Store().FindGroup(User()->UserNo, kGroupKey)->status, 2);
 
   tk::Tap(screen->GetIssueButton());
   Advance(0.3f);
@@ -237,17 +222,16 @@ TEST_F(Members, ManagerRequestsTheTestsAndClosesThem) {
   Settle();
   EXPECT_EQ(AwaitBoxAndClose(), Text("msg.print.ask.q.end"));
   EXPECT_EQ(screen->GetGroup()->Status, 3);
-  EXPECT_EQ(server->Store().FindGroup(User()->UserNo, kGroupKey)->status, 3);
+  EXPECT_EQ(Server().Store().FindGroup(User()->UserNo, kGroupKey)->status, 3);
   EXPECT_EQ(screen->GetIssueButton(), nullptr);
 
   // A wrong password on a closed group is refused as well and changes nothing.
   EXPECT_EQ(Refused(MakeGroupStatusMsg(User()->UserNo, kGroupKey, 3, GetPasswordString("not-my-password"))),
             varnok::server::kErrWrongNameOrPassword);
-  EXPECT_EQ(server->Store().FindGroup(User()->UserNo, kGroupKey)->status, 3);
+  EXPECT_EQ(Server().Store().FindGroup(User()->UserNo, kGroupKey)->status, 3);
 }
 
 TEST_F(Members, StartingAStudentsTestHandsThemToTheTestScreen) {
-  RegisterAndLogIn("lee", "academy!");
   Request(Req(3002).i64(User()->LoginKey).u32(User()->UserNo).i64(kGroupKey).i16(2).text("Class A").text("Lee")
               .text("Seoul").text("Mapo").Make(),
           3003);
@@ -262,16 +246,24 @@ TEST_F(Members, StartingAStudentsTestHandsThemToTheTestScreen) {
   ASSERT_EQ(screen->GetRows().size(), 2u);
   tk::Tap(screen->GetRows()[1]->GetTestButton());
   Settle();
-  ASSERT_EQ(testsStarted.size(), 1u);
-  EXPECT_EQ(testsStarted[0], std::make_pair(kGroupKey, slots[1].studentNo));
+  ASSERT_EQ(TestScreenStandIn::shown.size(), 1u);
+  EXPECT_EQ(TestScreenStandIn::shown[0], std::make_pair(kGroupKey, slots[1].studentNo));
   EXPECT_EQ(screen->GetRows()[1]->GetStudent()->TestStatus, 1);
   EXPECT_EQ(Stored()[1].testStatus, 1);
+  // The test screen is shown in place of the list, which comes back when it closes.
+  EXPECT_NE(Find<TestScreenStandIn>(), nullptr);
+  EXPECT_EQ(Find<GroupUserListLayer>(), nullptr);
+  main->PopMidLayer(true);
+  Advance(0.3f);
+  ASSERT_EQ(Find<GroupUserListLayer>(), screen);
   // A test in progress opens again without asking the server; closing waits for it.
-  const int starts = link->Sent(GroupCommand::TestStart);
+  const int starts = Link().Sent(GroupCommand::TestStart);
   tk::Tap(screen->GetRows()[1]->GetTestButton());
   Settle();
-  EXPECT_EQ(testsStarted.size(), 2u);
-  EXPECT_EQ(link->Sent(GroupCommand::TestStart), starts);
+  main->PopMidLayer(true);
+  Advance(0.3f);
+  EXPECT_EQ(TestScreenStandIn::shown.size(), 2u);
+  EXPECT_EQ(Link().Sent(GroupCommand::TestStart), starts);
   tk::Tap(screen->GetIssueButton());
   EXPECT_EQ(AwaitBoxAndClose(), Text("test.end.exist.ing"));
   // A finished student's test cannot start again.
@@ -283,27 +275,26 @@ TEST_F(Members, StartingAStudentsTestHandsThemToTheTestScreen) {
 }
 
 TEST_F(Members, LostRequestsShowTheirErrorAndLeaveTheScreensUsable) {
-  RegisterAndLogIn("lee", "academy!");
   GroupUserListLayer* screen = OpenGroup(1);
   ASSERT_NE(screen, nullptr);
   Enter(screen->GetRows()[0], {"Min", "100101", "18", "10"});
   // The save is lost: its error shows, and saving again works.
-  link->Drop(true);
+  Link().Drop(GroupCommand::StudentSave);
   tk::Tap(screen->GetSaveButton());
   Advance(0.3f);
   EXPECT_EQ(AwaitLossAndClose(), GetErrMsg(ComServerManager::ErrTimedOut));
-  link->Drop(false);
+  Link().StopDropping(GroupCommand::StudentSave);
   EXPECT_EQ(Save(screen), Text("msg.process.ok"));
 
   // The test request is lost: the popup shows the error and still closes.
   tk::Tap(screen->GetApplyButton());
   Settle();
   ASSERT_NE(Popup<GroupAskPopupLayer>(), nullptr);
-  link->Drop(true);
+  Link().Drop(GroupCommand::TestAsk);
   tk::Tap(Popup<GroupAskPopupLayer>()->GetApplyButton());
   Advance(0.3f);
   EXPECT_EQ(AwaitLossAndClose(), GetErrMsg(ComServerManager::ErrTimedOut));
-  link->Drop(false);
+  Link().StopDropping(GroupCommand::TestAsk);
   tk::Tap(Popup<GroupAskPopupLayer>()->GetApplyButton());
   Settle();
   EXPECT_EQ(AwaitBoxAndClose(), Text("msg.process.ok"));
@@ -311,7 +302,6 @@ TEST_F(Members, LostRequestsShowTheirErrorAndLeaveTheScreensUsable) {
 }
 
 TEST_F(Members, RepliesForAnotherUserOrGroupChangeNothing) {
-  RegisterAndLogIn("lee", "academy!");
   GroupUserListLayer* screen = OpenGroup(2);
   ASSERT_NE(screen, nullptr);
   Enter(screen->GetRows()[0], {"Min", "100101", "18", "10"});
@@ -348,7 +338,7 @@ TEST_F(Members, RepliesForAnotherUserOrGroupChangeNothing) {
   ASSERT_EQ(screen->GetRows().size(), 2u);
   EXPECT_EQ(screen->GetRows()[0]->GetNameBox()->getText(), "Min");
   EXPECT_EQ(screen->GetGroup()->Status, 0);
-  EXPECT_TRUE(testsStarted.empty());
+  EXPECT_TRUE(TestScreenStandIn::shown.empty());
   // The next save stores this group's own students.
   EXPECT_EQ(Save(screen), Text("msg.process.ok"));
   ASSERT_EQ(Stored().size(), 2u);
@@ -361,7 +351,6 @@ class MembersAtTheHighestPrice : public Members {
 };
 
 TEST_F(MembersAtTheHighestPrice, CostIsWorkedOutInSixtyFourBits) {
-  RegisterAndLogIn("lee", "academy!");
   GroupUserListLayer* screen = OpenGroup(5);
   ASSERT_NE(screen, nullptr);
   tk::Tap(screen->GetApplyButton());
@@ -376,14 +365,14 @@ TEST_F(MembersAtTheHighestPrice, CostIsWorkedOutInSixtyFourBits) {
   AppIni::getInstance()->TestPricePerStudent = -15000;
   tk::Tap(screen->GetApplyButton());
   Settle();
-  EXPECT_EQ(link->Sent(GroupCommand::TestPrice), 1);
+  EXPECT_EQ(Link().Sent(GroupCommand::TestPrice), 1);
   ask = Popup<GroupAskPopupLayer>();
   ASSERT_NE(ask, nullptr);
   EXPECT_EQ(ask->GetCostLabel()->getString(), Text("test.ask.msg.money.error"));
   EXPECT_FALSE(ask->GetApplyButton()->isEnabled());
   tk::Tap(ask->GetApplyButton());
   Settle();
-  EXPECT_EQ(link->Sent(GroupCommand::TestAsk), 0);
+  EXPECT_EQ(Link().Sent(GroupCommand::TestAsk), 0);
 }
 
 }  // namespace
