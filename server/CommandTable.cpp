@@ -1,35 +1,57 @@
 #include "server/CommandTable.h"
 
 #include "net/MsgDigest.h"
+#include "net/ProtocolNumbers.h"
 #include "platform/core/Log.h"
 
 namespace varnok::server {
+
+namespace Command = net::Command;
 
 CommandTable::CommandTable(const ServerConfig& config, Storage& storage,
                            const PasswordHasher& hasher, std::function<int64_t()> wallClock)
     : config_(config), storage_(storage), hasher_(hasher), wallClock_(std::move(wallClock)),
       sessions_(config.replayWindowMicros) {
   handlers_ = {
-      {6300, &CommandTable::OnServiceState},  {1000, &CommandTable::OnMainServer},
-      {1100, &CommandTable::OnSettings},      {1004, &CommandTable::OnServerList},
-      {1216, &CommandTable::OnSystemCodes},   {11072, &CommandTable::OnNotices},
-      {11070, &CommandTable::OnNotices},      {1032, &CommandTable::OnUpdatePackage},
-      {1340, &CommandTable::OnLogin},         {1342, &CommandTable::OnLogin},
-      {1320, &CommandTable::OnDeviceRegister}, {3718, &CommandTable::OnRegisterCheck},
-      {1298, &CommandTable::OnRegister},      {1370, &CommandTable::OnUserDetails},
-      {1302, &CommandTable::OnPasswordChange}, {1306, &CommandTable::OnEmailQuery},
-      {1304, &CommandTable::OnEmailChange},   {1308, &CommandTable::OnLostPassword},
-      {6000, &CommandTable::OnConfigSet},     {6004, &CommandTable::OnConfigChanged},
-      {1314, &CommandTable::OnLogout},        {1502, &CommandTable::OnLoginCount},
-      {11352, &CommandTable::OnPushRegister}, {4506, &CommandTable::OnSettingsScreen},
-      {3000, &CommandTable::OnGroupList},     {3012, &CommandTable::OnGroupList},
-      {3002, &CommandTable::OnGroupSave},     {3004, &CommandTable::OnGroupDelete},
-      {3006, &CommandTable::OnTestRequest},   {3008, &CommandTable::OnTestPrice},
-      {3014, &CommandTable::OnGroupStatus},   {3020, &CommandTable::OnStudentList},
-      {3024, &CommandTable::OnStudentSave},   {3606, &CommandTable::OnTestStart},
-      {3612, &CommandTable::OnAllBoards},     {4148, &CommandTable::OnBoardData},
-      {3610, &CommandTable::OnAddBoards},     {3602, &CommandTable::OnAddBoard},
-      {3504, &CommandTable::OnTestHistory},
+      {Command::ServiceStopInfo, &CommandTable::OnServiceState},
+      {Command::GetServer, &CommandTable::OnMainServer},
+      {Command::ReqSystemSettingDate, &CommandTable::OnSettings},
+      {Command::ReqServerInfo, &CommandTable::OnServerList},
+      {Command::SystemCode, &CommandTable::OnSystemCodes},
+      {Command::OfficialView, &CommandTable::OnNotices},
+      {Command::OfficialList, &CommandTable::OnNotices},
+      {Command::UpdateApkInfo, &CommandTable::OnUpdatePackage},
+      {Command::Login, &CommandTable::OnLogin},
+      {Command::LoginEdu, &CommandTable::OnLogin},
+      {Command::UserReg, &CommandTable::OnDeviceRegister},
+      {Command::RegisterCheck, &CommandTable::OnRegisterCheck},
+      {Command::Register, &CommandTable::OnRegister},
+      {Command::UserInfo2, &CommandTable::OnUserDetails},
+      {Command::PasswordChange, &CommandTable::OnPasswordChange},
+      {Command::EmailQuery, &CommandTable::OnEmailQuery},
+      {Command::EmailChange, &CommandTable::OnEmailChange},
+      {Command::LostPassword, &CommandTable::OnLostPassword},
+      {Command::ConfigSet, &CommandTable::OnConfigSet},
+      {Command::ConfigChanged, &CommandTable::OnConfigChanged},
+      {Command::Logout, &CommandTable::OnLogout},
+      {Command::UserLoginCount, &CommandTable::OnLoginCount},
+      {Command::PushRegister, &CommandTable::OnPushRegister},
+      {Command::SettingsScreen, &CommandTable::OnSettingsScreen},
+      {Command::GroupList, &CommandTable::OnGroupList},
+      {Command::GroupHistory, &CommandTable::OnGroupList},
+      {Command::GroupSave, &CommandTable::OnGroupSave},
+      {Command::GroupDelete, &CommandTable::OnGroupDelete},
+      {Command::TestRequest, &CommandTable::OnTestRequest},
+      {Command::TestPrice, &CommandTable::OnTestPrice},
+      {Command::GroupStatus, &CommandTable::OnGroupStatus},
+      {Command::StudentList, &CommandTable::OnStudentList},
+      {Command::StudentSave, &CommandTable::OnStudentSave},
+      {Command::TestStart, &CommandTable::OnTestStart},
+      {Command::AllBoards, &CommandTable::OnAllBoards},
+      {Command::BoardData, &CommandTable::OnBoardData},
+      {Command::AddBoards, &CommandTable::OnAddBoards},
+      {Command::AddBoard, &CommandTable::OnAddBoard},
+      {Command::TestHistory, &CommandTable::OnTestHistory},
   };
 }
 

@@ -61,7 +61,7 @@ JDMsgPtr CommandTable::LoginReply(Call& call, AccountRecord& account, uint16_t r
     if (old.userNo == account.userNo && !(old.client == call.client)) {
       VLOG("user %u logged in elsewhere; telling %s:%d", account.userNo, old.client.host.c_str(),
            old.client.port);
-      call.out.pushes.push_back({old.client, old.socketIndex, MakePush(8010, [&](JDMsgClass& m) {
+      call.out.pushes.push_back({old.client, old.socketIndex, MakePush(net::Command::LoggedInElsewhere, [&](JDMsgClass& m) {
                                    m.push(account.userNo);
                                  })});
     }
@@ -90,11 +90,11 @@ JDMsgPtr CommandTable::LoginReply(Call& call, AccountRecord& account, uint16_t r
 
   // The client's clock follows the server's; an announced stop is told at once.
   int64_t now = call.now;
-  call.out.pushes.push_back({call.client, call.socketIndex, MakePush(1021, [&](JDMsgClass& m) {
+  call.out.pushes.push_back({call.client, call.socketIndex, MakePush(net::Command::ServerTimePush, [&](JDMsgClass& m) {
                                m.push(static_cast<int64_t>(now));
                              })});
   if (config_.stopStart != 0 && config_.stopEnd > now && config_.stopStart - now <= kAnnounceMicros) {
-    call.out.pushes.push_back({call.client, call.socketIndex, MakePush(6330, [&](JDMsgClass& m) {
+    call.out.pushes.push_back({call.client, call.socketIndex, MakePush(net::Command::ServiceStopPush, [&](JDMsgClass& m) {
                                  m.push(static_cast<int16_t>(0));
                                  m.push(static_cast<int64_t>(config_.stopStart));
                                  m.push(static_cast<int64_t>(config_.stopEnd));
@@ -160,7 +160,7 @@ JDMsgPtr CommandTable::OnDeviceRegister(Call& call) {
       throw RequestError(kErrWithText, "This device is registered with another password.");
     }
     if (call.request.MsgNo <= existing->lastLoginMsgNo) throw RequestError(kErrReplay);
-    return LoginReply(call, *existing, 1321);
+    return LoginReply(call, *existing, net::Command::UserRegReply);
   }
   AccountRecord a;
   a.name = name;
@@ -178,7 +178,7 @@ JDMsgPtr CommandTable::OnDeviceRegister(Call& call) {
   storage_.InsertAccount(a);
   History(a.userNo, "device registered", call.now);
   VLOG("device account %u registered", a.userNo);
-  return LoginReply(call, a, 1321);
+  return LoginReply(call, a, net::Command::UserRegReply);
 }
 
 JDMsgPtr CommandTable::OnRegisterCheck(Call& call) {

@@ -106,7 +106,7 @@ JDMsgPtr CommandTable::OnSystemCodes(Call& call) {
 JDMsgPtr CommandTable::OnNotices(Call& call) {
   // The asking user's number may follow; notices are the same for everyone, so the body is
   // not needed (the settings screen's request has no fixed body).
-  if (call.request.Command == 11072) {
+  if (call.request.Command == net::Command::OfficialView) {
     call.body.U32();
     call.body.Finish();
   }

@@ -66,7 +66,7 @@ JDMsgPtr CommandTable::OnGroupList(Call& call) {
   int64_t cursor = call.body.I64();
   call.body.Finish();
   AddressSession(call, userNo);
-  GroupListKind kind = call.request.Command == 3012 ? GroupListKind::History : GroupListKind::Current;
+  GroupListKind kind = call.request.Command == net::Command::GroupHistory ? GroupListKind::History : GroupListKind::Current;
   auto groups = storage_.ListGroups(userNo, kind, cursor, config_.groupPageSize);
   JDMsgPtr r = Reply(call);
   r->push(userNo);

@@ -3,12 +3,18 @@
 // The result of a test is decided here once every board of it has ended:
 // - a board's level is recomputed from its sums by the step table: strength = (student worth
 //   sum - computer worth sum) / student moves; the level is the AStep of the first row whose
-//   ScoreLimit is above the strength; no measured move, or the weakest row, gives the
-//   greatest AStep + 1 (weaker than the table);
+//   ScoreLimit is above the strength, the row with the greatest ScoreLimit when it is above
+//   every limit; no measured move, or the weakest row, gives the greatest AStep + 1 (weaker
+//   than the table);
 // - a board passes when the test's try level is greater than or equal to its level;
 // - the test passes (result 1) when more than half of its boards pass, otherwise fails (0);
 // - the result level is the median of the board levels (for an even count the weaker of the
 //   two middle levels).
+//
+// Saves carry absolute sums and no sequence number, so a resent or overtaken save could undo
+// progress. A save is therefore ignored (the stored board is answered) when it holds fewer
+// move bytes than the stored board, and an ended board (status 2) is final: it never goes
+// back to playing and counts once towards the test's result.
 #include <algorithm>
 
 #include "platform/core/Log.h"
@@ -27,11 +33,16 @@ int16_t CommandTable::BoardLevel(const BoardRecord& b) const {
   int level = greatest;
   if (b.studentMoves > 0) {
     int64_t strength = (static_cast<int64_t>(b.studentWorth) - b.computerWorth) / b.studentMoves;
+    const StepRow* found = nullptr;
+    const StepRow* strongest = nullptr;
     for (const auto& s : config_.steps) {
-      if (s.scoreLimit > strength) {
-        level = s.aStep;
-        break;
-      }
+      if (!found && s.scoreLimit > strength) found = &s;
+      if (!strongest || s.scoreLimit > strongest->scoreLimit) strongest = &s;
+    }
+    if (found) {
+      level = found->aStep;
+    } else if (strongest) {
+      level = strongest->aStep;
     }
   }
   if (level == greatest) level = greatest + 1;
@@ -83,6 +94,12 @@ std::pair<BoardRecord, TestRecord> CommandTable::SaveBoard(const BoardRecord& se
   // A finished test, or a board already stored as ended, is final: resends change nothing.
   if (test->state == 2 || (stored != boards.end() && stored->status == 2)) {
     if (stored == boards.end()) throw RequestError(kErrWrongState);
+    return {*stored, *test};
+  }
+  // An older save overtaken by a newer one (or resent after it) would take moves back.
+  if (stored != boards.end() && sent.moves.size() < stored->moves.size()) {
+    VLOG("save of board %d of student %u with %zu move bytes ignored: %zu stored", sent.boardNo, sent.studentNo,
+         sent.moves.size(), stored->moves.size());
     return {*stored, *test};
   }
   BoardRecord b = sent;

@@ -124,6 +124,11 @@ void Apply(ServerConfig& c, AbstractConfiguration& p) {
   if (p.hasProperty("security.replay.window.seconds")) c.replayWindowMicros *= 1000000;
   integer("server.reply.cache.per.sender", c.replyCachePerSender, 1, 100000);
   integer("server.reply.cache.bytes.per.sender", c.replyCacheBytesPerSender, 1024, 1 << 30);
+  integer("server.reply.cache.bytes", c.replyCacheBytes, 65536, 1LL << 40);
+  integer("server.assembly.per.sender", c.assemblyPerSender, 1, 1000);
+  integer("server.assembly.bytes", c.assemblyBytes, 65536, 1LL << 40);
+  integer("server.assembly.seconds", c.assemblyMicros, 1, 3600);
+  if (p.hasProperty("server.assembly.seconds")) c.assemblyMicros *= 1000000;
 
   text("storage.path", c.databasePath);
   integer("security.pbkdf2.iterations", c.pbkdf2Iterations, 1, 100000000);

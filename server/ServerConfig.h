@@ -71,6 +71,11 @@ struct ServerConfig {
   int64_t replayWindowMicros = 60000000;
   int replyCachePerSender = 256;     // stored replies kept per sender address
   int replyCacheBytesPerSender = 262144;  // and at most this many bytes of them
+  int64_t replyCacheBytes = 64LL << 20;   // all senders' stored replies together (LRU sender out)
+  // Incomplete multi-part messages: per sender, in all (by bytes) and how long one may wait.
+  int assemblyPerSender = 4;
+  int64_t assemblyBytes = 16LL << 20;
+  int64_t assemblyMicros = 10000000;
 
   // Storage and security.
   std::string databasePath = "data/varnok.db";

@@ -14,14 +14,27 @@ namespace varnok::server {
 namespace {
 constexpr int64_t kSenderIdleMicros = 10LL * 60 * 1000000;
 constexpr int64_t kExpireEveryMicros = 1000000;
-constexpr size_t kMaxAssemblies = 20000;
+constexpr int64_t kDropSummaryMicros = 10000000;
+constexpr size_t kSummarySenders = 1000;
 constexpr size_t kMaxOutgoing = 50000;
+
+net::AssemblyLimits AssemblyLimitsOf(const ServerConfig& c) {
+  net::AssemblyLimits l;
+  l.maxParts = c.maxMessageBytes / net::kMaxPayload + 1;
+  l.maxPerSender = static_cast<size_t>(c.assemblyPerSender);
+  l.maxBytes = static_cast<size_t>(c.assemblyBytes);
+  // Entries are bounded by bytes; this only keeps the bookkeeping of tiny ones in check.
+  l.maxEntries = l.maxBytes / (net::AssemblyTable::kEntryOverhead + net::AssemblyTable::kPartOverhead);
+  l.maxAgeMicros = c.assemblyMicros;
+  l.logParts = false;  // anyone can send parts; the drop summary speaks for them
+  return l;
+}
 }  // namespace
 
 UdpServer::UdpServer(const ServerConfig& config, CommandTable& table,
                      std::shared_ptr<platform::Clock> clock, Storage* storage)
     : config_(config), table_(table), clock_(std::move(clock)), storage_(storage),
-      buffer_(65536) {}
+      assembly_(AssemblyLimitsOf(config)), buffer_(65536) {}
 
 UdpServer::~UdpServer() = default;
 
@@ -74,6 +87,10 @@ void UdpServer::RunOnce(int64_t timeoutMicros) {
       }
     }
   }
+  Step();
+}
+
+void UdpServer::Step() {
   if (!batch_.empty()) RunBatch();
   Resend();
   int64_t now = clock_->NowMicros();
@@ -81,6 +98,7 @@ void UdpServer::RunOnce(int64_t timeoutMicros) {
     lastExpire_ = now;
     Expire();
   }
+  if (drops_.count > 0 && now - drops_.since >= kDropSummaryMicros) LogDropped(now);
 }
 
 void UdpServer::Receive(size_t socketIndex) {
@@ -99,17 +117,47 @@ void UdpServer::Receive(size_t socketIndex) {
       return;  // would block: nothing more queued
     }
     if (n <= 0) return;
-    ++stats_.datagrams;
-    ClientAddress from{sender.host().toString(), sender.port()};
-    if (n > net::kMaxDatagram) {
-      ++stats_.badPackets;
-      VLOG("datagram of %d bytes from %s:%d dropped", n, from.host.c_str(), from.port);
-      continue;
-    }
-    for (const auto& span : net::SplitDatagram(buffer_.data(), static_cast<size_t>(n))) {
-      HandlePacket(socketIndex, from, buffer_.data() + span.offset, span.size);
-    }
+    HandleDatagram(socketIndex, ClientAddress{sender.host().toString(), sender.port()},
+                   buffer_.data(), static_cast<size_t>(n));
   }
+}
+
+void UdpServer::HandleDatagram(size_t socketIndex, const ClientAddress& from, const uint8_t* data,
+                               size_t n) {
+  ++stats_.datagrams;
+  if (n > static_cast<size_t>(net::kMaxDatagram)) {
+    ++stats_.badPackets;
+    NoteDropped(from, "oversized datagram");
+    return;
+  }
+  auto spans = net::SplitDatagram(data, n, false);
+  if (spans.empty()) {
+    ++stats_.badPackets;
+    NoteDropped(from, "datagram without a packet");
+  }
+  for (const auto& span : spans) HandlePacket(socketIndex, from, data + span.offset, span.size);
+}
+
+void UdpServer::NoteDropped(const ClientAddress& from, const char* what) {
+  ++stats_.dropped;
+  if (drops_.count == 0) drops_.since = clock_->NowMicros();
+  ++drops_.count;
+  ++drops_.reasons[what];
+  if (drops_.senders.size() < kSummarySenders) drops_.senders.insert(from);
+  drops_.last = from;
+}
+
+void UdpServer::LogDropped(int64_t now) {
+  // One line per interval, however fast bad datagrams arrive: a flood must not fill the disk.
+  std::string reasons;
+  for (const auto& [what, count] : drops_.reasons) {
+    reasons += (reasons.empty() ? "" : ", ") + std::to_string(count) + " " + what;
+  }
+  VLOG("dropped %llu in %lld s from %s%zu senders (last %s:%d): %s",
+       static_cast<unsigned long long>(drops_.count), static_cast<long long>((now - drops_.since) / 1000000),
+       drops_.senders.size() >= kSummarySenders ? "at least " : "", drops_.senders.size(),
+       drops_.last.host.c_str(), drops_.last.port, reasons.c_str());
+  drops_ = DropSummary{};
 }
 
 void UdpServer::HandlePacket(size_t socketIndex, const ClientAddress& from, const uint8_t* data,
@@ -118,30 +166,24 @@ void UdpServer::HandlePacket(size_t socketIndex, const ClientAddress& from, cons
   int check = net::ParsePacketHeader(data, n, h);
   if (check != net::kPacketSound) {
     ++stats_.badPackets;
-    VLOG("bad packet (%d) of %d bytes from %s:%d", check, static_cast<int>(n), from.host.c_str(),
-         from.port);
+    NoteDropped(from, "bad packet header");
     return;
   }
   Key key{from, h.msgNo};
   switch (h.kind) {
     case net::kPacketData: {
-      int maxParts = config_.maxMessageBytes / net::kMaxPayload + 1;
-      if (h.count < 1 || h.count > maxParts || h.index < 0 || h.index >= h.count) {
+      // The table bounds parts, entries and bytes itself; a single part never waits in it.
+      ByteBufferPtr whole;
+      auto result = assembly_.Add(h, data + net::kPacketHeaderSize, n - net::kPacketHeaderSize,
+                                  ABSocketAddress(from.host, from.port), clock_->NowMicros(), whole);
+      if (result == net::AssemblyResult::Rejected) {
         ++stats_.badPackets;
-        VLOG("data packet part %d/%d from %s:%d dropped", h.index, h.count, from.host.c_str(),
-             from.port);
+        NoteDropped(from, "data part out of range");
         return;
       }
       // Every data part is acknowledged, repeats too, so that a lost OK is made good.
       ByteBufferPtr ok = net::BuildOkPacket(h);
       Send(socketIndex, from, ok->data, static_cast<size_t>(ok->len));
-      if (assembly_.Size() >= kMaxAssemblies) {
-        ++stats_.badPackets;
-        return;
-      }
-      ByteBufferPtr whole;
-      auto result = assembly_.Add(h, data + net::kPacketHeaderSize, n - net::kPacketHeaderSize,
-                                  ABSocketAddress(from.host, from.port), clock_->NowMicros(), whole);
       if (result != net::AssemblyResult::Complete) return;
       batch_.push_back({socketIndex, from, whole});
       return;
@@ -204,6 +246,8 @@ void UdpServer::RunBatch() {
           q.bytes.assign(err->Bytes(), err->Bytes() + err->Length);
           if (stored != nullptr) {
             sender->second.bytes = sender->second.bytes - stored->reply.size() + q.bytes.size();
+            sender->second.charged = sender->second.charged - stored->reply.size() + q.bytes.size();
+            cacheBytes_ = cacheBytes_ - stored->reply.size() + q.bytes.size();
             stored->reply = q.bytes;
           }
         } else if (stored != nullptr) {
@@ -223,25 +267,23 @@ void UdpServer::HandleMessage(const Incoming& in, std::vector<Queued>& out) {
   ByteBufferPtr bytes = in.bytes;
   if (bytes->len > config_.maxMessageBytes) {
     ++stats_.badMessages;
-    VLOG("message of %d bytes from %s:%d dropped", bytes->len, from.host.c_str(), from.port);
+    NoteDropped(from, "oversized message");
     return;
   }
   JDMsgPtr msg(JDMsgClass::create(bytes.get(), ABSocketAddress(from.host, from.port)));
   msg->ParseHeader();
   if (msg->Status != JDMsgClass::StatusOk) {
     ++stats_.badMessages;
-    VLOG("message from %s:%d dropped: header error %d", from.host.c_str(), from.port, msg->Status);
+    NoteDropped(from, "bad message header");
     return;
   }
   std::vector<uint8_t> header(bytes->data, bytes->data + JDMsgClass::HeaderSize);
-  SenderCache& sender = cache_[from];
-  sender.lastSeen = clock_->NowMicros();
+  SenderCache& sender = TouchSender(from);
   auto cached = sender.replies.find(msg->MsgNo);
   if (cached != sender.replies.end()) {
     if (cached->second.requestHeader != header) {
       ++stats_.badMessages;
-      VLOG("cmd[%d] msgno %lld from %s:%d reuses a number with other content; dropped",
-           msg->Command, static_cast<long long>(msg->MsgNo), from.host.c_str(), from.port);
+      NoteDropped(from, "message number reused with other content");
       return;
     }
     // A resent request: its stored reply goes out again, nothing runs twice.
@@ -259,15 +301,7 @@ void UdpServer::HandleMessage(const Incoming& in, std::vector<Queued>& out) {
     entry.reply.assign(result.reply->Bytes(), result.reply->Bytes() + result.reply->Length);
     out.push_back({in.socketIndex, from, entry.reply, msg->MsgNo, msg->Command, true});
   }
-  sender.bytes += entry.reply.size();
-  sender.replies[msg->MsgNo] = std::move(entry);
-  // The oldest numbers go first; a resend of one of them is then refused as a replay.
-  while (sender.replies.size() > 1 &&
-         (static_cast<int>(sender.replies.size()) > config_.replyCachePerSender ||
-          sender.bytes > static_cast<size_t>(config_.replyCacheBytesPerSender))) {
-    sender.bytes -= sender.replies.begin()->second.reply.size();
-    sender.replies.erase(sender.replies.begin());
-  }
+  StoreReply(sender, msg->MsgNo, std::move(entry));
   for (const auto& p : result.pushes) {
     size_t index = p.socketIndex >= 0 && static_cast<size_t>(p.socketIndex) < sockets_.size()
                        ? static_cast<size_t>(p.socketIndex)
@@ -278,7 +312,62 @@ void UdpServer::HandleMessage(const Incoming& in, std::vector<Queued>& out) {
   }
 }
 
+UdpServer::SenderCache& UdpServer::TouchSender(const ClientAddress& from) {
+  auto it = cache_.find(from);
+  if (it == cache_.end()) {
+    it = cache_.emplace(from, SenderCache{}).first;
+    it->second.recency = recency_.insert(recency_.end(), from);
+    it->second.charged = kSenderOverhead;
+    cacheBytes_ += kSenderOverhead;
+  } else {
+    recency_.splice(recency_.end(), recency_, it->second.recency);
+  }
+  it->second.lastSeen = clock_->NowMicros();
+  return it->second;
+}
+
+void UdpServer::StoreReply(SenderCache& sender, int64_t msgNo, CachedReply entry) {
+  auto old = sender.replies.find(msgNo);
+  if (old != sender.replies.end()) EraseReply(sender, old);
+  size_t charge = entry.reply.size() + entry.requestHeader.size() + kCachedReplyOverhead;
+  sender.bytes += entry.reply.size();
+  sender.charged += charge;
+  cacheBytes_ += charge;
+  sender.replies.emplace(msgNo, std::move(entry));
+  // The oldest numbers go first; a resend of one of them is then refused as a replay.
+  while (sender.replies.size() > 1 &&
+         (static_cast<int>(sender.replies.size()) > config_.replyCachePerSender ||
+          sender.bytes > static_cast<size_t>(config_.replyCacheBytesPerSender))) {
+    EraseReply(sender, sender.replies.begin());
+  }
+  // Then the senders heard from least recently lose their stored replies, so that the memory
+  // of all caches stays bounded however many addresses send (the sender just served is the
+  // most recent one and goes last).
+  while (cacheBytes_ > static_cast<size_t>(config_.replyCacheBytes) && recency_.size() > 1) {
+    EraseSender(cache_.find(recency_.front()));
+  }
+}
+
+void UdpServer::EraseReply(SenderCache& sender, std::map<int64_t, CachedReply>::iterator it) {
+  size_t charge = it->second.reply.size() + it->second.requestHeader.size() + kCachedReplyOverhead;
+  sender.bytes -= it->second.reply.size();
+  sender.charged -= charge;
+  cacheBytes_ -= charge;
+  sender.replies.erase(it);
+}
+
+void UdpServer::EraseSender(std::map<ClientAddress, SenderCache>::iterator it) {
+  cacheBytes_ -= it->second.charged;
+  recency_.erase(it->second.recency);
+  cache_.erase(it);
+}
+
 void UdpServer::Send(size_t socketIndex, const ClientAddress& to, const uint8_t* data, size_t n) {
+  if (transmit_) {
+    transmit_(socketIndex, to, data, n);
+    return;
+  }
+  if (socketIndex >= sockets_.size()) return;
   try {
     sockets_[socketIndex]->sendTo(data, static_cast<int>(n), Poco::Net::SocketAddress(to.host, to.port));
   } catch (const Poco::Exception& e) {
@@ -330,8 +419,11 @@ void UdpServer::Resend() {
 void UdpServer::Expire() {
   int64_t now = clock_->NowMicros();
   assembly_.Expire(now);
-  for (auto it = cache_.begin(); it != cache_.end();) {
-    it = now - it->second.lastSeen > kSenderIdleMicros ? cache_.erase(it) : std::next(it);
+  // The least recent senders are at the front: stop at the first one still active.
+  while (!recency_.empty()) {
+    auto it = cache_.find(recency_.front());
+    if (now - it->second.lastSeen <= kSenderIdleMicros) break;
+    EraseSender(it);
   }
 }
 

@@ -10,8 +10,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <list>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,7 @@ struct UdpServerStats {
   uint64_t repliesFromCache = 0;
   uint64_t resends = 0;
   uint64_t batches = 0;
+  uint64_t dropped = 0;  // datagrams, packets and messages dropped, all reasons
 };
 
 class UdpServer {
@@ -55,7 +59,25 @@ class UdpServer {
   // Loops RunOnce until stop becomes true.
   void Run(const std::atomic<bool>& stop);
 
+  // Handles one datagram as if it had arrived on socket socketIndex from `from`; Step() then
+  // executes what became complete. Tests and fuzzing drive the server without sockets so.
+  void HandleDatagram(size_t socketIndex, const ClientAddress& from, const uint8_t* data, size_t n);
+  // Executes the complete requests that arrived, sends due resends and, once a second,
+  // expires old state and logs the summary of what was dropped.
+  void Step();
+  // Sends every outgoing datagram through transmit instead of the sockets (tests, fuzzing).
+  using Transmit = std::function<void(size_t socketIndex, const ClientAddress& to, const uint8_t* data, size_t n)>;
+  void SetTransmit(Transmit transmit) { transmit_ = std::move(transmit); }
+
   const UdpServerStats& Stats() const { return stats_; }
+  // Bytes held by all senders' stored replies, bookkeeping included, and their sender count.
+  size_t ReplyCacheBytes() const { return cacheBytes_; }
+  size_t ReplyCacheSenders() const { return cache_.size(); }
+  const net::AssemblyTable& Assembly() const { return assembly_; }
+
+  // Bookkeeping bytes counted for each stored reply and each sender besides the bytes.
+  static constexpr size_t kCachedReplyOverhead = 120;
+  static constexpr size_t kSenderOverhead = 200;
 
  private:
   struct Key {
@@ -78,8 +100,10 @@ class UdpServer {
   };
   struct SenderCache {
     std::map<int64_t, CachedReply> replies;
-    size_t bytes = 0;  // reply bytes held
+    size_t bytes = 0;    // reply bytes held (the per-sender bound)
+    size_t charged = 0;  // bytes counted against the global budget
     int64_t lastSeen = 0;
+    std::list<ClientAddress>::iterator recency;  // place in the least-recent-first order
   };
 
   // A complete incoming message waiting for its batch.
@@ -108,6 +132,15 @@ class UdpServer {
                    int64_t msgNo);
   void Resend();
   void Expire();
+  // The sender's cache, created when absent, moved to the most recent end.
+  SenderCache& TouchSender(const ClientAddress& from);
+  // Stores a reply and trims the sender's cache, then all caches to the global budget.
+  void StoreReply(SenderCache& sender, int64_t msgNo, CachedReply entry);
+  void EraseReply(SenderCache& sender, std::map<int64_t, CachedReply>::iterator it);
+  void EraseSender(std::map<ClientAddress, SenderCache>::iterator it);
+  // Counts a dropped datagram, packet or message; the reasons are logged once per interval.
+  void NoteDropped(const ClientAddress& from, const char* what);
+  void LogDropped(int64_t now);
 
   const ServerConfig& config_;
   CommandTable& table_;
@@ -118,6 +151,17 @@ class UdpServer {
   net::AssemblyTable assembly_;
   std::map<Key, Outgoing> outgoing_;
   std::map<ClientAddress, SenderCache> cache_;
+  std::list<ClientAddress> recency_;  // least recently heard sender first
+  size_t cacheBytes_ = 0;
+  Transmit transmit_;
+  // What was dropped since the last summary line.
+  struct DropSummary {
+    uint64_t count = 0;
+    std::map<std::string, uint64_t> reasons;
+    std::set<ClientAddress> senders;  // at most kSummarySenders kept
+    ClientAddress last;
+    int64_t since = 0;
+  } drops_;
   int64_t lastExpire_ = 0;
   std::vector<uint8_t> buffer_;
   UdpServerStats stats_;

@@ -32,6 +32,17 @@ class AIEngineService {
   virtual bool PB_PutStone(int16_t pos, int16_t colour) = 0;
   // Result of the last PB_PutStone: 1 when it was accepted, else 0.
   virtual int16_t PB_GetRet() = 0;
+
+  // Starts choosing the engine's move for that colour in the engine's own thread, so that
+  // the caller never waits while it thinks: PB_GetLastWorthFlag reads non-zero until the
+  // choice is made, then PB_GetAIEnginePos2 holds it. By default the choice is made at once.
+  virtual void PB_GetAIEnginePosThread(int16_t colour) { PB_GetAIEnginePos(colour); }
+  // False when the engine cannot answer (none started, or it failed since the last
+  // PB_InitGame): its reads of 0 are then no move and no value, only the absence of one.
+  virtual bool PB_IsReady() { return true; }
+  // Ends work that does not come back (an engine that hangs): the busy flag falls soon after,
+  // the engine answers 0 and the next PB_InitGame starts it again. Nothing by default.
+  virtual void PB_Abort() {}
 };
 
 // Installs the engine the bridge talks to from now on (null: no engine, every call reads 0).

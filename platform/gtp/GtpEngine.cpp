@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 
 #include "platform/core/Deployment.h"
@@ -73,6 +74,7 @@ void GtpEngine::JoinWorker() {
 
 bool GtpEngine::Fail(const std::string& why) {
   VLOG("engine failed, answering 0 until the next board: %s", why.c_str());
+  pid_ = -1;
   client_.Stop();
   broken_ = true;
   fed_.reset();
@@ -181,6 +183,7 @@ bool GtpEngine::PB_InitGame(int16_t size, int16_t handicap) {
   }
   size_ = size;
   if (broken_ || !client_.Running()) {
+    pid_ = -1;
     client_.Stop();
     level_ = 0;
     if (!client_.Start(settings_.command)) {
@@ -188,6 +191,7 @@ bool GtpEngine::PB_InitGame(int16_t size, int16_t handicap) {
       broken_ = true;
       return false;
     }
+    pid_ = client_.Pid();
   }
   broken_ = false;
   char komi[32];
@@ -308,6 +312,39 @@ int16_t GtpEngine::PB_GetLastWorth2(int16_t which) {
 bool GtpEngine::PB_GetAIEnginePos(int16_t colour) {
   JoinWorker();
   std::lock_guard<std::mutex> lock(mutex_);
+  return Choose(colour);
+}
+
+void GtpEngine::PB_GetAIEnginePosThread(int16_t colour) {
+  JoinWorker();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    chosen_ = 0;
+    if (broken_) return;
+    busy_ = 1;
+  }
+  worker_ = std::thread([this, colour] {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      Choose(colour);
+    }
+    busy_ = 0;
+  });
+}
+
+bool GtpEngine::PB_IsReady() { return !broken_.load(); }
+
+void GtpEngine::PB_Abort() {
+  // The worker holds the lock while it waits for the engine; ending the process ends that
+  // wait at once (the pipe closes), the worker fails the board and lets the busy flag fall.
+  const int pid = pid_.load();
+  if (busy_.load() && pid > 0) {
+    VLOG("engine does not come back; stopping process %d", pid);
+    kill(pid, SIGKILL);
+  }
+}
+
+bool GtpEngine::Choose(int16_t colour) {
   chosen_ = 0;
   choice_.reset();
   if (broken_ || (colour != 1 && colour != 2)) return false;

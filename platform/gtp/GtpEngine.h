@@ -73,6 +73,9 @@ class GtpEngine final : public AIEngineService {
   int16_t PB_GetAIEnginePos2() override;
   bool PB_PutStone(int16_t pos, int16_t colour) override;
   int16_t PB_GetRet() override;
+  void PB_GetAIEnginePosThread(int16_t colour) override;
+  bool PB_IsReady() override;
+  void PB_Abort() override;
 
   // True while the engine process is up and in step with the board.
   bool Healthy();
@@ -107,6 +110,7 @@ class GtpEngine final : public AIEngineService {
   std::optional<Stone> Decode(int16_t pos, int16_t colour) const;
   bool FlushFed();
   void Evaluate(FedStone fed);
+  bool Choose(int16_t colour);
   void JoinWorker();
 
   GtpEngineSettings settings_;
@@ -125,6 +129,7 @@ class GtpEngine final : public AIEngineService {
   std::atomic<int16_t> chosen_{0};
   std::atomic<int16_t> ret_{0};
   int level_ = 0;  // the level last set in the engine, 0 = its own
+  std::atomic<int> pid_{-1};  // the engine process, readable without the lock (PB_Abort)
 };
 
 // Installs a GtpEngine built from the deployment settings as the bridge's engine; returns it.

@@ -3,7 +3,9 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -90,6 +92,8 @@ class TrueTypeFont : public FontMetrics {
       : bytes_(std::move(bytes)), face_(face), size_(size) {
     lineHeight_ = static_cast<float>(face_->size->metrics.height) / 64.f;
     if (lineHeight_ <= 0) lineHeight_ = size_ * 1.2f;
+    ascender_ = static_cast<float>(face_->size->metrics.ascender) / 64.f;
+    if (ascender_ <= 0 || ascender_ > lineHeight_) ascender_ = lineHeight_ * 0.8f;
   }
   ~TrueTypeFont() override { FT_Done_Face(face_); }
   float advance(char32_t cp) override {
@@ -112,13 +116,40 @@ class TrueTypeFont : public FontMetrics {
   }
   float lineHeight() const override { return lineHeight_; }
   bool isReal() const override { return true; }
+  float ascender() const override { return ascender_; }
+  const GlyphImage* glyph(char32_t cp) override {
+    auto it = glyphs_.find(cp);
+    if (it != glyphs_.end()) return it->second.get();
+    std::unique_ptr<GlyphImage> g;
+    const FT_UInt index = FT_Get_Char_Index(face_, cp);
+    if (FT_Load_Glyph(face_, index, FT_LOAD_DEFAULT) == 0 &&
+        FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_NORMAL) == 0) {
+      const FT_Bitmap& bm = face_->glyph->bitmap;
+      g = std::make_unique<GlyphImage>();
+      g->left = face_->glyph->bitmap_left;
+      g->top = face_->glyph->bitmap_top;
+      if (bm.pixel_mode == FT_PIXEL_MODE_GRAY && bm.buffer) {
+        g->width = static_cast<int>(bm.width);
+        g->height = static_cast<int>(bm.rows);
+        g->coverage.resize(static_cast<size_t>(g->width) * static_cast<size_t>(g->height));
+        for (int y = 0; y < g->height; ++y)
+          std::memcpy(g->coverage.data() + static_cast<size_t>(y) * static_cast<size_t>(g->width),
+                      bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch, static_cast<size_t>(g->width));
+      }
+    }
+    const GlyphImage* out = g.get();
+    glyphs_[cp] = std::move(g);
+    return out;
+  }
 
  private:
   std::shared_ptr<std::string> bytes_;  // FreeType reads glyphs from this buffer
   FT_Face face_;
   float size_;
   float lineHeight_;
+  float ascender_;
   std::unordered_map<char32_t, float> advances_;
+  std::unordered_map<char32_t, std::unique_ptr<GlyphImage>> glyphs_;
 };
 
 class Estimate : public FontMetrics {
@@ -147,7 +178,20 @@ class BitmapFont : public FontMetrics {
   }
   float lineHeight() const override { return lineH / scale; }
   bool isReal() const override { return true; }
+  float ascender() const override { return base / scale; }
+  const BitmapChar* bitmapChar(char32_t cp) const override {
+    auto it = chars.find(cp);
+    return it == chars.end() ? nullptr : &it->second;
+  }
+  std::string pagePath(int page) const override {
+    auto it = pages.find(page);
+    return it == pages.end() ? std::string() : it->second;
+  }
+  float pageScale() const override { return scale; }
   std::unordered_map<char32_t, float> advances;
+  std::unordered_map<char32_t, BitmapChar> chars;
+  std::map<int, std::string> pages;
+  float base = 0;
   std::unordered_map<uint64_t, float> kernings;
   float lineH = 0;
   float scale = 1;
@@ -204,12 +248,35 @@ std::shared_ptr<FontMetrics> OpenBitmapFont(const std::string& path, float conte
   while (std::getline(in, line)) {
     if (line.rfind("common ", 0) == 0) {
       font->lineH = static_cast<float>(FntValue(line, "lineHeight", 0));
+      font->base = static_cast<float>(FntValue(line, "base", 0));
       sawCommon = true;
+    } else if (line.rfind("page ", 0) == 0) {
+      // page id=0 file="name.png": the picture lies beside the .fnt file; a name that climbs
+      // out of that folder is refused.
+      const long id = FntValue(line, "id", -1);
+      const size_t q = line.find("file=\"");
+      if (id < 0 || id > 255 || q == std::string::npos) continue;
+      const size_t end = line.find('"', q + 6);
+      if (end == std::string::npos) continue;
+      const std::string file = line.substr(q + 6, end - q - 6);
+      if (file.empty() || file.find("..") != std::string::npos || file[0] == '/') continue;
+      const size_t slash = path.find_last_of('/');
+      font->pages[static_cast<int>(id)] =
+          (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + file;
     } else if (line.rfind("char ", 0) == 0) {
       const long id = FntValue(line, "id", -1);
       const long adv = FntValue(line, "xadvance", -1);
       if (id < 0 || id > 0x10FFFF || adv < 0) continue;
       font->advances[static_cast<char32_t>(id)] = static_cast<float>(adv);
+      BitmapChar ch;
+      ch.x = static_cast<int>(std::clamp(FntValue(line, "x", 0), 0L, 65535L));
+      ch.y = static_cast<int>(std::clamp(FntValue(line, "y", 0), 0L, 65535L));
+      ch.width = static_cast<int>(std::clamp(FntValue(line, "width", 0), 0L, 4096L));
+      ch.height = static_cast<int>(std::clamp(FntValue(line, "height", 0), 0L, 4096L));
+      ch.xoffset = static_cast<int>(std::clamp(FntValue(line, "xoffset", 0), -4096L, 4096L));
+      ch.yoffset = static_cast<int>(std::clamp(FntValue(line, "yoffset", 0), -4096L, 4096L));
+      ch.page = static_cast<int>(std::clamp(FntValue(line, "page", 0), 0L, 255L));
+      font->chars[static_cast<char32_t>(id)] = ch;
     } else if (line.rfind("kerning ", 0) == 0) {
       const long a = FntValue(line, "first", -1), b = FntValue(line, "second", -1);
       if (a < 0 || b < 0 || a > 0x10FFFF || b > 0x10FFFF) continue;

@@ -9,6 +9,24 @@
 
 namespace varnok::scene {
 
+// A rendered glyph: coverage bytes (0..255), rows from the top; `left` and `top` place the
+// bitmap's upper-left corner relative to the pen on the baseline (y up).
+struct GlyphImage {
+  int width = 0;
+  int height = 0;
+  int left = 0;
+  int top = 0;
+  std::vector<uint8_t> coverage;
+};
+
+// One character of a bitmap font, in pixels of its page picture; the offsets place it from
+// the pen at the top of the line (y down, as in the .fnt file).
+struct BitmapChar {
+  int x = 0, y = 0, width = 0, height = 0;
+  int xoffset = 0, yoffset = 0;
+  int page = 0;
+};
+
 // Measures one font at one size in points.
 class FontMetrics {
  public:
@@ -21,6 +39,17 @@ class FontMetrics {
   virtual float lineHeight() const = 0;
   // True when the font file was found and read.
   virtual bool isReal() const = 0;
+  // Distance from the top of a line to its baseline.
+  virtual float ascender() const { return lineHeight() * 0.8f; }
+  // The rendered glyph of a TTF font at its size (null for other kinds, or when FreeType
+  // cannot render it). Cached; the pointer stays valid while the font lives.
+  virtual const GlyphImage* glyph(char32_t) { return nullptr; }
+  // A bitmap font's character (null when absent or for other kinds).
+  virtual const BitmapChar* bitmapChar(char32_t) const { return nullptr; }
+  // A bitmap font's page picture (the resolved file; empty when none or for other kinds).
+  virtual std::string pagePath(int) const { return std::string(); }
+  // A bitmap font's page pixels per point (its content scale).
+  virtual float pageScale() const { return 1.f; }
   // The width of a single line of UTF-8 text.
   float lineWidth(const std::u32string& text);
 };

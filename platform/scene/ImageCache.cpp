@@ -4,6 +4,7 @@
 
 #include "platform/core/Assets.h"
 #include "platform/core/Log.h"
+#include "platform/scene/TextureCache.h"
 
 namespace varnok::scene {
 
@@ -61,6 +62,11 @@ std::optional<ImageInfo> ReadImageHeader(const std::string& b) {
 ImageCache& ImageCache::Shared() {
   static ImageCache cache;
   return cache;
+}
+
+void ImageCache::clear() {
+  cache_.clear();
+  TextureCache::Shared().clear();
 }
 
 std::optional<ImageInfo> ImageCache::lookup(const std::string& name) { return resolve(name, true); }

@@ -25,7 +25,8 @@ class ImageCache {
   std::optional<ImageInfo> lookup(const std::string& name);
   // Like lookup but silent when the file is missing (for "file, else frame" lookups).
   std::optional<ImageInfo> find(const std::string& name);
-  void clear() { cache_.clear(); }
+  // Forgets every measured image and the decoded pictures drawn from them.
+  void clear();
 
  private:
   std::optional<ImageInfo> resolve(const std::string& name, bool logMissing);

@@ -43,7 +43,17 @@ class Label : public Node {
   void setTextColor(const Color4B& color) { textColor_ = color; }
   const Color4B& getTextColor() const { return textColor_; }
   void enableOutline(const Color4B& color, int size) { outline_ = color; outlineSize_ = size; }
-  void enableShadow(const Color4B& color, const Size& offset) { shadow_ = color; shadowOffset_ = offset; }
+  void enableShadow(const Color4B& color, const Size& offset) {
+    shadow_ = color;
+    shadowOffset_ = offset;
+    shadowOn_ = true;
+  }
+  // The outline (size 0: none) and the shadow (its offset in points) as drawn.
+  const Color4B& getOutlineColor() const { return outline_; }
+  int getOutlineSize() const { return outlineSize_; }
+  bool isShadowEnabled() const { return shadowOn_; }
+  const Color4B& getShadowColor() const { return shadow_; }
+  const Size& getShadowOffset() const { return shadowOffset_; }
   float getFontSize() const { return fontSize_; }
   const std::string& getFontFile() const { return fontFile_; }
   void setFontSize(float size);
@@ -77,6 +87,7 @@ class Label : public Node {
   int outlineSize_ = 0;
   Color4B shadow_;
   Size shadowOffset_;
+  bool shadowOn_ = false;
   std::vector<Line> lines_;
   Size textSize_;
   float lineHeight_ = 0;

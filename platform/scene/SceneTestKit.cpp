@@ -1,9 +1,13 @@
 #include "platform/scene/SceneTestKit.h"
 
 #include <cmath>
+#include <filesystem>
+
+#include "platform/core/Log.h"
 
 #include "platform/scene/Audio.h"
 #include "platform/scene/ImageCache.h"
+#include "platform/scene/PixelRenderer.h"
 #include "platform/scene/SpriteFrame.h"
 
 namespace varnok::scene::testkit {
@@ -113,6 +117,57 @@ void TypeInto(EditBox* box, const std::string& text, bool pressReturn) {
   if (!box->isEditing()) box->openKeyboard();
   box->insertText(text);
   if (pressReturn) box->pressReturn();
+}
+
+Frame::Frame() {
+  PixelRenderer renderer;
+  Director* d = Director::getInstance();
+  if (Scene* scene = d->getRunningScene()) {
+    renderer.render(*scene);
+    image_ = renderer.frame();
+  } else {
+    renderer.render(*Scene::create());
+    image_ = renderer.frame();
+  }
+  design_ = d->getView() ? d->getView()->getDesignResolutionSize()
+                         : Size(static_cast<float>(image_.width), static_cast<float>(image_.height));
+}
+
+Vec2 Frame::toPixel(const Vec2& p) const {
+  if (!(design_.width > 0) || !(design_.height > 0)) return p;
+  return Vec2(p.x * static_cast<float>(image_.width) / design_.width,
+              static_cast<float>(image_.height) - p.y * static_cast<float>(image_.height) / design_.height);
+}
+
+Color4B Frame::at(const Vec2& design) const {
+  const Vec2 px = toPixel(design);
+  return image_.at(static_cast<int>(std::floor(px.x)), static_cast<int>(std::floor(px.y)));
+}
+
+bool Frame::save(const std::string& path) const {
+  namespace fs = std::filesystem;
+  fs::path target(path);
+  if (target.is_relative()) target = fs::path(ScreenshotDir()) / target;
+  std::error_code ec;
+  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+  if (!SavePng(image_, target.string())) {
+    VLOG("cannot write the frame to %s", target.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool SaveFrame(const std::string& path) { return Frame().save(path); }
+
+std::string ScreenshotDir() {
+#ifdef VARNOK_SCREENSHOT_DIR
+  const std::string dir = VARNOK_SCREENSHOT_DIR;
+#else
+  const std::string dir = "screenshots";
+#endif
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  return dir;
 }
 
 }  // namespace varnok::scene::testkit

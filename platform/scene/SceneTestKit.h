@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for driving scenes headless in tests: a director on a manual clock, finding nodes,
-// tapping, dragging, typing and letting virtual time pass.
+// tapping, dragging, typing, letting virtual time pass, and drawing the running scene into
+// pixels (no display needed) to read colours or save screenshots.
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "platform/core/Clock.h"
 #include "platform/scene/Director.h"
 #include "platform/scene/EditBox.h"
+#include "platform/scene/Image.h"
 #include "platform/scene/Label.h"
 
 namespace varnok::scene::testkit {
@@ -62,5 +64,30 @@ void Drag(const Vec2& from, const Vec2& to, int steps = 4, int touchId = 1);
 void PressKey(KeyCode key);
 // Taps the box to begin editing, types the text and, when asked, presses return.
 void TypeInto(EditBox* box, const std::string& text, bool pressReturn = true);
+
+// One frame of the running scene drawn by the pixel renderer at the view's frame size (the
+// same drawing as the desktop window's).
+class Frame {
+ public:
+  // Draws the running scene now (an empty black frame when no scene runs).
+  Frame();
+  const Image& image() const { return image_; }
+  // The colour under a design point (transparent outside the frame).
+  Color4B at(const Vec2& design) const;
+  Color4B at(float x, float y) const { return at(Vec2(x, y)); }
+  // Where a design point lands: pixels from the frame's top-left corner.
+  Vec2 toPixel(const Vec2& design) const;
+  // Writes the frame as PNG (a relative path lands in ScreenshotDir()); false on failure.
+  bool save(const std::string& path) const;
+
+ private:
+  Image image_;
+  Size design_;
+};
+// Draws the running scene and saves it (see Frame::save).
+bool SaveFrame(const std::string& path);
+// The folder screen tests write their pictures to (screenshots/ in the build tree),
+// created on demand.
+std::string ScreenshotDir();
 
 }  // namespace varnok::scene::testkit

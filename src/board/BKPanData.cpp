@@ -60,7 +60,10 @@ void BKPanData::SetExtraFlag(bool on) {
   engine_->SetExtraFlag(on);
   engine_->NewGame(0);
   // A restarted engine must stand on the recorded position again.
-  for (const auto& d : stones_) engine_->PutStoneColor(d->col, d->row, d->color);
+  for (const auto& d : moves_) {
+    if (d->isStone) engine_->PutStoneColor(d->col, d->row, d->color);
+    else engine_->Pass();
+  }
 }
 
 int BKPanData::ChecktDol(int col, int row, int color) {
@@ -74,6 +77,10 @@ int BKPanData::Place(int col, int row, int color, int played) {
   const int size = engine_->GetSize();
   if (col < 0 || row < 0 || col >= size || row >= size || (color != 0 && color != 1)) {
     lastError_ = JSEngine::JS_ERR_OUT_OF_BOARD;
+    return lastError_;
+  }
+  if (Full()) {
+    lastError_ = BK_ERR_MOVE_LIMIT;
     return lastError_;
   }
   Poco::AutoPtr<BKDolData> d(BKDolData::create(col, row, color, 1, 1, played,
@@ -90,6 +97,10 @@ int BKPanData::PutDolByDolData(BKDolData* entry) {
   // the record does not list as one, so only stones are placed here.
   if (entry == nullptr || !entry->isStone) {
     lastError_ = JSEngine::JS_ERR_OUT_OF_BOARD;
+    return lastError_;
+  }
+  if (Full()) {
+    lastError_ = BK_ERR_MOVE_LIMIT;
     return lastError_;
   }
   if (engine_->PutStoneColor(entry->col, entry->row, entry->color) != 1) {
@@ -141,11 +152,19 @@ int BKPanData::CheckKill(int color) {
 
 int BKPanData::PassDol(int color) {
   if (color != 0 && color != 1) return JSEngine::JS_ERR_OUT_OF_BOARD;
+  if (Full()) {
+    lastError_ = BK_ERR_MOVE_LIMIT;
+    return lastError_;
+  }
   changedSeqs_.clear();
+  // The engine keeps the ko ban until it hears of the pass.
+  engine_->Pass();
   Poco::AutoPtr<BKDolData> d(BKDolData::create(0, 0, color, 1, 0, 1, static_cast<int16_t>(header_->lastDolSeq + 1)));
   PushDolToVector(d.get());
   return 1;
 }
+
+bool BKPanData::Full() const { return header_->lastDolSeq + 1 >= BK_MAX_MOVES; }
 
 int BKPanData::TakeBack() { return TakeBackWork(false); }
 
@@ -175,6 +194,8 @@ int BKPanData::TakeBackWork(bool force) {
     if (last->color == 0) header_->blackKillCount = static_cast<int16_t>(header_->blackKillCount - count);
     else header_->whiteKillCount = static_cast<int16_t>(header_->whiteKillCount - count);
     stones_.pop_back();
+  } else {
+    engine_->TakeBackPass();
   }
   moves_.pop_back();
   moveBytes_.resize(moveBytes_.size() >= 2 ? moveBytes_.size() - 2 : 0);

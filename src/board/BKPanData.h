@@ -20,6 +20,10 @@ class JSMain;
 
 // Refusal of a take-back whose last move is a preset stone.
 constexpr int16_t BK_ERR_PRESET_STONE = -100;
+// Refusal of a move past the range of the 16-bit move numbers.
+constexpr int16_t BK_ERR_MOVE_LIMIT = -1005;
+// Moves (stones, passes and preset stones) one record holds at most: seqs 0 .. BK_MAX_MOVES - 1.
+constexpr int BK_MAX_MOVES = 32767;
 
 class BKPanData : public Poco::RefCountedObject {
  public:
@@ -36,20 +40,21 @@ class BKPanData : public Poco::RefCountedObject {
   bool init(int size);
   // Adopts a header and calls init(its board size).
   bool init(PanInfo2* header);
-  // Sets the engine's analysis switch and restarts it; stones already recorded are replayed.
+  // Sets the engine's analysis switch and restarts it; stones and passes already recorded are replayed.
   void SetExtraFlag(bool on);
   bool GetExtraFlag() const { return analysisOn_; }
 
   // 1 when the engine allows the stone; otherwise its error code (also kept in lastError).
   int ChecktDol(int col, int row, int color);
-  // Plays a stone of the game; 1 or an error code.
+  // Plays a stone of the game; 1 or an error code (-1005 when the record is full).
   int PutDolColor(int col, int row, int color);
   // Places a preset stone (played 0); 1 or an error code.
   int PrevDol(int col, int row, int color);
-  // Appends a pass of colour (the engine is not told); 1, or -1000 for a colour other than 0/1.
+  // Appends a pass of colour and tells the engine (a pass lifts the ko ban); 1, -1000 for a
+  // colour other than 0/1, -1005 when the record is full.
   int PassDol(int color);
-  // Takes back the last move: 0 with no move, -100 for a preset stone, an engine error as it
-  // is, otherwise the number of stones put back on the board.
+  // Takes back the last move (a pass is taken back in the engine as well): 0 with no move,
+  // -100 for a preset stone, an engine error as it is, otherwise the number of stones put back.
   int TakeBack();
   // TakeBack without the preset-stone refusal.
   int TakeBackForce();
@@ -117,6 +122,8 @@ class BKPanData : public Poco::RefCountedObject {
 
  private:
   int Place(int col, int row, int color, int played);
+  // No room for another move number.
+  bool Full() const;
   int TakeBackWork(bool force);
   void RewriteCode(const BKDolData& d);
   void MakeRandom(int size, int blackCount, int whiteCount, const DolList& exclude, DolList& out,

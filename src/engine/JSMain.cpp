@@ -24,6 +24,7 @@ void JSMain::Init(int size) {
 void JSMain::NewGame(int16_t moveCount) {
   moveCount_ = moveCount;
   stoneCursor_ = killCursor_ = 0;
+  passes_.clear();
   bud_->Clear();
   bud_->WorkAll();
 }
@@ -33,6 +34,12 @@ void JSMain::SetExtraFlag(bool on) { bud_->SetExtraFlag(on); }
 int JSMain::EnabledPutStone(int col, int row, int color) {
   if (!initialised_) {
     bud_->errorCode = JS_ERR_OUT_OF_BOARD;
+    return 0;
+  }
+  // Sequence numbers and the move counter are 16-bit; one more stone would wrap them into
+  // negative numbers that index outside every list.
+  if (bud_->stone.Count() >= JS_MAX_STONES || moveCount_ >= INT16_MAX) {
+    bud_->errorCode = JS_ERR_MOVE_LIMIT;
     return 0;
   }
   return bud_->EnabledPutStone(col, row, color, static_cast<int16_t>(bud_->stone.Count()));
@@ -65,12 +72,44 @@ int JSMain::PutStoneWork(int col, int row) {
 void JSMain::TakeBack() {
   bud_->errorCode = 0;
   if (moveCount_ > takeBackFloor_ && bud_->stone.Count() > 0) {
+    while (!passes_.empty() && passes_.back() >= bud_->stone.Count()) passes_.pop_back();
     bud_->Murgi();
+    // A pass between the stone now last and the one taken back still lifts that stone's ban.
+    if (PassesSinceLastStone() > 0) bud_->kill.koSeq = -1;
     --moveCount_;
     currentColour_ = GetReverseColor(currentColour_);
   } else {
     bud_->errorCode = JS_ERR_NO_TAKEBACK;
   }
+}
+
+void JSMain::Pass() {
+  bud_->errorCode = 0;
+  passes_.push_back(bud_->stone.Count());
+  bud_->kill.koSeq = -1;
+}
+
+void JSMain::TakeBackPass() {
+  bud_->errorCode = 0;
+  if (PassesSinceLastStone() == 0) {
+    bud_->errorCode = JS_ERR_NO_TAKEBACK;
+    return;
+  }
+  passes_.pop_back();
+  if (PassesSinceLastStone() > 0) return;
+  // The ban of the last stone is back as it was when that stone was placed.
+  bud_->kill.koSeq = -1;
+  const int count = bud_->stone.Count();
+  if (count > 0) {
+    const StoneInfo& last = bud_->stone.Get(count - 1);
+    bud_->kill.CheckPae(last.seq, last.color);
+  }
+}
+
+int JSMain::PassesSinceLastStone() const {
+  int n = 0;
+  for (auto it = passes_.rbegin(); it != passes_.rend() && *it == bud_->stone.Count(); ++it) ++n;
+  return n;
 }
 
 int16_t JSMain::GetErrorCode() const { return bud_->errorCode; }

@@ -3,6 +3,7 @@
 // captures, take-back, and the questions about stones, strings, captures and analysis boards.
 // Nothing here throws; failures are the negative codes of JSTypes.h, kept by GetErrorCode().
 #include <cstdint>
+#include <vector>
 
 #include "engine/JSTypes.h"
 
@@ -26,7 +27,8 @@ class JSMain {
   // Switches the analysis (territory progress, sub-areas, safety) on or off; follow with NewGame.
   void SetExtraFlag(bool on);
 
-  // 1 when a stone of colour may be placed at (col, row); else 0 with the error code set.
+  // 1 when a stone of colour may be placed at (col, row); else 0 with the error code set
+  // (-1005 once the game holds JS_MAX_STONES stones).
   int EnabledPutStone(int col, int row, int color);
   // Places a stone of the current colour; 0 while not initialised. Returns the legality answer.
   int PutStone(int col, int row);
@@ -34,8 +36,16 @@ class JSMain {
   int PutStoneColor(int col, int row, int color);
   // Same as PutStoneColor.
   int PutStoneColorIn(int col, int row, int color) { return PutStoneColor(col, row, color); }
-  // Takes back the last stone; -1601 (and no change) when there is none.
+  // Takes back the last stone (passes made after it are forgotten); -1601 (and no change)
+  // when there is none.
   void TakeBack();
+  // A pass: lifts the ko ban of the last capture. Changes no stone and no counter.
+  void Pass();
+  // Takes back a pass made after the last stone, restoring the ban it lifted; -1601 (and no
+  // change) when no pass follows the last stone.
+  void TakeBackPass();
+  // Passes made since the last stone.
+  int PassesSinceLastStone() const;
   // The last error code (0 = none).
   int16_t GetErrorCode() const;
 
@@ -104,6 +114,8 @@ class JSMain {
   int8_t currentColour_ = JS_BLACK;  // black moves first unless told otherwise
   int16_t stoneCursor_ = 0;
   int16_t killCursor_ = 0;
+  // The stone count at each pass of the current line of play, oldest first.
+  std::vector<int> passes_;
 };
 
 }  // namespace JSEngine

@@ -8,6 +8,8 @@ constexpr int8_t JS_BLACK = 0;
 constexpr int8_t JS_WHITE = 1;
 constexpr int8_t JS_NO_COLOR = -1;
 constexpr int8_t JS_MAX_SIZE = 19;
+// Stones one game may hold: sequence numbers are signed 16-bit, 0 .. JS_MAX_STONES - 1.
+constexpr int JS_MAX_STONES = 32767;
 
 // Result codes of the engine (0 = no error).
 constexpr int16_t JS_ERR_NONE = 0;
@@ -15,6 +17,8 @@ constexpr int16_t JS_ERR_OUT_OF_BOARD = -1000;
 constexpr int16_t JS_ERR_OCCUPIED = -1001;
 constexpr int16_t JS_ERR_KO = -1003;
 constexpr int16_t JS_ERR_SUICIDE = -1004;
+// The move counters (signed 16-bit sequence numbers) would pass their range.
+constexpr int16_t JS_ERR_MOVE_LIMIT = -1005;
 constexpr int16_t JS_ERR_NO_TAKEBACK = -1601;
 
 // A plain point.

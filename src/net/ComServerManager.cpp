@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "platform/core/Deployment.h"
+#include "net/ProtocolNumbers.h"
 #include "platform/core/Log.h"
 #include "settings/AppIni.h"
 #include "settings/Helpers.h"
@@ -334,7 +335,7 @@ void ComServerManager::ProcessRecvMsg(ByteBufferPtr bytes, const ABSocketAddress
   Message event;
   event.msgNo = msg->MsgNo;
   event.address = from;
-  if (msg->Command == 8000 || msg->Command == 8002) {
+  if (varnok::net::Command::IsErrorReply(msg->Command)) {
     event.kind = EventError;
     event.command = msg->popu16();
     event.value = msg->pop32();

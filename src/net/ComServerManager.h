@@ -28,7 +28,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
-#include "net/ABSocketAddress.h"
+#include "settings/ABSocketAddress.h"
 #include "net/ComServerManagerDelegateProtocol.h"
 #include "net/DatagramLink.h"
 #include "net/JDMsgClass.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include "net/ABSocketAddress.h"
+#include "settings/ABSocketAddress.h"
 
 namespace varnok::net {
 

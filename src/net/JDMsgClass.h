@@ -13,7 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
-#include "net/ABSocketAddress.h"
+#include "settings/ABSocketAddress.h"
 #include "net/StrBuffer.h"
 #include "settings/ByteBuffer.h"
 

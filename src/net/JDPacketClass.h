@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-#include "net/ABSocketAddress.h"
+#include "settings/ABSocketAddress.h"
 #include "net/JDMsgClass.h"
 #include "settings/ByteBuffer.h"
 

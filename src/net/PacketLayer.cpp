@@ -23,7 +23,7 @@ uint64_t GetBE(const uint8_t* p, int width) {
 
 }  // namespace
 
-std::vector<PacketSpan> SplitDatagram(const uint8_t* data, size_t size) {
+std::vector<PacketSpan> SplitDatagram(const uint8_t* data, size_t size, bool log) {
   std::vector<PacketSpan> out;
   size_t offset = 0;
   while (data && offset + 2 <= size) {
@@ -35,10 +35,10 @@ std::vector<PacketSpan> SplitDatagram(const uint8_t* data, size_t size) {
       break;
     }
     if (len > left) {
-      VLOG("Recv Len ERROR Ret %d Len %d", static_cast<int>(left), static_cast<int>(len));
+      if (log) VLOG("Recv Len ERROR Ret %d Len %d", static_cast<int>(left), static_cast<int>(len));
       break;
     }
-    VLOG("Multi Msg merge Recv Len len %d len2 %d", static_cast<int>(left), static_cast<int>(len));
+    if (log) VLOG("Multi Msg merge Recv Len len %d len2 %d", static_cast<int>(left), static_cast<int>(len));
     out.push_back({offset, len});
     offset += len;
   }

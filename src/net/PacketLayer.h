@@ -46,7 +46,8 @@ struct PacketSpan {
 
 // Splits a received datagram into packets by their length fields: a length of 0 ends the walk,
 // a length equal to the bytes left is the last packet, a larger one is logged and ends the walk.
-std::vector<PacketSpan> SplitDatagram(const uint8_t* data, size_t size);
+// With log false nothing is logged (a server counts what it drops instead).
+std::vector<PacketSpan> SplitDatagram(const uint8_t* data, size_t size, bool log = true);
 
 // Reads and checks a packet header: at least 20 bytes, length field equal to size, CRC match.
 // Returns kPacketSound and fills out, or a negative check result.

@@ -2,7 +2,7 @@
 // One received datagram piece (a packet) with its sender, queued by the receive thread.
 #include <Poco/AutoPtr.h>
 #include <Poco/RefCountedObject.h>
-#include "net/ABSocketAddress.h"
+#include "settings/ABSocketAddress.h"
 #include "settings/ByteBuffer.h"
 
 // One received datagram piece with its sender.

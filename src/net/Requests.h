@@ -9,27 +9,12 @@
 // (int8), OS version (int32), phone type (int8, always 0).
 #include <cstdint>
 #include <string>
-#include "net/ABSocketAddress.h"
+#include "settings/ABSocketAddress.h"
 #include "net/JDMsgClass.h"
+#include "net/ProtocolNumbers.h"
 
-// Command numbers of the requests built here.
-namespace RequestCommand {
-constexpr uint16_t GetServer = 1000;
-constexpr uint16_t ReqServerInfo = 1004;
-constexpr uint16_t UpdateApkInfo = 1032;
-constexpr uint16_t ReqSystemSettingDate = 1100;
-constexpr uint16_t SystemCode = 1216;
-constexpr uint16_t Logout = 1314;
-constexpr uint16_t UserReg = 1320;
-constexpr uint16_t Login = 1340;
-constexpr uint16_t LoginEdu = 1342;
-constexpr uint16_t UserInfo2 = 1370;
-constexpr uint16_t UserLoginCount = 1502;
-constexpr uint16_t ConfigSet = 6000;
-constexpr uint16_t ConfigChanged = 6004;
-constexpr uint16_t ServiceStopInfo = 6300;
-constexpr uint16_t OfficialView = 11072;
-}  // namespace RequestCommand
+// Command numbers of the requests built here (and of every other request).
+namespace RequestCommand = varnok::net::Command;
 
 // The phone type of the device block: always 0.
 int GetPhonetype();

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 #include "settings/PowerTables.h"
-#include "net/ServerDirectoryTypes.h"  // server directory records
+#include "settings/ServerDirectoryTypes.h"  // server directory records
 
 class JDMainLayer;
 

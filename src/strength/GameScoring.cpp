@@ -26,8 +26,7 @@ MoveMeasure MeasureMove(int moveNumber, int colour, bool isStone, int16_t engine
     if (colour == 1) ++consecutivePasses;
     m.worth = PassWorth(moveNumber, colour, consecutivePasses);
   }
-  // The weighting is 16-bit arithmetic, as the sums have always been kept.
-  m.worth = static_cast<int16_t>(m.worth * StageWeight(moveNumber));
+  m.worth = m.worth * static_cast<int32_t>(StageWeight(moveNumber));
   return m;
 }
 

@@ -12,10 +12,11 @@ int16_t StageWeight(int moveNumber);
 // when the student (colour 1) has passed more than once in a row; 0 after move 20.
 int16_t PassWorth(int moveNumber, int colour, int consecutivePasses);
 
-// One measured move: score and stage-weighted worth (16-bit arithmetic, as summed).
+// One measured move: score and stage-weighted worth. The weighting is 32-bit: the engine's
+// 16-bit worth times 4 does not fit 16 bits.
 struct MoveMeasure {
   int16_t score = 0;
-  int16_t worth = 0;
+  int32_t worth = 0;
 };
 
 // Measures move n of colour (1 student, 2 computer). A stone takes the engine's score and

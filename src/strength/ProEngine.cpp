@@ -52,3 +52,16 @@ short ProEngine::PB_GetRet() {
   const auto e = InstalledAIEngine();
   return e ? e->PB_GetRet() : 0;
 }
+
+void ProEngine::PB_GetAIEnginePosThread(short colour) {
+  if (const auto e = InstalledAIEngine()) e->PB_GetAIEnginePosThread(colour);
+}
+
+bool ProEngine::PB_IsReady() {
+  const auto e = InstalledAIEngine();
+  return e && e->PB_IsReady();
+}
+
+void ProEngine::PB_Abort() {
+  if (const auto e = InstalledAIEngine()) e->PB_Abort();
+}

@@ -33,4 +33,13 @@ class ProEngine {
   bool PB_PutStone(short pos, short colour);
   // Read once after PB_PutStone.
   short PB_GetRet();
+
+  // Starts the engine's choice of its move for that colour in the engine's own thread; the
+  // busy flag (PB_GetLastWorthFlag) is non-zero until PB_GetAIEnginePos2 may be read.
+  void PB_GetAIEnginePosThread(short colour);
+  // False when there is no engine or it failed since the last PB_InitGame: its 0 reads are
+  // then no move and no value, and a test must not grade them.
+  bool PB_IsReady();
+  // Ends engine work that does not come back; the next PB_InitGame starts the engine again.
+  void PB_Abort();
 };

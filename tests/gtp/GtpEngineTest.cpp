@@ -478,3 +478,31 @@ TEST(GtpEngine, AStoneCommittedInsteadOfTheEnginesChoiceIsValuedLikeAnyOther) {
   EXPECT_EQ(e.PB_GetLastWorth2(1), -15);
   EXPECT_TRUE(e.Healthy()) << t.Log();
 }
+
+// The computer's move is chosen on the adapter's thread: the call returns at once, the busy
+// flag stands while the engine thinks, and the move is read once it falls.
+TEST(GtpEngine, TheMoveIsChosenOnTheAdaptersThreadAndPolled) {
+  Transcript t(std::string(kSetup) + "> reg_genmove white\n= C3\n> reg_genmove white\n!hang\n");
+  GtpEngine e(t.Settings(20000000));
+  ASSERT_TRUE(e.PB_InitGame(9, 0));
+  EXPECT_TRUE(e.PB_IsReady());
+  e.PB_GetAIEnginePosThread(2);
+  ASSERT_TRUE(WaitIdle(e));
+  EXPECT_EQ(e.PB_GetAIEnginePos2(), 0x0602);
+  EXPECT_TRUE(e.PB_IsReady());
+
+  // An engine that never answers: the call still returns at once and the flag stands...
+  const int pid = e.EnginePid();
+  const auto start = std::chrono::steady_clock::now();
+  e.PB_GetAIEnginePosThread(2);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_NE(e.PB_GetLastWorthFlag(), 0);
+  // ...until it is stopped, long before its 20 s command time-out; the next board starts it again.
+  e.PB_Abort();
+  ASSERT_TRUE(WaitIdle(e));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_FALSE(e.PB_IsReady());
+  EXPECT_EQ(e.PB_GetAIEnginePos2(), 0);
+  EXPECT_TRUE(Reaped(pid));
+}

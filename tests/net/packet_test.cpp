@@ -268,6 +268,70 @@ TEST_F(PacketTest, AssemblyEntriesExpireAfterTenWholeMinutes) {
   EXPECT_EQ(table.Size(), 0u);
 }
 
+// The table's own limits: a part count above the limit is refused, a sender's entries beyond
+// its share push out its own oldest, the byte bound pushes out the oldest of all, and a single
+// part never waits, however full the table is.
+TEST_F(PacketTest, AssemblyKeepsItsOwnLimits) {
+  AssemblyLimits limits;
+  limits.maxParts = 8;
+  limits.maxPerSender = 2;
+  limits.maxEntries = 100;
+  limits.maxBytes = 6 * (AssemblyTable::kEntryOverhead + AssemblyTable::kPartOverhead + 100);
+  limits.maxAgeMicros = 10 * 1000 * kMs;
+  AssemblyTable table(limits);
+  ByteBufferPtr out;
+  uint8_t payload[100] = {};
+  auto first = [&](int64_t msgNo, int16_t count, const ABSocketAddress& from, int64_t now) {
+    PacketHeader h{0, 0, msgNo, kPacketData, 0, count};
+    return table.Add(h, payload, sizeof payload, from, now, out);
+  };
+  ABSocketAddress a("10.0.0.1", 1), b("10.0.0.2", 2), c("10.0.0.3", 3);
+  EXPECT_EQ(first(1, 9, a, 0), AssemblyResult::Rejected);  // more parts than allowed
+  EXPECT_EQ(first(1, 8, a, 0), AssemblyResult::Stored);
+  EXPECT_EQ(first(2, 2, a, 1), AssemblyResult::Stored);
+  EXPECT_EQ(first(3, 2, b, 2), AssemblyResult::Stored);
+  EXPECT_EQ(first(4, 2, a, 3), AssemblyResult::Stored);  // a's oldest (1) makes room
+  EXPECT_EQ(table.Size(), 3u);
+  PacketHeader second1{0, 0, 1, kPacketData, 1, 8};
+  EXPECT_EQ(table.Add(second1, payload, sizeof payload, a, 4, out), AssemblyResult::Stored);  // anew
+  EXPECT_EQ(table.Size(), 3u);  // ... and a's oldest (2) went for it; b kept its entry
+  for (int i = 0; i < 4; ++i) first(10 + i, 2, c, 5 + i);  // c fills the byte budget
+  EXPECT_LE(table.Bytes(), limits.maxBytes);
+  EXPECT_GT(table.Evicted(), 0u);
+  // A single part is whole at once.
+  JDMsgPtr small = MessageOfSize(60);
+  auto packets = CutIntoPackets(small->Bytes(), 60, small->MsgNo);
+  ASSERT_EQ(AddTo(table, *packets[0], a, 10, out), AssemblyResult::Complete);
+  EXPECT_EQ(out->len, 60);
+  // A part larger than a packet can carry is refused.
+  std::vector<uint8_t> big(kMaxPayload + 1);
+  PacketHeader h{0, 0, 99, kPacketData, 0, 2};
+  EXPECT_EQ(table.Add(h, big.data(), big.size(), a, 10, out), AssemblyResult::Rejected);
+  // Everything expires at the limits' age.
+  EXPECT_GT(table.Expire(20 * 1000 * kMs), 0);
+  EXPECT_EQ(table.Size(), 0u);
+  EXPECT_EQ(table.Bytes(), 0u);
+}
+
+// The client's table takes replies of up to 256 parts and no more, and holds at most its
+// byte bound of them, whatever a broken or forged server sends.
+TEST_F(PacketTest, ClientAssemblyRefusesHugePartCountsAndStaysWithinItsBytes) {
+  AssemblyTable table;
+  ByteBufferPtr out;
+  std::vector<uint8_t> payload(kMaxPayload, 1);
+  PacketHeader huge{0, 0, 5, kPacketData, 0, 32767};
+  EXPECT_EQ(table.Add(huge, payload.data(), payload.size(), ABSocketAddress("h", 1), 0, out),
+            AssemblyResult::Rejected);
+  for (int m = 0; m < 64; ++m) {
+    for (int16_t i = 0; i < 255; ++i) {
+      PacketHeader h{0, 0, m, kPacketData, i, 256};
+      table.Add(h, payload.data(), payload.size(), ABSocketAddress("h", static_cast<uint16_t>(m)), 0, out);
+    }
+  }
+  EXPECT_LE(table.Bytes(), AssemblyLimits::Client().maxBytes);
+  EXPECT_LE(table.Size(), AssemblyLimits::Client().maxEntries);
+}
+
 TEST_F(PacketTest, RecentMessagesRememberTheLastHundred) {
   RecentMessages recent;
   std::vector<JDMsgPtr> msgs;

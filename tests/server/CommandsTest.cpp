@@ -477,3 +477,68 @@ TEST_F(Commands, ServerListDescribesRunsOfMainPorts) {
 }
 
 }  // namespace
+
+// Saves carry absolute sums and no sequence number: resent and overtaken saves must not undo
+// progress, reopen an ended board or count a board twice.
+TEST_F(Commands, BoardSavesNeverGoBack) {
+  Manager m = Register("teacher1", "secret1", A);
+  int64_t group = GroupWithTests(m, 1);
+  uint32_t student = db->ListStudents(m.userNo, group)[0].studentNo;
+  ASSERT_EQ(Send(Req(3606).u32(m.userNo).i64(group).u32(student), A)->Command, 3607);
+  auto save = [&](int8_t no, int moveBytes, int8_t status, int32_t studentWorth) {
+    Req r(3602);
+    r.u32(m.userNo).i64(group).u32(student).i8(no).i32(studentWorth).i32(0).i32(moveBytes / 4).i8(status)
+        .i16(0).u8(9).i16(static_cast<int16_t>(moveBytes));
+    for (int i = 0; i < moveBytes; ++i) r.u8(static_cast<uint8_t>(0x80 | (i % 8)));
+    JDMsgPtr reply = Send(r, A);
+    EXPECT_EQ(reply->Command, 3603);
+    return reply;
+  };
+  auto stored = [&](int no) { return db->ListBoards(m.userNo, group, student)[no]; };
+
+  struct Step {
+    const char* what;
+    int8_t board;
+    int moveBytes;
+    int8_t status;
+    int32_t worth;
+    size_t storedBytes;  // after the step
+    int8_t storedStatus;
+  } steps[] = {
+      {"a save of 24 bytes is stored", 0, 24, 1, -10, 24, 1},
+      {"an overtaken save of 20 bytes is ignored", 0, 20, 1, -5, 24, 1},
+      {"a save of as many bytes is stored", 0, 24, 1, -12, 24, 1},
+      {"the ending save is stored", 0, 28, 2, -40, 28, 2},
+      {"a save of playing status after the end changes nothing", 0, 32, 1, 0, 28, 2},
+      {"a resend of the ending save changes nothing", 0, 28, 2, 900, 28, 2},
+  };
+  for (const auto& s : steps) {
+    save(s.board, s.moveBytes, s.status, s.worth);
+    EXPECT_EQ(stored(s.board).moves.size(), s.storedBytes) << s.what;
+    EXPECT_EQ(stored(s.board).status, s.storedStatus) << s.what;
+  }
+  EXPECT_EQ(stored(0).studentWorth, -40);
+  // Board 0 ended twice over counts once: the test (three boards) is not over until the
+  // other two have ended.
+  EXPECT_EQ(db->FindLatestTest(m.userNo, group, student)->state, 1);
+  save(1, 8, 2, -10);
+  EXPECT_EQ(db->FindLatestTest(m.userNo, group, student)->state, 1);
+  JDMsgPtr last = save(2, 8, 2, -10);
+  last->popu32(); last->pop64(); last->popu32(); last->popu8(); last->pop16();
+  EXPECT_EQ(last->pop8(), 2);
+  EXPECT_EQ(db->FindLatestTest(m.userNo, group, student)->state, 2);
+}
+
+// A strength above every ScoreLimit is the strongest row's level, not weaker than the table.
+TEST_F(Commands, AStrengthAboveEveryLimitIsTheStrongestLevel) {
+  config.steps = {{3, -100, 3, 1}, {2, 0, 2, 1}, {1, 100, 1, 0}};
+  table = std::make_unique<CommandTable>(config, *db, hasher, [this] { return now; });
+  Manager m = Register("teacher1", "secret1", A);
+  int64_t group = GroupWithTests(m, 1);
+  uint32_t student = db->ListStudents(m.userNo, group)[0].studentNo;
+  ASSERT_EQ(Send(Req(3606).u32(m.userNo).i64(group).u32(student), A)->Command, 3607);
+  JDMsgPtr r = Send(Board(m, group, student, 0, 5000, 0, 10, 2), A);  // strength 500
+  ASSERT_EQ(r->Command, 3603);
+  r->popu32(); r->pop64(); r->popu32(); r->popu8();
+  EXPECT_EQ(r->pop16(), 1);
+}

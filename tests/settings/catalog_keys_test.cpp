@@ -171,10 +171,10 @@ TEST(CatalogKeys, EveryErrorCodeHasAText) {
   }
 }
 
-// The reference server documents the codes of its error replies in one header; each of them
+// The codes of the error replies are listed in one header shared by client and server; each of them
 // reaches a message box, so each needs a text.
 TEST(CatalogKeys, EveryCodeTheReferenceServerSendsHasAText) {
-  fs::path header = fs::path(VARNOK_SOURCE_DIR) / "server" / "ErrorCodes.h";
+  fs::path header = fs::path(VARNOK_SOURCE_DIR) / "src" / "net" / "ProtocolNumbers.h";
   if (!fs::exists(header)) GTEST_SKIP() << "no " << header;
   std::ifstream in(header);
   std::stringstream text;

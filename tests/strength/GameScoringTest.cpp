@@ -36,9 +36,10 @@ TEST(GameScoring, StonesTakeTheEnginesValuesWeightedByStage) {
   m = MeasureMove(31, 1, true, -5, -300, passes);
   EXPECT_EQ(m.worth, -1200);
   EXPECT_EQ(passes, 0);
-  // The weighting is 16-bit arithmetic.
+  // The weighting is 32-bit: in 16 bits -9000 x 4 wrapped round to +29536, a bad stone
+  // turned into a brilliant one.
   m = MeasureMove(40, 1, true, 0, -9000, passes);
-  EXPECT_EQ(m.worth, static_cast<int16_t>(-36000));
+  EXPECT_EQ(m.worth, -36000);
   EXPECT_EQ(StageWeight(9), 1);
   EXPECT_EQ(StageWeight(10), 2);
   EXPECT_EQ(StageWeight(20), 2);

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-#include "net/ABSocketAddress.h"
+#include "settings/ABSocketAddress.h"
 
 // One main-server host with its ports, handed out in turn.
 class ABServerGroupInfo : public Poco::RefCountedObject {

@@ -1,3 +1,3 @@
-#include "net/ABSocketAddress.h"
+#include "settings/ABSocketAddress.h"
 
 std::string ABSocketAddress::ToString() const { return host + ":" + std::to_string(port); }

@@ -1,0 +1,168 @@
+#include "platform/scene/Image.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+// jpeglib.h needs FILE and size_t declared first.
+#include <jpeglib.h>
+
+namespace varnok::scene {
+
+namespace {
+constexpr int kMaxSide = 16384;
+
+std::optional<Image> Fail(std::string* error, const std::string& why) {
+  if (error) *error = why;
+  return std::nullopt;
+}
+
+std::optional<Image> DecodePng(const std::string& bytes, std::string* error) {
+  png_image img;
+  std::memset(&img, 0, sizeof img);
+  img.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&img, bytes.data(), bytes.size()))
+    return Fail(error, std::string("PNG header: ") + img.message);
+  if (img.width == 0 || img.height == 0 || img.width > kMaxSide || img.height > kMaxSide) {
+    png_image_free(&img);
+    return Fail(error, "PNG size out of range");
+  }
+  img.format = PNG_FORMAT_RGBA;
+  Image out;
+  out.width = static_cast<int>(img.width);
+  out.height = static_cast<int>(img.height);
+  out.rgba.resize(PNG_IMAGE_SIZE(img));
+  if (!png_image_finish_read(&img, nullptr, out.rgba.data(), 0, nullptr)) {
+    std::string why = std::string("PNG data: ") + img.message;
+    png_image_free(&img);
+    return Fail(error, why);
+  }
+  return out;
+}
+
+struct JpegError {
+  jpeg_error_mgr mgr;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+void JpegExit(j_common_ptr info) {
+  auto* err = reinterpret_cast<JpegError*>(info->err);
+  (*info->err->format_message)(info, err->message);
+  std::longjmp(err->jump, 1);
+}
+void JpegQuiet(j_common_ptr, int) {}
+
+// Plain C state only between setjmp and longjmp: no destructors are skipped.
+bool DecodeJpegInto(const std::string& bytes, Image& out, char* why, size_t whyLen) {
+  jpeg_decompress_struct info;
+  JpegError err;
+  info.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = JpegExit;
+  err.mgr.emit_message = JpegQuiet;
+  std::vector<uint8_t>* pixels = &out.rgba;
+  if (setjmp(err.jump)) {
+    std::snprintf(why, whyLen, "JPEG: %s", err.message);
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()),
+               static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&info, TRUE);
+  info.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&info);
+  if (info.output_width == 0 || info.output_height == 0 || info.output_width > kMaxSide ||
+      info.output_height > kMaxSide || info.output_components != 3) {
+    std::snprintf(why, whyLen, "JPEG size or colour layout out of range");
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  out.width = static_cast<int>(info.output_width);
+  out.height = static_cast<int>(info.output_height);
+  pixels->assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.height) * 4, 255);
+  // The row lives in the decoder's own pool, so a jump out of a damaged file frees it too.
+  JSAMPARRAY rows = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                              info.output_width * 3, 1);
+  const JSAMPROW row = rows[0];
+  while (info.output_scanline < info.output_height) {
+    const size_t y = info.output_scanline;
+    jpeg_read_scanlines(&info, rows, 1);
+    uint8_t* dst = pixels->data() + y * static_cast<size_t>(out.width) * 4;
+    for (int x = 0; x < out.width; ++x) {
+      dst[x * 4 + 0] = row[x * 3 + 0];
+      dst[x * 4 + 1] = row[x * 3 + 1];
+      dst[x * 4 + 2] = row[x * 3 + 2];
+    }
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return true;
+}
+}  // namespace
+
+Image::Image(int w, int h, const Color4B& fill) : width(w), height(h) {
+  rgba.resize(static_cast<size_t>(w > 0 ? w : 0) * static_cast<size_t>(h > 0 ? h : 0) * 4);
+  for (size_t i = 0; i < rgba.size(); i += 4) {
+    rgba[i] = fill.r;
+    rgba[i + 1] = fill.g;
+    rgba[i + 2] = fill.b;
+    rgba[i + 3] = fill.a;
+  }
+}
+
+Color4B Image::at(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return Color4B(0, 0, 0, 0);
+  const uint8_t* p = rgba.data() + (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+  return Color4B(p[0], p[1], p[2], p[3]);
+}
+
+void Image::set(int x, int y, const Color4B& c) {
+  if (x < 0 || y < 0 || x >= width || y >= height) return;
+  uint8_t* p = rgba.data() + (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+  p[0] = c.r;
+  p[1] = c.g;
+  p[2] = c.b;
+  p[3] = c.a;
+}
+
+std::optional<Image> DecodeImage(const std::string& bytes, std::string* error) {
+  if (bytes.size() >= 8 && png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) == 0)
+    return DecodePng(bytes, error);
+  if (bytes.size() >= 3 && static_cast<uint8_t>(bytes[0]) == 0xFF &&
+      static_cast<uint8_t>(bytes[1]) == 0xD8) {
+    Image out;
+    char why[JMSG_LENGTH_MAX + 16] = {0};
+    if (!DecodeJpegInto(bytes, out, why, sizeof why)) return Fail(error, why);
+    return out;
+  }
+  return Fail(error, "neither PNG nor JPEG");
+}
+
+std::optional<Image> LoadImageFile(const std::string& path, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Fail(error, "cannot open " + path);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return DecodeImage(ss.str(), error);
+}
+
+bool SavePng(const Image& image, const std::string& path) {
+  if (image.empty() || image.rgba.size() < static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4)
+    return false;
+  png_image img;
+  std::memset(&img, 0, sizeof img);
+  img.version = PNG_IMAGE_VERSION;
+  img.width = static_cast<png_uint_32>(image.width);
+  img.height = static_cast<png_uint_32>(image.height);
+  img.format = PNG_FORMAT_RGBA;
+  const int ok = png_image_write_to_file(&img, path.c_str(), 0, image.rgba.data(), 0, nullptr);
+  png_image_free(&img);
+  return ok != 0;
+}
+
+}  // namespace varnok::scene

@@ -1,0 +1,40 @@
+#include "board/BoardPictures.h"
+
+#include <cstdio>
+#include <mutex>
+#include <set>
+
+#include "platform/core/Log.h"
+#include "ui/SpriteFactory.h"
+
+varnok::scene::SpritePtr BoardPicture(const std::string& name) {
+  if (PictureExists(name)) return createSprite(name);
+  static std::mutex m;
+  static std::set<std::string> told;
+  std::lock_guard<std::mutex> lock(m);
+  // Every stone asks again; one line per name is enough to tell the art is missing.
+  if (told.insert(name).second) VLOG("no picture %s, drawn as shapes", name.c_str());
+  return varnok::scene::SpritePtr();
+}
+
+std::vector<std::string> BoardPictureNames() {
+  std::vector<std::string> names = {
+      "board_big.png", "board_small.png", "circle-10.png",
+      "stone_bk_b.png", "stone_wh_b.png", "stone_bk.png", "stone_wh.png", "stone_bk_s.png", "stone_wh_s.png",
+      "icon_dol_target_120.png", "triangle_b.png", "triangle.png", "triangle_s.png",
+      "stone_target_b.png", "stone_target.png",
+      "mpbattle_pass_bk.png", "mpbattle_pass_wh.png",
+      "icon_death_black.png", "icon_death_white.png",
+      "icon_bk_01.png", "icon_wh_01.png", "icon_bk_02.png", "icon_wh_02.png", "icon_bk_03.png", "icon_wh_03.png",
+      "icon_castle_bk.png", "icon_castle_wh.png", "icon_tent_bk.png", "icon_tent_wh.png",
+  };
+  char buf[64];
+  for (const char* colour : {"bk", "wh"})
+    for (int variant = 0; variant <= 3; ++variant)
+      for (int kind = 1; kind <= 4; ++kind)
+        for (const char* suffix : {"", "_s"}) {
+          std::snprintf(buf, sizeof buf, "emoticon_%s%d_%02d%s.png", colour, variant, kind, suffix);
+          names.push_back(buf);
+        }
+  return names;
+}

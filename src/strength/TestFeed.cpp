@@ -1,0 +1,116 @@
+#include "strength/TestFeed.h"
+
+#include "board/BKDolData.h"
+#include "platform/core/Log.h"
+#include "strength/GameScoring.h"
+
+int PBDolInfo::_count = 0;
+PBDolInfo* PBDolInfo::create() { return new PBDolInfo(); }
+
+void ScoreBlock::Add(const MeasuredMove& m) {
+  if (m.colour == 1) {
+    lastStudentScore = m.score;
+    lastStudentWorth = m.worth;
+    ++studentMoves;
+    studentScoreSum += m.score;
+    studentWorthSum += m.worth;
+  } else {
+    lastComputerScore = m.score;
+    lastComputerWorth = m.worth;
+    computerScoreSum += m.score;
+    computerWorthSum += m.worth;
+  }
+}
+
+void TestFeed::Start(int size, const std::vector<uint8_t>& moveBytes) {
+  size_ = size;
+  queue_.clear();
+  current_.reset();
+  started_ = 0;
+  engine_.PB_InitGame(static_cast<short>(size), 0);
+  for (size_t i = 0; i + 1 < moveBytes.size(); i += 2) {
+    Poco::AutoPtr<BKDolData> d(BKDolData::createFromCode(moveBytes[i], moveBytes[i + 1], static_cast<int16_t>(i / 2)));
+    if (!d->isStone) continue;
+    PBDolInfoPtr item(PBDolInfo::create());
+    item->col = d->col;
+    item->engineRow = size - 1 - d->row;
+    item->colour = d->color + 1;
+    item->showScore = 0;
+    item->evaluate = d->played;
+    item->seq = d->seq;
+    queue_.push_back(item);
+    ++started_;
+  }
+  busy_ = true;
+}
+
+void TestFeed::Queue(int col, int row, int colour, int seq) {
+  PBDolInfoPtr item(PBDolInfo::create());
+  item->col = col;
+  item->engineRow = size_ - 1 - row;
+  item->colour = colour + 1;
+  item->showScore = 1;
+  item->evaluate = 1;
+  item->seq = static_cast<int16_t>(seq);
+  queue_.push_back(item);
+  ++started_;
+  busy_ = true;
+}
+
+std::optional<MeasuredMove> TestFeed::Tick() {
+  if (engine_.PB_GetLastWorthFlag() != 0) return std::nullopt;
+  if (current_) {
+    PBDolInfoPtr item = current_;
+    current_.reset();
+    // Prepared (and replayed) stones are only handed over, never measured.
+    if (!item->evaluate) return std::nullopt;
+    VLOG("MakeLastWorth.");
+    int passes = score_.consecutivePasses;
+    const int16_t score = engine_.PB_GetLastWorth2(0);
+    const int16_t worth = engine_.PB_GetLastWorth2(1);
+    const strength::MoveMeasure mm = strength::MeasureMove(item->seq, item->colour, true, score, worth, passes);
+    score_.consecutivePasses = passes;
+    MeasuredMove m{item->colour, item->seq, true, mm.score, mm.worth};
+    score_.Add(m);
+    VLOG("MyPBEngine color %d nPScore %d nWorth %d", m.colour, m.score, m.worth);
+    return m;
+  }
+  if (!queue_.empty()) {
+    current_ = queue_.front();
+    queue_.pop_front();
+    engine_.PB_PutStone2(static_cast<short>(current_->col | current_->engineRow << 8), static_cast<short>(current_->colour));
+    engine_.PB_GetLastWorthThread();
+    VLOG("PBPutStoneAndroid strat.");
+    return std::nullopt;
+  }
+  busy_ = false;
+  return std::nullopt;
+}
+
+MeasuredMove TestFeed::MeasurePass(int colour, int seq) {
+  int passes = score_.consecutivePasses;
+  const strength::MoveMeasure mm = strength::MeasureMove(seq, colour, false, 0, 0, passes);
+  score_.consecutivePasses = passes;
+  MeasuredMove m{colour, seq, false, mm.score, mm.worth};
+  score_.Add(m);
+  VLOG("MyPBEngine color %d nPScore %d nWorth %d", m.colour, m.score, m.worth);
+  return m;
+}
+
+bool TestFeed::ReadyForComputer() {
+  return queue_.empty() && !current_ && !busy_ && engine_.PB_GetLastWorthFlag() == 0;
+}
+
+bool TestFeed::Holds(int seq) const {
+  if (current_ && current_->seq == seq) return true;
+  for (const auto& i : queue_) {
+    if (i->seq == seq) return true;
+  }
+  return false;
+}
+
+void TestFeed::Stop() {
+  queue_.clear();
+  current_.reset();
+  busy_ = false;
+}
