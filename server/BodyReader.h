@@ -34,7 +34,8 @@ class BodyReader {
   int32_t I32() { return Check(msg_.pop32()); }
   uint32_t U32() { return Check(msg_.popu32()); }
   int64_t I64() { return Check(msg_.pop64()); }
-  // A text of at most maxBytes bytes; an absent text reads as empty.
+  // A text of at most maxBytes bytes; an absent text reads as empty. Throws kErrInvalidField
+  // unless it is clean text (IsCleanText).
   std::string Text(size_t maxBytes = 1024);
   // A count field that must lie in [0, max].
   int Count16(int max);
@@ -55,5 +56,10 @@ class BodyReader {
 
 // Number of UTF-8 characters in a text (bytes that do not continue a character).
 size_t Utf8Length(const std::string& text);
+
+// True when the text is valid UTF-8 (shortest forms, no surrogates, at most U+10FFFF) and holds
+// no control character (C0, DEL, C1) and no bidirectional control (marks, embeddings,
+// overrides, isolates), which could make a name look like another one.
+bool IsCleanText(const std::string& text);
 
 }  // namespace varnok::server

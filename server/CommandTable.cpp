@@ -11,7 +11,10 @@ namespace Command = net::Command;
 CommandTable::CommandTable(const ServerConfig& config, Storage& storage,
                            const PasswordHasher& hasher, std::function<int64_t()> wallClock)
     : config_(config), storage_(storage), hasher_(hasher), wallClock_(std::move(wallClock)),
-      sessions_(config.replayWindowMicros) {
+      sessions_(config.replayWindowMicros),
+      lostPasswordPerAccount_(config.lostPasswordPerAccount, config.rateWindowMicros),
+      lostPasswordPerAddress_(config.lostPasswordPerAddress, config.rateWindowMicros),
+      deviceRegistrationsPerAddress_(config.deviceRegistrationsPerAddress, config.rateWindowMicros) {
   handlers_ = {
       {Command::ServiceStopInfo, &CommandTable::OnServiceState},
       {Command::GetServer, &CommandTable::OnMainServer},
@@ -165,6 +168,19 @@ void CommandTable::History(uint32_t userNo, const std::string& event, int64_t no
   line.event = event;
   line.created = now;
   storage_.AppendHistory(line);
+}
+
+bool CommandTable::PasswordMatches(AccountRecord& account, const std::string& digest, int64_t now) {
+  if (hasher_.Verify(digest, account.passwordHash)) return true;
+  if (account.pendingPasswordHash.empty() || !hasher_.Verify(digest, account.pendingPasswordHash)) {
+    return false;
+  }
+  // The mailed password is used for the first time: from now on it is the password.
+  account.passwordHash = account.pendingPasswordHash;
+  account.pendingPasswordHash.clear();
+  storage_.UpdateAccount(account);
+  History(account.userNo, "mailed password first used", now);
+  return true;
 }
 
 std::string CommandTable::PasswordDigestOf(const std::string& plain) const {

@@ -12,6 +12,7 @@
 #include "net/JDMsgClass.h"
 #include "server/BodyReader.h"
 #include "server/PasswordHasher.h"
+#include "server/RateLimiter.h"
 #include "server/ServerConfig.h"
 #include "server/SessionTable.h"
 #include "server/Storage.h"
@@ -83,6 +84,9 @@ class CommandTable {
   // Opens a session for the account and writes the login reply body.
   JDMsgPtr LoginReply(Call& call, AccountRecord& account, uint16_t replyCommand);
   std::string PasswordDigestOf(const std::string& plain) const;
+  // True when digest is the account's password, or its mailed password (which then replaces
+  // the old one, stored at once).
+  bool PasswordMatches(AccountRecord& account, const std::string& digest, int64_t now);
   // Appends a line to the account's history.
   void History(uint32_t userNo, const std::string& event, int64_t now);
 
@@ -146,6 +150,9 @@ class CommandTable {
   std::vector<uint16_t> mainPorts_;
   size_t nextMainPort_ = 0;
   std::map<uint16_t, Handler> handlers_;
+  RateLimiter lostPasswordPerAccount_;
+  RateLimiter lostPasswordPerAddress_;
+  RateLimiter deviceRegistrationsPerAddress_;
 };
 
 }  // namespace varnok::server

@@ -1,6 +1,7 @@
 // Accounts: login, registration, user details, password and e-mail, configuration, logout.
 #include <Poco/String.h>
 
+#include "net/MsgDigest.h"
 #include "platform/core/Log.h"
 #include "server/CommandTable.h"
 
@@ -29,9 +30,32 @@ void RequireName(const std::string& name) {
   if (name.empty() || Utf8Length(name) > 15) throw RequestError(kErrInvalidField);
 }
 
+// A device registers under its identifier: 16 to 64 letters, digits, '-', '_', '.' or ':'.
+// Registered names are at most 15 characters, so a device account can never take the name
+// an academy will register under.
+void RequireDeviceName(const std::string& name) {
+  if (name.size() < 16 || name.size() > 64) throw RequestError(kErrInvalidField);
+  for (char c : name) {
+    bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+              c == '-' || c == '_' || c == '.' || c == ':';
+    if (!ok) throw RequestError(kErrInvalidField);
+  }
+}
+
 std::string Country2(const std::string& country) {
   std::string c = country.substr(0, 2);
   return c.empty() ? "kr" : c;
+}
+
+// A keyed digest of the request's number and content, never 0.
+int64_t RegistrationKeyOf(int64_t msgNo, const RegistrationKeyRecord& k) {
+  std::string data = "registration-key|" + std::to_string(msgNo) + "|" + k.realName + "|" +
+                     std::to_string(k.birthDate) + "|" + k.phone;
+  uint8_t digest[net::kDigestSize];
+  net::HmacSha1(net::GetPassword(), data.data(), data.size(), digest);
+  int64_t key = 0;
+  for (int i = 0; i < 8; ++i) key = static_cast<int64_t>((static_cast<uint64_t>(key) << 8) | digest[i]);
+  return key == 0 ? 1 : key;
 }
 
 JDMsgPtr MakePush(uint16_t command, const std::function<void(JDMsgClass&)>& body) {
@@ -121,7 +145,7 @@ JDMsgPtr CommandTable::OnLogin(Call& call) {
 
   auto account = storage_.FindAccountByName(name);
   if (!account) throw RequestError(kErrNoSuchUser);
-  if (!hasher_.Verify(digest, account->passwordHash)) throw RequestError(kErrWrongNameOrPassword);
+  if (!PasswordMatches(*account, digest, call.now)) throw RequestError(kErrWrongNameOrPassword);
   // A captured login sent again, from anywhere, is never newer than the one it copies.
   if (call.request.MsgNo <= account->lastLoginMsgNo) throw RequestError(kErrReplay);
   if (account->language.empty()) account->language = d.language;
@@ -156,11 +180,15 @@ JDMsgPtr CommandTable::OnDeviceRegister(Call& call) {
   auto existing = storage_.FindAccountByName(name);
   if (existing) {
     // The device was registered before (its stored settings were lost): log it in.
-    if (!hasher_.Verify(digest, existing->passwordHash)) {
+    if (!PasswordMatches(*existing, digest, call.now)) {
       throw RequestError(kErrWithText, "This device is registered with another password.");
     }
     if (call.request.MsgNo <= existing->lastLoginMsgNo) throw RequestError(kErrReplay);
     return LoginReply(call, *existing, net::Command::UserRegReply);
+  }
+  RequireDeviceName(name);
+  if (!deviceRegistrationsPerAddress_.Allow(call.client.host, call.now)) {
+    throw RequestError(kErrWithText, "Too many new accounts from this address. Please try again later.");
   }
   AccountRecord a;
   a.name = name;
@@ -190,7 +218,9 @@ JDMsgPtr CommandTable::OnRegisterCheck(Call& call) {
   bool ok = !Poco::trim(k.realName).empty() && k.birthDate > 0 && !Poco::trim(k.phone).empty();
   JDMsgPtr r = Reply(call);
   if (ok) {
-    k.key = RandomNonZero64();
+    // The key follows from the request itself, so a resend that runs again (after a restart
+    // the reply cache is gone) writes the same row instead of a second one.
+    k.key = RegistrationKeyOf(call.request.MsgNo, k);
     k.created = call.now;
     storage_.PutRegistrationKey(k);
   }
@@ -267,8 +297,9 @@ JDMsgPtr CommandTable::OnPasswordChange(Call& call) {
   AddressSession(call, userNo);
   RequireDigest(newDigest);
   AccountRecord a = LoadAccount(userNo);
-  if (!hasher_.Verify(oldDigest, a.passwordHash)) throw RequestError(kErrWrongNameOrPassword);
+  if (!PasswordMatches(a, oldDigest, call.now)) throw RequestError(kErrWrongNameOrPassword);
   a.passwordHash = hasher_.Hash(newDigest);
+  a.pendingPasswordHash.clear();
   storage_.UpdateAccount(a);
   History(userNo, "password changed", call.now);
   VLOG("user %u changed the password", userNo);
@@ -299,7 +330,7 @@ JDMsgPtr CommandTable::OnEmailChange(Call& call) {
   call.body.Finish();
   AddressSession(call, userNo);
   AccountRecord a = LoadAccount(userNo);
-  if (!hasher_.Verify(digest, a.passwordHash)) throw RequestError(kErrWrongNameOrPassword);
+  if (!PasswordMatches(a, digest, call.now)) throw RequestError(kErrWrongNameOrPassword);
   if (newEmail.find('@') == std::string::npos) throw RequestError(kErrInvalidField);
   if (Poco::toLower(oldEmail) != Poco::toLower(a.email)) {
     throw RequestError(kErrWithText, "The old e-mail address does not match.");
@@ -319,12 +350,19 @@ JDMsgPtr CommandTable::OnLostPassword(Call& call) {
   call.body.Text(64);  // language of the mail; the outbox mail is written in English
   std::string email = call.body.Text(kMaxEmail);
   call.body.Finish();
+  // Anyone who knows a manager's name and e-mail can ask; the mails stay few, and the old
+  // password keeps working until the mailed one is used.
+  const std::string tooMany = "Too many requests for a new password. Please try again later.";
+  if (!lostPasswordPerAddress_.Allow(call.client.host, call.now)) throw RequestError(kErrWithText, tooMany);
   auto a = storage_.FindAccountByName(name);
   if (!a || a->email.empty() || Poco::toLower(a->email) != Poco::toLower(email)) {
     throw RequestError(kErrWrongNameOrPassword);
   }
   // A captured request sent again would keep resetting the password.
   if (call.request.MsgNo <= a->lastResetMsgNo) throw RequestError(kErrReplay);
+  if (!lostPasswordPerAccount_.Allow(std::to_string(a->userNo), call.now)) {
+    throw RequestError(kErrWithText, tooMany);
+  }
   a->lastResetMsgNo = call.request.MsgNo;
   static const char alphabet[] = "abcdefghjkmnpqrstuvwxyzACDEFGHJKLMNPQRSTUVWXYZ23456789";
   uint8_t random[10];
@@ -335,13 +373,14 @@ JDMsgPtr CommandTable::OnLostPassword(Call& call) {
   mail.recipient = a->email;
   mail.subject = "Your new Varnok password";
   mail.body = "Hello " + a->nickName + ",\n\nyour new password is: " + plain +
-              "\n\nPlease change it in the settings after logging in.\n";
+              "\n\nYour old password keeps working until you log in with this one."
+              "\nPlease change it in the settings after logging in.\n";
   mail.created = call.now;
-  a->passwordHash = hasher_.Hash(PasswordDigestOf(plain));
+  a->pendingPasswordHash = hasher_.Hash(PasswordDigestOf(plain));
   storage_.InTransaction([&] {
     storage_.UpdateAccount(*a);
     storage_.AppendMail(mail);
-    History(a->userNo, "password reset by mail", call.now);
+    History(a->userNo, "new password mailed", call.now);
   });
   VLOG("new password mail %lld for user %u queued in the outbox", static_cast<long long>(mail.id),
        a->userNo);

@@ -132,6 +132,11 @@ void Apply(ServerConfig& c, AbstractConfiguration& p) {
 
   text("storage.path", c.databasePath);
   integer("security.pbkdf2.iterations", c.pbkdf2Iterations, 1, 100000000);
+  integer("security.rate.window.seconds", c.rateWindowMicros, 1, 7 * 86400);
+  if (p.hasProperty("security.rate.window.seconds")) c.rateWindowMicros *= 1000000;
+  integer("security.lostpassword.per.account", c.lostPasswordPerAccount, 1, 1000000);
+  integer("security.lostpassword.per.address", c.lostPasswordPerAddress, 1, 1000000);
+  integer("security.register.device.per.address", c.deviceRegistrationsPerAddress, 1, 1000000);
 
   integer("versions.settings.date", c.settingsDate, 0, std::numeric_limits<int32_t>::max());
   integer("versions.force", c.forceVersion, 0, std::numeric_limits<int32_t>::max());

@@ -80,6 +80,12 @@ struct ServerConfig {
   // Storage and security.
   std::string databasePath = "data/varnok.db";
   int pbkdf2Iterations = 200000;
+  // Requests anyone can send without a session, limited per window: lost-password mails per
+  // account and per address, new device accounts per address.
+  int64_t rateWindowMicros = 3600LL * 1000000;
+  int lostPasswordPerAccount = 3;
+  int lostPasswordPerAddress = 10;
+  int deviceRegistrationsPerAddress = 10;
 
   // Versions: a message version below minVersion gets -22000.
   int32_t settingsDate = 20261201;

@@ -133,6 +133,11 @@ const std::vector<std::vector<std::string>>& Migrations() {
           "ALTER TABLE sessions ADD COLUMN newest_msgno INTEGER NOT NULL DEFAULT 0",
           "UPDATE sessions SET newest_msgno = login_msgno",
       },
+      {
+          // The mailed password of a lost-password request, valid beside the old one until
+          // it is first used.
+          "ALTER TABLE accounts ADD COLUMN pending_password_hash TEXT NOT NULL DEFAULT ''",
+      },
   };
   return steps;
 }
@@ -141,7 +146,7 @@ const char* kAccountColumns =
     "user_no, name, password_hash, email, nick_name, country, flag_nation, language, device_id,"
     " push_reg_id, operator_name, store_type, os_version, config_byte, admin_flag, use_stop,"
     " use_stop_flag, use_stop_reason, use_stop_until, bpower_astep, bpower_test_id,"
-    " last_login_msgno, gold, gem, created, last_reset_msgno";
+    " last_login_msgno, gold, gem, created, last_reset_msgno, pending_password_hash";
 
 AccountRecord ReadAccount(const Row& r) {
   AccountRecord a;
@@ -171,6 +176,7 @@ AccountRecord ReadAccount(const Row& r) {
   a.gem = r.I(23);
   a.created = r.I(24);
   a.lastResetMsgNo = r.I(25);
+  a.pendingPasswordHash = r.S(26);
   return a;
 }
 
@@ -180,7 +186,7 @@ Binds AccountBinds(const AccountRecord& a) {
           B(a.storeType), B(a.osVersion), B(a.configByte), B(a.adminFlag ? 1 : 0),
           B(a.useStop ? 1 : 0), B(a.useStopFlag), B(a.useStopReason), B(a.useStopUntil),
           B(a.bpowerAStep), B(a.bpowerTestId), B(a.lastLoginMsgNo), B(a.gold), B(a.gem),
-          B(a.created), B(a.lastResetMsgNo)};
+          B(a.created), B(a.lastResetMsgNo), B(a.pendingPasswordHash)};
 }
 
 const char* kGroupColumns =
@@ -380,8 +386,8 @@ uint32_t SqliteStorage::InsertAccount(AccountRecord& account) {
         "INSERT INTO accounts (name, password_hash, email, nick_name, country, flag_nation,"
         " language, device_id, push_reg_id, operator_name, store_type, os_version, config_byte,"
         " admin_flag, use_stop, use_stop_flag, use_stop_reason, use_stop_until, bpower_astep,"
-        " bpower_test_id, last_login_msgno, gold, gem, created, last_reset_msgno)"
-        " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+        " bpower_test_id, last_login_msgno, gold, gem, created, last_reset_msgno,"
+        " pending_password_hash) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
         AccountBinds(account));
     account.userNo = static_cast<uint32_t>(LastInsertId());
     return account.userNo;
@@ -397,7 +403,8 @@ void SqliteStorage::UpdateAccount(const AccountRecord& account) {
         " flag_nation=?, language=?, device_id=?, push_reg_id=?, operator_name=?, store_type=?,"
         " os_version=?, config_byte=?, admin_flag=?, use_stop=?, use_stop_flag=?,"
         " use_stop_reason=?, use_stop_until=?, bpower_astep=?, bpower_test_id=?,"
-        " last_login_msgno=?, gold=?, gem=?, created=?, last_reset_msgno=? WHERE user_no=?",
+        " last_login_msgno=?, gold=?, gem=?, created=?, last_reset_msgno=?,"
+        " pending_password_hash=? WHERE user_no=?",
         binds);
     return 0;
   });

@@ -14,7 +14,7 @@ namespace varnok::server {
 class SqliteStorage final : public Storage {
  public:
   // The schema version this build writes.
-  static constexpr int kSchemaVersion = 3;
+  static constexpr int kSchemaVersion = 4;
 
   // Opens (creating when absent) the database file and migrates it to kSchemaVersion.
   // Throws StorageError when the folder is missing, the file is not a database, or it holds

@@ -24,6 +24,9 @@ struct AccountRecord {
   uint32_t userNo = 0;
   std::string name;          // login name (unique)
   std::string passwordHash;  // PasswordHasher text; never the digest itself
+  // The mailed password of a lost-password request (PasswordHasher text), empty when none:
+  // it replaces passwordHash when first used, and until then the old password stays valid.
+  std::string pendingPasswordHash;
   std::string email;
   std::string nickName;
   std::string country;

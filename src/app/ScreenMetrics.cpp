@@ -100,6 +100,4 @@ void determinResolution() {
   assets.AddSearchPath("flag");
 }
 
-int GetPhonetype() { return 0; }
-
 void ChangeWindowResolution(bool portrait) { setOrientationDevice(portrait ? 0 : 1); }

@@ -39,7 +39,7 @@ void setResolutionType();
 // Chooses the resource directory and the asset search paths, the default font, the image
 // directory, and stores the device language in "Language" when none is stored.
 void determinResolution();
-// The phone type of account requests: always 0.
+// The phone type of account requests: always 0 (defined with the requests, net/Requests.cpp).
 int GetPhonetype();
 // Asks the device for portrait (true) or landscape (false).
 void ChangeWindowResolution(bool portrait);

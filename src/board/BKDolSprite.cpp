@@ -110,7 +110,7 @@ void BKDolSprite::ViewCurLabel(bool on) {
   if (!on || IsPreset()) return;
   if (singleMark_) {
     curMark_ = CentredPicture("icon_dol_target_120.png", 1.f, [](DrawNode* d, float w) {
-      Frame(d, w, 0.62f, w * 0.035f, kMarkRed);
+      Frame(d, w, 0.84f, w * 0.035f, kMarkRed);
     });
   } else {
     const char* name = small_ && classic_ ? "triangle_s.png" : (small_ != classic_ ? "triangle.png" : "triangle_b.png");
@@ -160,10 +160,11 @@ void BKDolSprite::AddSmileSprite(int kind, int variant) {
   if (symbolMark_) return;
   RemoveSmileSprite();
   if (kind == 0) return;
+  // The classic and small stone styles have their own emoticons.
+  static const char* const kNames[2][2] = {{"emoticon_bk%d_%02d.png", "emoticon_bk%d_%02d_s.png"},
+                                           {"emoticon_wh%d_%02d.png", "emoticon_wh%d_%02d_s.png"}};
   char name[64];
-  const bool suffix = classic_ || small_;
-  std::snprintf(name, sizeof name, "emoticon_%s%d_%02d%s.png", color_ == 0 ? "bk" : "wh", variant, kind,
-                suffix ? "_s" : "");
+  std::snprintf(name, sizeof name, kNames[color_ == 0 ? 0 : 1][classic_ || small_ ? 1 : 0], variant, kind);
   smile_ = CentredPicture(name, 0.9f, [kind](DrawNode* d, float w) {
     // A round face whose tint tells the kinds apart.
     static const Color4B tints[4] = {{250, 210, 40, 255}, {120, 200, 90, 255}, {90, 160, 240, 255}, {240, 110, 80, 255}};

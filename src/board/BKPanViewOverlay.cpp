@@ -71,13 +71,7 @@ NodePtr ShapeMark(const MarkLook& look, float spacing) {
     }
     case Shape::Tent: {
       const float k = spacing * 0.3f * look.scale;
-      for (float y = c - k; y < c + k; y += spacing * 0.02f) {
-        const float half = (c + k - y) / 2;
-        d->drawSegment(Vec2(c - half, y), Vec2(c + half, y), spacing * 0.012f, fill);
-      }
-      d->drawSegment(Vec2(c - k, c - k), Vec2(c, c + k), spacing * 0.015f, edge);
-      d->drawSegment(Vec2(c, c + k), Vec2(c + k, c - k), spacing * 0.015f, edge);
-      d->drawSegment(Vec2(c + k, c - k), Vec2(c - k, c - k), spacing * 0.015f, edge);
+      d->drawPolygon({Vec2(c - k, c - k), Vec2(c + k, c - k), Vec2(c, c + k)}, fill, spacing * 0.015f, edge);
       break;
     }
   }

@@ -29,12 +29,12 @@ std::vector<std::string> BoardPictureNames() {
       "icon_castle_bk.png", "icon_castle_wh.png", "icon_tent_bk.png", "icon_tent_wh.png",
   };
   char buf[64];
-  for (const char* colour : {"bk", "wh"})
-    for (int variant = 0; variant <= 3; ++variant)
-      for (int kind = 1; kind <= 4; ++kind)
-        for (const char* suffix : {"", "_s"}) {
-          std::snprintf(buf, sizeof buf, "emoticon_%s%d_%02d%s.png", colour, variant, kind, suffix);
-          names.push_back(buf);
-        }
+  for (const char* pattern :
+       {"emoticon_bk%d_%02d.png", "emoticon_wh%d_%02d.png", "emoticon_bk%d_%02d_s.png", "emoticon_wh%d_%02d_s.png"})
+    for (int variant = 0; variant <= 2; ++variant)
+      for (int kind = 1; kind <= 4; ++kind) {
+        std::snprintf(buf, sizeof buf, pattern, variant, kind);
+        names.push_back(buf);
+      }
   return names;
 }

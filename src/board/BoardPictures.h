@@ -8,5 +8,5 @@
 
 // The sprite of the picture (file or sheet frame), or null when it is missing.
 varnok::scene::SpritePtr BoardPicture(const std::string& name);
-// Every picture name the board view may ask for (the emoticons for kinds 1..4, variants 0..3).
+// Every picture name the board view may ask for (the emoticons for kinds 1..4, variants 0..2).
 std::vector<std::string> BoardPictureNames();

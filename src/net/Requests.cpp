@@ -149,7 +149,7 @@ bool SendUserRegMsg(const std::string& name, const std::string& password, const 
 
 bool SendUserRegMsg() {
   const std::string device = GetDeviceID();
-  std::string password = varnok::platform::KeyValueStore::Shared().GetText("Passwd");
+  std::string password = AppUserInfo::getInstance()->Password;
   // A fresh device has no stored password yet; it registers with the same digest its
   // logins send, so the account it creates is one it can log in to.
   if (password.empty()) password = GetPasswordString(device);

@@ -58,8 +58,8 @@ bool SendLoginMsg(const std::string& name, const std::string& password, uint32_t
 // The registration (MakeUserRegMsg) to main-server list entry 0, 5 resends; false and nothing
 // sent while the main-server list is empty.
 bool SendUserRegMsg(const std::string& name, const std::string& password, const std::string& deviceId);
-// Registers the device itself: its identifier as name and device identifier, the stored
-// "Passwd" as password (the digest its logins send while none is stored).
+// Registers the device itself: its identifier as name and device identifier, the digest held
+// in AppUserInfo::Password as password (the digest its logins send while none is held).
 bool SendUserRegMsg();
 // 1370 with userNo to the server socket, 10 resends.
 void SendUserInfo2(uint32_t userNo);

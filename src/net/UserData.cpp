@@ -100,7 +100,9 @@ bool SetUserInfoData(JDMsgClass* message, const std::string& password) {
   user->PlayPanVertical = GetPlayPanVerticalFlag();
   store.SetText("NickName", user->NickName);
   store.SetInt("UserNo", static_cast<int>(user->UserNo));
-  store.SetText("Passwd", password);
+  // The digest logs in as well as the password: it is kept in memory only, and the stored key
+  // stays empty so that nothing usable is left on the device after the app quits.
+  store.SetText("Passwd", "");
   store.Flush();
   VLOG("SetUserInfoData end");
   return true;

@@ -8,7 +8,8 @@ class JDMsgClass;
 // flag, balances, configuration byte, then the texts nickname, login name, country (else the
 // device's), flag nation (else the country), language and push id. The language is the stored
 // "LanguageSave" when set, else the reply's, else the device's; the catalogue and the default
-// font are then reloaded for it. Stores "NickName", "UserNo" and "Passwd" (= password).
+// font are then reloaded for it. Keeps password (the digest) in AppUserInfo::Password only;
+// stores "NickName" and "UserNo" and leaves "Passwd" empty.
 // Texts missing at the end of the reply are absent; a reply cut inside its fixed fields or
 // inside a text is logged, returns false and changes nothing.
 bool SetUserInfoData(JDMsgClass* message, const std::string& password);

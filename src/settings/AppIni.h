@@ -75,6 +75,10 @@ class AppIni {
   // Start-up load machine.
   int LoadStep = 0;
   bool LoadDone = false;
+  // The settings date of this start, stored once both cache files are written (0: nothing
+  // to store); a failed cache write keeps the stored date as it was.
+  int PendingSettingDate = 0;
+  bool CacheWriteFailed = false;
 
   // Strength-test tables and notices (filled by the system-code and notice replies).
   std::vector<BPowerStepInfo2Ptr> StepTable;

@@ -174,8 +174,8 @@ TEST(BoardInput, ThePassBannerShowsAndTheFirstTapOnlyRemovesIt) {
   BoardScreen screen(9);
   screen.view()->PassDol(true, false);  // the computer passes
   EXPECT_EQ(screen.rec.Named("onPassDol"), std::vector<std::string>{"onPassDol seq=0 flag=1"});
-  Node* banner = screen.view()->GetPassSprite();
-  ASSERT_NE(banner, nullptr);
+  NodePtr banner(screen.view()->GetPassSprite(), true);
+  ASSERT_TRUE(banner);
   EXPECT_EQ(banner->getParent(), screen.view()->GetBoardImage());
   EXPECT_EQ(banner->getLocalZOrder(), 20);
   screen.harness().advance(0.3f);
@@ -232,7 +232,7 @@ TEST(BoardInput, AForbiddenPointOfTheColourToMovePlaysItsShieldAndPlacesNothing)
   screen.view()->PushPreventDolVector(5, 5, 1);
   screen.view()->AddSinglePreventDolVector();
   ASSERT_EQ(screen.view()->GetShieldSprites().size(), 2u);
-  Sprite* shield = RawPtr(screen.view()->GetShieldSprites()[0]);
+  SpritePtr shield = screen.view()->GetShieldSprites()[0];
   EXPECT_EQ(shield->getOpacity(), 200);
   EXPECT_NEAR(shield->getScale() * shield->getContentSize().height, screen.view()->GetSpacing() * 0.6f, 1e-3);
   screen.Tap(4, 4);

@@ -188,7 +188,7 @@ TEST_F(RequestsTest, EachRequestGoesToItsEndpointWithItsResendLimit) {
 
 TEST_F(RequestsTest, RegistrationWaitsForAMainServer) {
   TransportFixture transport;
-  varnok::platform::KeyValueStore::Shared().SetText("Passwd", "stored-digest");
+  AppUserInfo::getInstance()->Password = "stored-digest";
   EXPECT_FALSE(SendUserRegMsg());
   EXPECT_FALSE(SendUserLoginCountMsg());
   EXPECT_EQ(transport.manager.PendingCount(), 0u);
@@ -201,8 +201,8 @@ TEST_F(RequestsTest, RegistrationWaitsForAMainServer) {
   b.text("device-0042").text("stored-digest").text("jp").text("device-0042");
   EXPECT_EQ(BodyOf(sent[0].msg.get()), DeviceTail(b).bytes);
 
-  // Nothing stored yet: the device registers with the digest its logins send.
-  varnok::platform::KeyValueStore::Shared().SetText("Passwd", "");
+  // No digest held yet: the device registers with the digest its logins send.
+  AppUserInfo::getInstance()->Password.clear();
   EXPECT_TRUE(SendUserRegMsg());
   sent = transport.Flush();
   ASSERT_EQ(sent.size(), 1u);

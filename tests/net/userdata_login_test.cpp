@@ -90,7 +90,8 @@ TEST_F(UserDataTest, LoginReplyFieldByField) {
   auto& store = varnok::platform::KeyValueStore::Shared();
   EXPECT_EQ(store.GetText("NickName"), "Nick");
   EXPECT_EQ(static_cast<uint32_t>(store.GetInt("UserNo")), 4000000001u);
-  EXPECT_EQ(store.GetText("Passwd"), "digest-of-pw");
+  // The digest logs in as well as the password: it stays in memory, the stored key empty.
+  EXPECT_EQ(store.GetText("Passwd"), "");
 }
 
 TEST_F(UserDataTest, AbsentCountryAndFlagFallBack) {

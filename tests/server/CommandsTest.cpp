@@ -340,8 +340,12 @@ TEST_F(Commands, LostPasswordMailsANewOneThatLogsIn) {
   std::string plain = body.substr(at + 4, 10);
   varnok::platform::SetLogSink({});
 
-  EXPECT_EQ(Login("teacher1", "secret1", B).userNo, 0u);  // the old password is gone
+  // A stranger who knows name and e-mail does not lock the manager out: the old password
+  // works until the mailed one is used, and from then on only the mailed one does.
+  EXPECT_EQ(Login("teacher1", "secret1", B).userNo, m.userNo);
   EXPECT_EQ(Login("teacher1", plain, B).userNo, m.userNo);
+  EXPECT_EQ(Login("teacher1", "secret1", B).userNo, 0u);
+  EXPECT_EQ(Login("teacher1", plain, A).userNo, m.userNo);
   for (const auto& line : log) {
     EXPECT_EQ(line.find(plain), std::string::npos) << line;
     EXPECT_EQ(line.find(m.digest), std::string::npos) << line;

@@ -32,13 +32,13 @@ namespace {
 class OrdinaryDevice : public DeviceServices {
  public:
   int IsEduAppFlag() override { return 0; }
-  std::string GetDeviceID() override { return "device-0001"; }
+  std::string GetDeviceID() override { return "device-0001-desktop"; }
 };
 
 class AcademyDevice : public DeviceServices {
  public:
   int IsEduAppFlag() override { return 1; }
-  std::string GetDeviceID() override { return "device-0001"; }
+  std::string GetDeviceID() override { return "device-0001-desktop"; }
   std::string GetCountrylso() override { return "kor"; }
   std::string GetLanguage() override { return "ko"; }
 };
@@ -177,7 +177,7 @@ TEST_F(Loopback, WholeConversationOfAnAcademyManager) {
   ASSERT_TRUE(e.error);
   EXPECT_EQ(e.code, kErrNoSuchUser);
   // A fresh install has no stored password yet: the registration carries an empty one.
-  Expect(MakeUserRegMsg("device-0001", "", "device-0001"), 1321);
+  Expect(MakeUserRegMsg("device-0001-desktop", "", "device-0001-desktop"), 1321);
   Expect(MakeLoginMsg("anyone", "", 0), 1341);
   InstallDeviceServices(std::make_shared<AcademyDevice>());
 

@@ -26,12 +26,14 @@ TEST(SqliteStorage, CreatesSchemaAndRoundTripsRecords) {
   a.passwordHash = "h";
   a.email = "kim@example.org";
   a.useStopUntil = -1;
+  a.pendingPasswordHash = "p";
   db.InsertAccount(a);
   ASSERT_GT(a.userNo, 0u);
   auto back = db.FindAccountByName("kim");
   ASSERT_TRUE(back);
   EXPECT_EQ(back->userNo, a.userNo);
   EXPECT_EQ(back->useStopUntil, -1);
+  EXPECT_EQ(back->pendingPasswordHash, "p");
 
   GroupRecord g;
   g.owner = a.userNo;
@@ -131,9 +133,12 @@ TEST(SqliteStorage, MigratesOlderFilesKeepingTheirData) {
     int version;
     std::vector<std::string> undo;
   } cases[] = {
-      {1, {"ALTER TABLE accounts DROP COLUMN last_reset_msgno",
+      {1, {"ALTER TABLE accounts DROP COLUMN pending_password_hash",
+           "ALTER TABLE accounts DROP COLUMN last_reset_msgno",
            "ALTER TABLE sessions DROP COLUMN newest_msgno"}},
-      {2, {"ALTER TABLE sessions DROP COLUMN newest_msgno"}},
+      {2, {"ALTER TABLE accounts DROP COLUMN pending_password_hash",
+           "ALTER TABLE sessions DROP COLUMN newest_msgno"}},
+      {3, {"ALTER TABLE accounts DROP COLUMN pending_password_hash"}},
   };
   const int64_t login = 1766500000LL * 1000000;
   for (const auto& c : cases) {
@@ -149,12 +154,15 @@ TEST(SqliteStorage, MigratesOlderFilesKeepingTheirData) {
       raw << "INSERT INTO sessions (login_key, user_no, host, port, login_msgno, created)"
              " VALUES (77, 1, '127.0.0.1', 5000, " + std::to_string(login) + ", 9)",
           Poco::Data::Keywords::now;
+      // From version 3 on the session's newest number is kept with the session itself.
+      if (c.version >= 3) raw << "UPDATE sessions SET newest_msgno = login_msgno", Poco::Data::Keywords::now;
     }
     SqliteStorage db(path);
     EXPECT_EQ(db.SchemaVersion(), SqliteStorage::kSchemaVersion);
     auto a = db.FindAccountByName("old");
     ASSERT_TRUE(a);
     EXPECT_EQ(a->lastResetMsgNo, 0);
+    EXPECT_EQ(a->pendingPasswordHash, "");
     a->lastResetMsgNo = 5;
     db.UpdateAccount(*a);
     EXPECT_EQ(db.FindAccountByName("old")->lastResetMsgNo, 5);

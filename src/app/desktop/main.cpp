@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/AppDelegate.h"
+#include "app/ShellScenes.h"
 #include "net/ComServerManager.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Deployment.h"
@@ -93,6 +94,7 @@ int main(int argc, char** argv) {
   InstallTerritoryLibrary(device->getMyPackageDataPath());
   varnok::platform::InstallGtpEngineFromDeployment();
 
+  InstallShellScenes();
   VarnokNativeAppInit(nullptr);
   Director* director = Director::getInstance();
   director->setView(std::make_shared<FrameView>("Varnok", Size(width, height)));

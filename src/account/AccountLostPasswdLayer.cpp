@@ -1,0 +1,73 @@
+#include "account/AccountLostPasswdLayer.h"
+
+#include "account/CredentialRules.h"
+#include "net/ComServerManager.h"
+#include "settings/AppIni.h"
+#include "settings/AppMsg.h"
+#include "settings/Helpers.h"
+#include "ui/MessageBoxLayer.h"
+
+using namespace varnok::scene;
+
+namespace {
+constexpr uint16_t kLostPassword = 1308;
+constexpr int kResends = 5;
+constexpr float kReplyWait = 2.0f;
+}  // namespace
+
+int& AccountLostPasswdLayer::RequestCount() {
+  static int count = 0;
+  return count;
+}
+
+Poco::AutoPtr<AccountLostPasswdLayer> AccountLostPasswdLayer::create() {
+  Poco::AutoPtr<AccountLostPasswdLayer> layer(new AccountLostPasswdLayer());
+  layer->BuildFrame("title.account.password.lost");
+  layer->AddBox(GetMessageString("msg.username"), kNameMaxCharacters, EditBoxInputMode::SingleLine,
+                EditBoxInputFlag::Sensitive, 800);
+  layer->AddBox(GetMessageString("msg.input.email"), kEmailMaxCharacters, EditBoxInputMode::EmailAddress,
+                EditBoxInputFlag::Sensitive, 620);
+  layer->AddConfirm("btn_check.png", [raw = layer.get()] { raw->doOk(); });
+  return layer;
+}
+
+void AccountLostPasswdLayer::doOk() {
+  const std::string name = GetBoxes()[0]->getText(), email = GetBoxes()[1]->getText();
+  if (name.empty()) {
+    ShowMessageBox(GetMessageString("msg.username"), this, -1);
+    return;
+  }
+  if (!CheckEmail(email)) {
+    ShowMessageBox(GetMessageString("msg.input.email.exact"), this, -1);
+    return;
+  }
+  if (++RequestCount() > kRequestsPerRun) {
+    ShowMessageBox(GetMessageString("msg.change.password.lost.over"), this, AccountBox::Over);
+    return;
+  }
+  StartWait();
+  JDMsgPtr m(JDMsgClass::create());
+  m->push(name);
+  m->push(AppIni::getInstance()->Language);  // the mail is written in the language the person reads
+  m->push(email);
+  m->MakeHeader(kLostPassword, true);
+  SendMsgToServer(m.get(), kResends);
+}
+
+bool AccountLostPasswdLayer::onComSuccess(JDMsgClass* message, int command, const ABSocketAddress&, int64_t) {
+  if (command != kLostPassword + 1) return false;
+  message->Position = JDMsgClass::HeaderSize;
+  message->popu32();  // the account whose password was sent
+  if (message->Status != JDMsgClass::StatusOk) {
+    StopWait();
+    ShowLater(GetErrMsg(-10401), -1);
+    return true;
+  }
+  scheduleOnce(
+      [this](float) {
+        StopWait();
+        ShowLater(GetMessageString("msg.change.password.lost.ok"), AccountBox::Done);
+      },
+      kReplyWait, "AccountLostPasswdLayer::ok");
+  return true;
+}

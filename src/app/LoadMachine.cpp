@@ -1,0 +1,214 @@
+#include "app/LoadMachine.h"
+
+#include "app/SceneSwitch.h"
+#include "net/Requests.h"
+#include "net/UserData.h"
+#include "platform/core/KeyValueStore.h"
+#include "platform/core/Log.h"
+#include "platform/scene/Actions.h"
+#include "platform/scene/Sprite.h"
+#include "settings/AppIni.h"
+#include "settings/AppUserInfo.h"
+
+using namespace varnok::scene;
+
+const char* const kServerListCacheFile = "rd2202.lsf";
+const char* const kSystemCodeCacheFile = "rd2213.lsf";
+
+namespace {
+
+constexpr float kGaugeSeconds = 0.1f;
+constexpr int kGaugeActionTag = 0x6a75;
+
+// The settings reply of step 1, in its order.
+struct SystemSettings {
+  int32_t date = 0;
+  int64_t serverTime = 0;
+  int64_t stopStart = 0;
+  int64_t stopEnd = 0;
+  int32_t forceVersion = 0;
+  int32_t currentVersion = 0;
+  int32_t loginVersion = 0;
+};
+
+bool ReadSettings(JDMsgClass* m, SystemSettings& s) {
+  m->Position = JDMsgClass::HeaderSize;
+  s.date = m->pop32();
+  s.serverTime = m->pop64();
+  s.stopStart = m->pop64();
+  s.stopEnd = m->pop64();
+  s.forceVersion = m->pop32();
+  s.currentVersion = m->pop32();
+  m->pop32();  // not used
+  s.loginVersion = m->pop32();
+  return m->Status == JDMsgClass::StatusOk;
+}
+
+// Writes a reply fetched from the server into its cache file; a failed write is remembered so
+// the settings date of this start is not stored.
+void Cache(JDMsgClass* m, const char* file) {
+  if (!m->WriteMsgClass(file)) {
+    VLOG("cache file %s not written; the settings date is kept as it was", file);
+    AppIni::getInstance()->CacheWriteFailed = true;
+  }
+}
+
+// Step 1 and 2 end the same way: the next list from its cache when the date is unchanged and
+// the file is sound, else from the server.
+void NextList(const char* file, uint16_t cachedCommand, void (*fetch)(), Sprite* gauge, Node* layer) {
+  AppIni* ini = AppIni::getInstance();
+  if (!ini->SystemSettingChanged) {
+    if (JDMsgPtr cached = ReadCachedReply(file, cachedCommand)) {
+      if (LoadReceivedOK2(cached.get(), cachedCommand, gauge, layer, false)) return;
+      // A sound file whose list does not parse is fetched like a missing one; the step is
+      // still the one that asks for it.
+    }
+  }
+  fetch();
+}
+
+bool OnMainServer(JDMsgClass* m) {
+  if (!AppIni::getInstance()->ParseMainServerAddress(m)) return false;
+  SendReqSystemSettingDate();
+  return true;
+}
+
+bool OnSettings(JDMsgClass* m, Sprite* gauge, Node* layer) {
+  SystemSettings s;
+  if (!ReadSettings(m, s)) {
+    VLOG("damaged settings reply, ignored");
+    return false;
+  }
+  AppIni* ini = AppIni::getInstance();
+  ini->SystemSettingDate = s.date;
+  ini->ServerTime = s.serverTime;
+  ini->ServiceStopStart = s.stopStart;
+  ini->ServiceStopEnd = s.stopEnd;
+  ini->ForceVersion = s.forceVersion;
+  ini->CurrentVersion = s.currentVersion;
+  ini->LoginVersion = s.loginVersion;
+  ini->MainServerGroupSetTime(s.serverTime);
+  VLOG("ForceVersion %d CurrentVersion %d", s.forceVersion, s.currentVersion);
+  const int stored = varnok::platform::KeyValueStore::Shared().GetInt("SystemSettingDate", 20160318);
+  ini->SystemSettingChanged = !(stored != 0 && stored == s.date);
+  ini->PendingSettingDate = ini->SystemSettingChanged ? s.date : 0;
+  ini->CacheWriteFailed = false;
+  ini->LoadStep = 2;  // the replay below finds the next step already set
+  NextList(kServerListCacheFile, 1005, SendReqSeverInfoMsg, gauge, layer);
+  return true;
+}
+
+bool OnServerList(JDMsgClass* m, Sprite* gauge, Node* layer, bool fromNetwork) {
+  if (!AppIni::getInstance()->ParseSystemServerInfo(m)) return false;
+  if (fromNetwork) Cache(m, kServerListCacheFile);
+  AppIni::getInstance()->LoadStep = 3;
+  NextList(kSystemCodeCacheFile, 1217, SendSystemCodeMsg, gauge, layer);
+  return true;
+}
+
+bool OnSystemCodes(JDMsgClass* m, bool fromNetwork) {
+  AppIni* ini = AppIni::getInstance();
+  if (!ini->ParseSystemCode3(m)) return false;
+  if (fromNetwork) Cache(m, kSystemCodeCacheFile);
+  if (ini->PendingSettingDate != 0 && !ini->CacheWriteFailed) {
+    auto& store = varnok::platform::KeyValueStore::Shared();
+    store.SetInt("SystemSettingDate", ini->PendingSettingDate);
+    store.Flush();
+  }
+  ini->PendingSettingDate = 0;
+  ReplaceLoginScene();
+  return true;
+}
+
+bool OnLogin(JDMsgClass* m) {
+  AppUserInfo* user = AppUserInfo::getInstance();
+  // The digest lives in memory only; the persisted store never holds it.
+  if (!SetUserInfoData(m, user->Password)) return false;
+  SendUserInfo2(user->UserNo);
+  return true;
+}
+
+bool OnUserDetails(JDMsgClass* m) {
+  if (!SetUserInfoData2(m)) return false;
+  SendOfficialViewReq();
+  return true;
+}
+
+bool OnNotices(JDMsgClass* m) {
+  AppIni* ini = AppIni::getInstance();
+  if (!ini->ParseNoticeInfo(m)) VLOG("notices unreadable; going on without them");
+  ini->LoadDone = true;
+  return true;
+}
+
+// The step a command is accepted in, or -1.
+int StepOf(int command) {
+  switch (command) {
+    case 1001: return 0;
+    case 1101: return 1;
+    case 1005: return 2;
+    case 1217: return 3;
+    case 1341:
+    case 1343: return 4;
+    case 1371: return 5;
+    case 11073: return 6;
+    default: return -1;
+  }
+}
+
+}  // namespace
+
+JDMsgPtr ReadCachedReply(const std::string& name, uint16_t command) {
+  JDMsgPtr m(JDMsgClass::create());
+  if (m->ReadMsgClass(name) <= 0) return {};
+  if (m->Command != command) {
+    VLOG("cache file %s holds command %d, not %d; fetched again", name.c_str(), m->Command, command);
+    return {};
+  }
+  m->Position = JDMsgClass::HeaderSize;
+  return m;
+}
+
+bool LoadReceivedOK2(JDMsgClass* message, int command, Sprite* gauge, Node* layer, bool fromNetwork) {
+  AppIni* ini = AppIni::getInstance();
+  const int step = StepOf(command);
+  if (!message || step < 0 || step != ini->LoadStep) return false;
+  const int next = step + 1;
+  ini->LoadStep = next;  // before the work, so a replayed cache reply finds its step set
+  bool accepted = false;
+  switch (command) {
+    case 1001: accepted = OnMainServer(message); break;
+    case 1101: accepted = OnSettings(message, gauge, layer); break;
+    case 1005: accepted = OnServerList(message, gauge, layer, fromNetwork); break;
+    case 1217: accepted = OnSystemCodes(message, fromNetwork); break;
+    case 1341:
+    case 1343: accepted = OnLogin(message); break;
+    case 1371: accepted = OnUserDetails(message); break;
+    case 11073: accepted = OnNotices(message); break;
+    default: break;
+  }
+  if (!accepted) {
+    // A damaged reply changes nothing: the step waits for a sound one.
+    if (ini->LoadStep == next) ini->LoadStep = step;
+    VLOG("reply %d refused at step %d", command, step);
+    return false;
+  }
+  SetReceviedMsg(std::max(ini->LoadStep, next), kLoadStepCount, gauge);
+  return true;
+}
+
+void SetReceviedMsg(int step, int total, Sprite* sprite) {
+  if (!sprite || total <= 0 || step > total) return;
+  sprite->stopActionByTag(kGaugeActionTag);
+  Poco::AutoPtr<Action> scale = ScaleTo::create(kGaugeSeconds, static_cast<float>(step) / total, 1.f);
+  scale->setTag(kGaugeActionTag);
+  sprite->runAction(scale.get());
+}
+
+bool ReturnToLoginStep() {
+  AppIni* ini = AppIni::getInstance();
+  const bool past = ini->LoadStep > kLoadStepLogin;
+  if (past) ini->LoadStep = kLoadStepLogin;
+  ini->LoadDone = false;
+  return past;
+}

@@ -1,0 +1,12 @@
+#include "app/ShellScenes.h"
+
+#include "app/JDMainLayer.h"
+#include "app/LoadScene.h"
+#include "app/LoginScene.h"
+#include "app/SceneSwitch.h"
+
+void InstallShellScenes() {
+  SetLoadingSceneFactory([] { return LoadScene::scene(); });
+  SetLoginSceneFactory([] { return LoginScene::scene(); });
+  SetMainSceneFactory([] { return JDMainLayer::scene(); });
+}

@@ -1,0 +1,5 @@
+#pragma once
+// Puts the shell's real scenes behind the scene switch: the loading scene first, then the
+// login scene, then the main scene. The desktop program and the screen tests call it once
+// before launch.
+void InstallShellScenes();

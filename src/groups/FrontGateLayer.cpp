@@ -1,0 +1,162 @@
+#include "groups/FrontGateLayer.h"
+
+#include "account/ConfigLayer.h"
+#include "app/JDMainLayer.h"
+#include "app/ScreenPieces.h"
+#include "net/ComServerManager.h"
+#include "platform/core/Log.h"
+#include "platform/scene/Director.h"
+#include "settings/AppIni.h"
+#include "settings/AppMsg.h"
+#include "settings/AppUserInfo.h"
+#include "ui/JDComWaitSprite.h"
+#include "ui/MessageBoxLayer.h"
+#include "ui/ModalLayer.h"
+#include "ui/NodeHelpers.h"
+
+using namespace varnok::scene;
+
+namespace {
+constexpr uint16_t kSettingsRequest = 4506;
+constexpr uint16_t kHistoryReply = 3507;
+constexpr int kSettingsResends = 2;
+constexpr float kOpenDelay = 0.1f;
+const Size kBigButtonFallback(820, 300);
+const Size kBarButtonFallback(120, 100);
+
+FrontGateLayer::HistoryScreenFactory& HistoryFactory() {
+  static FrontGateLayer::HistoryScreenFactory f;
+  return f;
+}
+}  // namespace
+
+void FrontGateLayer::SetHistoryScreenFactory(HistoryScreenFactory factory) { HistoryFactory() = std::move(factory); }
+
+Poco::AutoPtr<FrontGateLayer> FrontGateLayer::create() {
+  Poco::AutoPtr<FrontGateLayer> layer(new FrontGateLayer());
+  layer->makeBackground();
+  return layer;
+}
+
+void FrontGateLayer::makeBackground() {
+  removeAllChildren();
+  const Size win = Director::getInstance()->getWinSize();
+  setContentSize(win);
+  Poco::AutoPtr<Sprite> bg = MakeScreenPicture("main_bg.png", false, win);
+  bg->setPosition(win.width / 2, win.height / 2);
+  addChild(bg.get(), 0);
+  SetBackgroundSprite(bg.get());
+
+  Poco::AutoPtr<Sprite> top = MakeScreenPicture("main_top_bg.png", true, Size(win.width, 140));
+  top->setAnchorPoint(Vec2(1, 1));
+  top->setPosition(win.width, win.height);
+  addChild(top.get(), 1);
+  Poco::AutoPtr<Sprite> bottom = MakeScreenPicture("main_bot_bg.png", true, Size(win.width, 120));
+  bottom->setAnchorPoint(Vec2(0, 0));
+  bottom->setPosition(0, 0);
+  addChild(bottom.get(), 1);
+
+  auto big = [&](const std::string& picture, float y, void (FrontGateLayer::*action)()) {
+    Poco::AutoPtr<ControlButton> b =
+        MakeScreenButton(picture, true, kBigButtonFallback, [this, action] { (this->*action)(); });
+    b->setPosition(win.width / 2, y);
+    addChild(b.get(), 2);
+    return static_cast<Node*>(b.get());
+  };
+  m_ApplyButton = big("main_btn_apply.png", 1300, &FrontGateLayer::doGroupList);
+  m_HistoryButton = big("main_btn_manager.png", 800, &FrontGateLayer::doHistory);
+  m_ConfigButton = big("main_btn_config.png", 450, &FrontGateLayer::doSettings);
+
+  const Size t = top->getContentSize();
+  Poco::AutoPtr<ControlButton> logout =
+      MakeScreenButton("btn_logout.png", true, kBarButtonFallback, [this] { doLogout(); });
+  logout->setAnchorPoint(Vec2(1, 0.5f));
+  logout->setPosition(t.width - 10, t.height / 2);
+  top->addChild(logout.get(), 2);
+  m_LogoutButton = logout.get();
+  Poco::AutoPtr<ControlButton> menu = MakeScreenButton("btn_menu.png", false, kBarButtonFallback, [] {});
+  menu->setAnchorPoint(Vec2(0, 0.5f));
+  menu->setPosition(10, t.height / 2);
+  top->addChild(menu.get(), 2);
+}
+
+void FrontGateLayer::doGroupList() {
+  if (CheckUseStopFlag(this, true)) return;
+  if (JDMainLayer* main = AppIni::getInstance()->MainLayer) main->MakeGroupListLayer(AppUserInfo::getInstance(), 0);
+}
+
+void FrontGateLayer::doHistory() {
+  if (CheckUseStopFlag(this, true)) return;
+  if (JDMainLayer* main = AppIni::getInstance()->MainLayer) main->MakeGroupListLayer(AppUserInfo::getInstance(), 1);
+}
+
+void FrontGateLayer::doSettings() {
+  RunActionWaitAnimation(this);
+  m_SettingsAsked = true;
+  const AppUserInfo* user = AppUserInfo::getInstance();
+  JDMsgPtr m(JDMsgClass::create());
+  m->push(user->LoginKey);
+  m->push(user->UserNo);
+  m->MakeHeader(kSettingsRequest, true);
+  ComServerManager::getInstance()->copySendMsg(m.get(), AppIni::getInstance()->GetMainServerFirstSocket(),
+                                               kSettingsResends);
+}
+
+void FrontGateLayer::doLogout() {
+  // No question: the logout is sent and the app ends on its confirmation (or soon without).
+  if (JDMainLayer* main = AppIni::getInstance()->MainLayer) {
+    main->Logout();
+  } else {
+    AppEndFunction();
+  }
+}
+
+bool FrontGateLayer::onComSuccess(JDMsgClass* message, int command, const ABSocketAddress&, int64_t) {
+  if (command == kSettingsRequest + 1) {
+    StopActionWaitAnimation(this);
+    if (!m_SettingsAsked) return true;  // a late copy opens nothing
+    m_SettingsAsked = false;
+    scheduleOnce(
+        [](float) {
+          if (JDMainLayer* main = AppIni::getInstance()->MainLayer) ShowConfigLayer(main);
+        },
+        kOpenDelay, "FrontGateLayer::config");
+    return true;
+  }
+  if (command == kHistoryReply) {
+    StopActionWaitAnimation(this);
+    message->Position = JDMsgClass::HeaderSize;
+    const uint32_t userNo = message->popu32();
+    const int16_t count = message->pop16();
+    std::vector<StudentPowerHis> records;
+    for (int16_t i = 0; i < count && message->Status == JDMsgClass::StatusOk; ++i) {
+      StudentPowerHis h;
+      h.userNo = userNo;
+      h.value = message->pop64();
+      h.level = message->pop16();
+      if (message->Status == JDMsgClass::StatusOk) records.push_back(h);
+    }
+    if (message->Status != JDMsgClass::StatusOk) {
+      VLOG("damaged test history, ignored");
+      return true;
+    }
+    m_History = std::move(records);
+    scheduleOnce(
+        [this](float) {
+          if (!HistoryFactory()) return;
+          if (Poco::AutoPtr<Node> screen = HistoryFactory()(m_History)) addChild(screen.get(), DialogZ::Dialog);
+        },
+        kOpenDelay, "FrontGateLayer::history");
+    return true;
+  }
+  return false;
+}
+
+bool FrontGateLayer::onComError(JDMsgClass*, int command, int code, int64_t) {
+  if (command != kSettingsRequest) return false;
+  StopActionWaitAnimation(this);
+  m_SettingsAsked = false;
+  m_ErrorCode = code;
+  ShowMessageBox(GetErrMsg(code), this, -1);
+  return true;
+}

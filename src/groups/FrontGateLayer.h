@@ -1,0 +1,62 @@
+#pragma once
+// The front gate: the main menu after login and whenever a manager leaves the group list.
+// Three large buttons (the group list, the group history, the settings) and the logout.
+//
+// The group list itself is made by the main layer's group-list hook
+// (SetMainScreenFactories in app/JDMainLayer.h): the test button asks for flag 0, the history
+// button for flag 1, both only when the account is not blocked.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/JDAnimationLayer.h"
+
+// One test-history record of the reply 3507.
+struct StudentPowerHis {
+  uint32_t userNo = 0;
+  int64_t value = 0;
+  int16_t level = 0;
+};
+
+class FrontGateLayer : public JDAnimationLayer {
+ public:
+  // The test-history screen maker (a popup added at z-order 300); unset: the records are kept
+  // and nothing is shown.
+  using HistoryScreenFactory = std::function<Poco::AutoPtr<varnok::scene::Node>(const std::vector<StudentPowerHis>&)>;
+  static void SetHistoryScreenFactory(HistoryScreenFactory factory);
+
+  static Poco::AutoPtr<FrontGateLayer> create();
+
+  // Builds the layout anew.
+  void makeBackground() override;
+
+  // The buttons.
+  void doGroupList();
+  void doHistory();
+  void doSettings();
+  void doLogout();
+
+  bool onComSuccess(JDMsgClass* message, int command, const ABSocketAddress& address,
+                    int64_t messageNo) override;
+  bool onComError(JDMsgClass* message, int command, int code, int64_t messageNo) override;
+
+  varnok::scene::Node* GetGroupListButton() const { return m_ApplyButton; }
+  varnok::scene::Node* GetHistoryButton() const { return m_HistoryButton; }
+  varnok::scene::Node* GetSettingsButton() const { return m_ConfigButton; }
+  varnok::scene::Node* GetLogoutButton() const { return m_LogoutButton; }
+  const std::vector<StudentPowerHis>& GetHistory() const { return m_History; }
+  std::string describe() const override { return "FrontGateLayer"; }
+
+ protected:
+  FrontGateLayer() = default;
+
+ private:
+  varnok::scene::Node* m_ApplyButton = nullptr;
+  varnok::scene::Node* m_HistoryButton = nullptr;
+  varnok::scene::Node* m_ConfigButton = nullptr;
+  varnok::scene::Node* m_LogoutButton = nullptr;
+  bool m_SettingsAsked = false;
+  int m_ErrorCode = 0;
+  std::vector<StudentPowerHis> m_History;
+};

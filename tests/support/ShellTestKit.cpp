@@ -1,0 +1,364 @@
+#include "tests/support/ShellTestKit.h"
+
+#include <Poco/File.h>
+#include <Poco/Path.h>
+#include <Poco/TemporaryFile.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "app/AppDelegate.h"
+#include "app/JDMainLayer.h"
+#include "app/LoadMachine.h"
+#include "app/LoginScene.h"
+#include "app/SceneSwitch.h"
+#include "app/ShellScenes.h"
+#include "device/DeviceServices.h"
+#include "net/JDPacketClass.h"
+#include "net/MsgDigest.h"
+#include "net/PacketLayer.h"
+#include "platform/core/Assets.h"
+#include "platform/core/Deployment.h"
+#include "platform/core/KeyValueStore.h"
+#include "platform/scene/Director.h"
+#include "server/PasswordHasher.h"
+#include "settings/AppIni.h"
+#include "settings/AppMsg.h"
+#include "settings/AppUserInfo.h"
+#include "account/AccountLostPasswdLayer.h"
+
+namespace sc = varnok::scene;
+namespace tk = varnok::scene::testkit;
+
+namespace shelltest {
+
+namespace {
+
+struct Picture {
+  const char* name;
+  uint32_t w, h;
+  bool byLanguage;
+};
+
+// Every picture the shell's screens and popups name, with the size the layouts expect.
+const Picture kPictures[] = {
+    {"loading_bg.png", 1080, 1920, true},     {"loading_gage_bg.png", 900, 80, false},
+    {"loading_gage.png", 860, 40, false},     {"loading_name.png", 300, 40, false},
+    {"main_bg.png", 1080, 1920, false},       {"login_title.png", 800, 300, true},
+    {"main_bot_bg.png", 1080, 120, true},     {"main_top_bg.png", 1080, 140, true},
+    {"id_shade.png", 760, 320, false},        {"input_box.png", 640, 100, false},
+    {"btn_login.png", 520, 120, true},        {"btn_join.png", 520, 110, true},
+    {"btn_find_pw.png", 420, 80, true},       {"main_btn_apply.png", 820, 300, true},
+    {"main_btn_manager.png", 820, 300, true}, {"main_btn_config.png", 820, 220, true},
+    {"btn_logout.png", 160, 100, true},       {"btn_menu.png", 100, 100, false},
+    {"popup_join_bg.png", 1000, 1100, false}, {"popup_join_title.png", 600, 100, true},
+    {"login_id_bar.png", 760, 100, false},    {"btn_next.png", 420, 120, true},
+    {"btn_check.png", 420, 120, true},        {"btn_close.png", 100, 100, false},
+    {"btn_back.png", 100, 100, true},         {"config_bg.png", 1000, 1700, false},
+    {"config_bg2.png", 1000, 1700, false},    {"config_title.png", 500, 110, true},
+    {"config_uid_bg.png", 940, 80, false},    {"config_inner_01.png", 940, 1380, false},
+    {"config_btn_on_01.png", 180, 90, false}, {"config_btn_on_02.png", 180, 90, false},
+    {"config_btn_off_01.png", 180, 90, false}, {"config_btn_off_02.png", 180, 90, false},
+    {"config_btn_flag.png", 800, 110, false}, {"config_btn_notice.png", 800, 120, false},
+    {"config_btn_lang.png", 176, 90, false},  {"config_btn_lang_on.png", 176, 90, false},
+    {"download_gage_bg.png", 800, 200, false}, {"download_gage.png", 760, 40, false},
+    {"popup_msg_bg.png", 700, 500, false},    {"ComWaitWhite01.png", 100, 100, false},
+};
+const char* const kLanguageFolders[] = {"ko", "en", "ja", "zhrcn", "zhrtw"};
+
+std::string PngHeader(uint32_t w, uint32_t h) {
+  std::string s("\x89PNG\r\n\x1a\n", 8);
+  s += std::string("\0\0\0\x0d" "IHDR", 8);
+  for (uint32_t v : {w, h})
+    for (int shift = 24; shift >= 0; shift -= 8) s.push_back(static_cast<char>(v >> shift));
+  s += std::string("\x08\x06\0\0\0\0\0\0\0", 9);
+  return s;
+}
+
+void WritePng(const std::string& path, uint32_t w, uint32_t h) {
+  Poco::File(Poco::Path(path).parent()).createDirectories();
+  std::ofstream(path, std::ios::binary) << PngHeader(w, h);
+}
+
+class AcademyDevice : public DeviceServices {
+ public:
+  explicit AcademyDevice(std::string language) : language_(std::move(language)) {}
+  int IsEduAppFlag() override { return 1; }
+  std::string GetDeviceID() override { return "test-device-0001"; }
+  std::string GetCountrylso() override { return "kr"; }
+  std::string GetLanguage() override { return language_; }
+
+ private:
+  std::string language_;
+};
+
+// Command and message number of a datagram's first data packet; false for anything else.
+bool FirstPart(const uint8_t* data, size_t size, uint16_t& command, int64_t& msgNo) {
+  varnok::net::PacketHeader h;
+  if (varnok::net::ParsePacketHeader(data, size, h) != varnok::net::kPacketSound) return false;
+  if (h.kind != varnok::net::kPacketData) return false;
+  msgNo = h.msgNo;
+  if (h.index != 0 || size < varnok::net::kPacketHeaderSize + 30) return true;
+  const uint8_t* m = data + varnok::net::kPacketHeaderSize;
+  command = static_cast<uint16_t>((m[28] << 8) | m[29]);
+  return true;
+}
+
+}  // namespace
+
+void WriteShellPictures(const std::string& dir) {
+  for (const Picture& p : kPictures) {
+    WritePng(dir + "/" + p.name, p.w, p.h);
+    if (!p.byLanguage) continue;
+    for (const char* folder : kLanguageFolders) WritePng(dir + "/" + folder + "/" + p.name, p.w, p.h);
+  }
+  for (int i = 1; i <= 11; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "ComWaitWhite%02d.png", i);
+    WritePng(dir + "/" + name, 100, 100);
+  }
+}
+
+// ---- RecordingLink ----
+
+RecordingLink::RecordingLink() : udp_(std::make_shared<varnok::net::UdpDatagramLink>()) {
+  udp_->Bind("127.0.0.1", 0);
+}
+
+bool RecordingLink::SendTo(const uint8_t* data, size_t size, const ABSocketAddress& to) {
+  uint16_t command = 0;
+  int64_t msgNo = 0;
+  if (FirstPart(data, size, command, msgNo)) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (command != 0 && seen_.insert(msgNo).second) commands_.push_back(command);
+    if (command != 0 && drop_.count(command)) return true;  // lost on the way
+  }
+  return udp_->SendTo(data, size, to);
+}
+
+size_t RecordingLink::ReceiveFrom(uint8_t* buffer, size_t capacity, ABSocketAddress& from, int64_t timeoutMicros) {
+  return udp_->ReceiveFrom(buffer, capacity, from, timeoutMicros);
+}
+
+ABSocketAddress RecordingLink::Canonical(const ABSocketAddress& to) { return udp_->Canonical(to); }
+
+int RecordingLink::Sent(uint16_t command) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  int n = 0;
+  for (uint16_t c : commands_) n += c == command;
+  return n;
+}
+
+std::vector<uint16_t> RecordingLink::Commands() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return commands_;
+}
+
+void RecordingLink::Drop(uint16_t command) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  drop_.insert(command);
+}
+
+void RecordingLink::StopDropping(uint16_t command) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  drop_.erase(command);
+}
+
+// ---- ShellTest ----
+
+ShellTest::ShellTest() : dir_(Poco::TemporaryFile::tempName()) {
+  Poco::File(dir_ + "/writable").createDirectories();
+  WriteShellPictures(dir_ + "/art");
+  varnok::platform::Deployment::Shared().Set("secret.digest", "shell-test-secret");
+  auto& assets = varnok::platform::Assets::Shared();
+  oldRoot_ = assets.Root();
+  oldPaths_ = assets.SearchPaths();
+  oldRecvOkTime_ = JDPacketClass::RecvOkTime;
+  JDPacketClass::RecvOkTime = 40;
+  AccountLostPasswdLayer::RequestCount() = 0;
+}
+
+ShellTest::~ShellTest() {
+  DropClient();
+  if (server_) server_->Stop();
+  server_.reset();
+  InstallDeviceServices(nullptr);
+  JDPacketClass::RecvOkTime = oldRecvOkTime_;
+  auto& assets = varnok::platform::Assets::Shared();
+  assets.SetRoot(oldRoot_);
+  assets.SetSearchPaths(oldPaths_);
+  try {
+    Poco::File(dir_).remove(true);
+  } catch (...) {
+  }
+}
+
+std::string ShellTest::WritableDir() const { return dir_ + "/writable/"; }
+std::string ShellTest::StorePath() const { return dir_ + "/settings.properties"; }
+
+void ShellTest::StartServer() {
+  if (!configured_) {
+    config_ = varnok::server::ServerConfig::Defaults();
+    config_.bindHost = "127.0.0.1";
+    config_.servicePort = config_.routerPort = config_.hostCheckPort = config_.mainPort = 0;
+    config_.pbkdf2Iterations = 1000;
+    config_.databasePath = dir_ + "/server.db";
+    config_.notices.clear();
+    if (adjustServer) adjustServer(config_);
+    configured_ = true;
+  }
+  server_ = std::make_unique<varnok::server::ServerApp>(config_);
+  server_->Start();
+  // Later starts come back on the same ports.
+  config_.servicePort = server_->Udp().ServicePort();
+  config_.routerPort = server_->Udp().RouterPort();
+  config_.hostCheckPort = server_->Udp().HostCheckPort();
+  const auto mains = server_->Udp().MainPorts();
+  if (!mains.empty()) {
+    config_.mainPort = mains.front();
+    config_.mainPortCount = static_cast<int>(mains.size());
+  }
+}
+
+void ShellTest::StopServer() {
+  if (server_) server_->Stop();
+  server_.reset();
+}
+
+void ShellTest::MakeTransport() {
+  link_ = std::make_shared<RecordingLink>();
+  ComServerManager::Timing timing;
+  timing.receiveTimeoutMs = 1;
+  timing.passSleepMs = 0;
+  timing.idleSleepMs = 1;
+  transport_ = std::make_unique<ComServerManager>(link_, varnok::platform::RealClock::Shared(), timing);
+  previous_ = ComServerManager::replaceInstance(transport_.get());
+  transport_->ServiceAddress = ABSocketAddress("127.0.0.1", config_.servicePort);
+  transport_->RouterHosts = {"127.0.0.1"};
+  transport_->RouterPorts = {config_.routerPort};
+}
+
+void ShellTest::DropClient() {
+  if (transport_) transport_->stopThread();
+  harness_.reset();  // the scenes go (and unregister) while the transport still exists
+  SetLoadingSceneFactory({});
+  SetLoginSceneFactory({});
+  SetMainSceneFactory({});
+  ReleaseAppDelegate();
+  if (transport_) ComServerManager::replaceInstance(previous_);
+  transport_.reset();
+  AppIni::resetInstance();
+  AppMsg::release();
+  varnok::platform::KeyValueStore::Shared().Reset();
+}
+
+void ShellTest::Launch() {
+  if (!configured_) StartServer();
+  InstallDeviceServices(std::make_shared<AcademyDevice>(language));
+  auto& assets = varnok::platform::Assets::Shared();
+  assets.SetRoot(dir_ + "/art");
+  assets.SetSearchPaths({std::string(VARNOK_SOURCE_DIR) + "/assets"});
+  assets.SetWritablePath(WritableDir());
+  varnok::platform::KeyValueStore::Shared().Reset();
+  varnok::platform::KeyValueStore::Shared().Open(StorePath());
+  AppIni::resetInstance();
+  AppMsg::release();
+  AppUserInfo* user = AppUserInfo::getInstance();
+  user->Init();
+  user->Password.clear();
+  user->UserNo = 0;
+  harness_ = std::make_unique<tk::Harness>();
+  MakeTransport();
+  InstallShellScenes();
+  VarnokNativeAppInit(nullptr);
+  GetAppDelegate()->applicationDidFinishLaunching();
+}
+
+void ShellTest::Relaunch() {
+  DropClient();
+  Launch();
+}
+
+sc::Node* ShellTest::Scene() const {
+  sc::Director* d = sc::Director::existing();
+  return d ? d->getRunningScene() : nullptr;
+}
+
+bool ShellTest::Pump(const std::function<bool()>& pred, double maxRealSeconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(maxRealSeconds);
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    harness_->frames(1);
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  return true;
+}
+
+void ShellTest::Wait(float seconds) {
+  const int frames = static_cast<int>(seconds * 60 + 0.5f);
+  for (int i = 0; i < frames; ++i) {
+    harness_->frames(1);
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+}
+
+MessageBoxLayer* ShellTest::AwaitBox(double maxRealSeconds) {
+  MessageBoxLayer* box = nullptr;
+  Pump([&] { return (box = Box()) != nullptr && box->GetDialogPicture() &&
+                    box->GetDialogPicture()->getScale() >= 1.f; },
+       maxRealSeconds);
+  return box;
+}
+
+LoginScene* ShellTest::AwaitLogin(double maxRealSeconds) {
+  LoginScene* login = nullptr;
+  Pump([&] { return (login = Find<LoginScene>()) != nullptr; }, maxRealSeconds);
+  if (login) Wait(0.3f);  // the version check has run
+  return login;
+}
+
+JDMainLayer* ShellTest::AwaitMain(double maxRealSeconds) {
+  JDMainLayer* main = nullptr;
+  Pump([&] { return (main = Find<JDMainLayer>()) != nullptr; }, maxRealSeconds);
+  return main;
+}
+
+void ShellTest::Confirm(MessageBoxLayer* box) {
+  if (box && box->GetOkButton()) tk::Tap(box->GetOkButton());
+}
+
+uint32_t ShellTest::CreateAccount(const std::string& name, const std::string& password, const std::string& email) {
+  varnok::server::AccountRecord a;
+  a.name = name;
+  a.nickName = name;
+  a.email = email;
+  a.country = "kr";
+  a.flagNation = "kr";
+  a.language = language;
+  a.passwordHash = varnok::server::PasswordHasher(config_.pbkdf2Iterations).Hash(GetPasswordString(password));
+  return server_->Store().InsertAccount(a);
+}
+
+void ShellTest::TypeLogin(LoginScene* login, const std::string& name, const std::string& password) {
+  tk::TypeInto(login->GetNameBox(), name);
+  tk::TypeInto(login->GetPasswordBox(), password);
+  tk::Tap(login->GetLoginButton());
+}
+
+JDMainLayer* ShellTest::LogInManager(const std::string& name, const std::string& password) {
+  if (!configured_) StartServer();
+  if (!Scene()) Launch();
+  LoginScene* login = AwaitLogin();
+  if (!login) {
+    ADD_FAILURE() << "the login scene did not come";
+    return nullptr;
+  }
+  CreateAccount(name, password);
+  TypeLogin(login, name, password);
+  JDMainLayer* main = AwaitMain();
+  if (!main) ADD_FAILURE() << "the main layer did not come";
+  return main;
+}
+
+}  // namespace shelltest

@@ -1,0 +1,157 @@
+#pragma once
+// The shell test kit: the real client screens driven headless against the reference server
+// on loopback. Link `varnok_shell_testkit` and derive a test fixture from ShellTest.
+//
+// What a ShellTest sets up for every test:
+//   - a fresh temporary folder: asset root with a PNG header for every picture the shell's
+//     screens name (WriteShellPictures), the writable folder (cache files) and the settings
+//     store file; the shipped catalogues are found under the source tree's assets/;
+//   - the reference server (StartServer) on ephemeral 127.0.0.1 ports with a fresh database,
+//     no notices and a cheap password hash; StopServer/StartServer again keep its ports and
+//     database, so a test can take the server away and bring it back;
+//   - the academy-edition device (logins by name and password) in language `language`;
+//   - a transport on the real clock over a RecordingLink (every command sent is recorded,
+//     chosen commands can be dropped), resends every 40 ms so time-outs take well under a
+//     second, its service and router addresses pointed at the server;
+//   - a headless director on virtual time (SceneTestKit's Harness, 1080 x 1920).
+//
+// Launch() runs the real launch (native entry, application delegate, loading scene). Time
+// passes only in Pump()/Wait(): each virtual frame (1/60 s) is followed by a short real
+// sleep so that the transport's thread and the server get their turn.
+//
+// For other screens' tests: LogInManager() takes the whole road (launch, loading, an account
+// put straight into the server's storage, name and password typed into the login scene,
+// login, loading of the user data) and returns the main layer with the front gate shown.
+// Then AppIni::MainLayer is set, the transport talks to the server as that manager, and
+// Server() gives the running server (its storage for checks). The main layer's service check
+// runs 0.5 s after it appears; with no notices configured it shows nothing.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "net/ComServerManager.h"
+#include "net/DatagramLink.h"
+#include "platform/scene/EditBox.h"
+#include "platform/scene/SceneTestKit.h"
+#include "server/ServerApp.h"
+#include "ui/MessageBoxLayer.h"
+
+class JDMainLayer;
+class LoginScene;
+class LoadScene;
+
+namespace shelltest {
+
+// Writes a PNG header of a plausible size for every picture the shell names (common
+// pictures and the language versions in ko/, en/, ja/, zhrcn/, zhrtw/) under dir.
+void WriteShellPictures(const std::string& dir);
+
+// A UDP link that records the command of every request it sends and can drop chosen ones
+// (as if the network lost them). Thread-safe.
+class RecordingLink : public varnok::net::DatagramLink {
+ public:
+  RecordingLink();
+  bool SendTo(const uint8_t* data, size_t size, const ABSocketAddress& to) override;
+  size_t ReceiveFrom(uint8_t* buffer, size_t capacity, ABSocketAddress& from, int64_t timeoutMicros) override;
+  ABSocketAddress Canonical(const ABSocketAddress& to) override;
+
+  // How many requests of the command were sent (every copy counted once per message).
+  int Sent(uint16_t command) const;
+  // The commands sent, in order, each message once.
+  std::vector<uint16_t> Commands() const;
+  void Drop(uint16_t command);
+  void StopDropping(uint16_t command);
+
+ private:
+  std::shared_ptr<varnok::net::UdpDatagramLink> udp_;
+  mutable std::mutex mutex_;
+  std::vector<uint16_t> commands_;
+  std::set<int64_t> seen_;
+  std::set<uint16_t> drop_;
+};
+
+class ShellTest : public ::testing::Test {
+ protected:
+  ShellTest();
+  ~ShellTest() override;
+
+  // The device's language (set before Launch).
+  std::string language = "ko";
+  // Changes to the server's test configuration (set before StartServer).
+  std::function<void(varnok::server::ServerConfig&)> adjustServer;
+
+  // Starts the server (fresh database on the first start; the same ports and database after
+  // StopServer).
+  void StartServer();
+  void StopServer();
+  varnok::server::ServerApp& Server() { return *server_; }
+  // The native entry and launch: the loading scene runs.
+  void Launch();
+  // A new start of the app: director, settings, catalogue and transport are made anew; the
+  // store file and the writable folder (cache files) stay. Launches again.
+  void Relaunch();
+
+  // Lets virtual time pass frame by frame until pred() holds; false when maxRealSeconds of
+  // real time ran out first.
+  bool Pump(const std::function<bool()>& pred, double maxRealSeconds = 10);
+  // Lets `seconds` of virtual time pass.
+  void Wait(float seconds);
+
+  // The first node of the type in the running scene, or null.
+  template <class T>
+  T* Find() const {
+    auto all = varnok::scene::testkit::FindAll<T>(Scene());
+    return all.empty() ? nullptr : all.front();
+  }
+  varnok::scene::Node* Scene() const;
+  // The message box on screen, or null.
+  MessageBoxLayer* Box() const { return Find<MessageBoxLayer>(); }
+  // Waits until a message box is up and returns it (null on time-out).
+  MessageBoxLayer* AwaitBox(double maxRealSeconds = 10);
+  // Waits until the login scene is up and usable.
+  LoginScene* AwaitLogin(double maxRealSeconds = 10);
+  // Waits until the main layer is up.
+  JDMainLayer* AwaitMain(double maxRealSeconds = 10);
+  // Taps the box's confirm (or OK) button.
+  void Confirm(MessageBoxLayer* box);
+
+  // An account in the server's storage, as registration would have left it.
+  uint32_t CreateAccount(const std::string& name, const std::string& password,
+                         const std::string& email = "manager@example.org");
+  // Types name and password into the login scene and taps its login button.
+  void TypeLogin(LoginScene* login, const std::string& name, const std::string& password);
+  // The whole road to the front gate for a manager made in storage; see the header comment.
+  JDMainLayer* LogInManager(const std::string& name = "manager01", const std::string& password = "secret-pass");
+
+  varnok::scene::testkit::Harness& Harness() { return *harness_; }
+  RecordingLink& Link() { return *link_; }
+  ComServerManager& Transport() { return *transport_; }
+  // The writable folder (cache files) and the settings store file.
+  std::string WritableDir() const;
+  std::string StorePath() const;
+
+ private:
+  void MakeTransport();
+  void DropClient();
+
+  std::string dir_;
+  std::unique_ptr<varnok::scene::testkit::Harness> harness_;
+  std::shared_ptr<RecordingLink> link_;
+  std::unique_ptr<ComServerManager> transport_;
+  ComServerManager* previous_ = nullptr;
+  std::unique_ptr<varnok::server::ServerApp> server_;
+  varnok::server::ServerConfig config_;
+  bool configured_ = false;
+  int oldRecvOkTime_ = 0;
+  std::string oldRoot_;
+  std::vector<std::string> oldPaths_;
+};
+
+}  // namespace shelltest
