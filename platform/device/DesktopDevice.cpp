@@ -89,6 +89,7 @@ bool DesktopDevice::isOnline() { return Deployment::Shared().Bool("device.online
 void DesktopDevice::setOrientationDevice(int orientation) {
   orientation_ = orientation;
   VLOG("orientation %d", orientation);
+  if (listener_ && (orientation == 0 || orientation == 1)) listener_(orientation);
 }
 
 void DesktopDevice::downloadUpdateAPK(const std::string& location, const std::string& fileName) {

@@ -1,6 +1,7 @@
 #pragma once
 // Device services of a desktop machine: answers from the deployment settings and the
 // environment, and logs the requests for outside pages and downloads.
+#include <functional>
 #include <string>
 
 #include "device/DeviceServices.h"
@@ -32,9 +33,12 @@ class DesktopDevice : public DeviceServices {
 
   // The last orientation asked for (0 portrait, 1 landscape; -1 before any request).
   int RequestedOrientation() const { return orientation_; }
+  // Who turns the screen when an orientation is asked for (the desktop window); none by default.
+  void SetOrientationListener(std::function<void(int)> listener) { listener_ = std::move(listener); }
 
  private:
   int orientation_ = -1;
+  std::function<void(int)> listener_;
   std::string deviceId_;
 };
 

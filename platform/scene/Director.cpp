@@ -105,6 +105,15 @@ void Director::end() {
   if (running_ && running_->isRunning()) running_->onExit();
 }
 
+void Director::requestQuit() {
+  if (quitHandler_) {
+    auto handler = quitHandler_;  // the handler may replace itself
+    handler();
+  } else {
+    end();
+  }
+}
+
 void Director::setClock(std::shared_ptr<platform::Clock> clock) {
   if (clock) clock_ = std::move(clock);
   resetDelta_ = true;

@@ -57,6 +57,12 @@ class Director {
   // Ends the main loop: the running scene exits and later ticks do nothing.
   void end();
   bool isEnded() const { return ended_; }
+  // The person asked to quit from outside the screens (the window's close button): the
+  // installed handler decides (a screen shows its quit confirmation); without one the main
+  // loop ends.
+  void requestQuit();
+  // Installs the quit handler (an empty function restores ending at once).
+  void setQuitHandler(std::function<void()> handler) { quitHandler_ = std::move(handler); }
 
   // The frame clock (the shared real clock by default).
   void setClock(std::shared_ptr<platform::Clock> clock);
@@ -84,6 +90,7 @@ class Director {
   void applyPendingScene();
 
   std::shared_ptr<FrameView> view_;
+  std::function<void()> quitHandler_;
   std::shared_ptr<platform::Clock> clock_;
   std::shared_ptr<Renderer> renderer_;
   Scheduler scheduler_;

@@ -74,7 +74,18 @@ std::string EditBox::filtered(const std::string& typed) const {
   return out;
 }
 
+void EditBox::setComposingText(const std::string& composing) {
+  // Composition only happens while typing into a box that takes free text.
+  const bool takesText = inputMode_ == EditBoxInputMode::Any || inputMode_ == EditBoxInputMode::SingleLine ||
+                         inputMode_ == EditBoxInputMode::EmailAddress || inputMode_ == EditBoxInputMode::Url;
+  const std::string next = editing_ && takesText ? filtered(composing) : std::string();
+  if (next == composing_) return;
+  composing_ = next;
+  refreshLabels();
+}
+
 void EditBox::setText(const std::string& text) {
+  composing_.clear();
   std::string t = filtered(text);
   if (maxLength_ > 0) t = CutUtf8(t, maxLength_);
   text_ = t;
@@ -136,6 +147,8 @@ void EditBox::refreshLabels() {
     shown.clear();
     for (int i = 0, n = CountUtf8(text_); i < n; ++i) shown += "\xE2\x97\x8F";  // a bullet
   }
+  shown += composing_;
+  const bool empty = shown.empty();
   for (Label* l : {textLabel_.get(), placeholderLabel_.get()}) {
     l->setDimensions(size.width, 0);
     l->setHorizontalAlignment(align_);
@@ -144,10 +157,10 @@ void EditBox::refreshLabels() {
   }
   textLabel_->setString(shown);
   textLabel_->setTextColor(Color4B(fontColor_));
-  textLabel_->setVisible(!text_.empty());
+  textLabel_->setVisible(!empty);
   placeholderLabel_->setString(placeholder_);
   placeholderLabel_->setTextColor(Color4B(placeholderColor_));
-  placeholderLabel_->setVisible(text_.empty());
+  placeholderLabel_->setVisible(empty);
 }
 
 void EditBox::openKeyboard() {
@@ -163,6 +176,10 @@ void EditBox::closeKeyboard() {
   if (!editing_) return;
   editing_ = false;
   if (g_editing == this) g_editing = nullptr;
+  if (!composing_.empty()) {
+    composing_.clear();
+    refreshLabels();
+  }
   NodePtr hold(this, true);
   if (delegate_) delegate_->editBoxEditingDidEnd(this);
 }

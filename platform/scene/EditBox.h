@@ -69,6 +69,10 @@ class EditBox : public Control {
   void insertText(const std::string& typed);
   // Removes the last character.
   void deleteBackward();
+  // Text being composed by an input method (not yet typed): shown after the text, kept out of
+  // getText(); cleared by insertText, setText and the end of editing.
+  void setComposingText(const std::string& composing);
+  const std::string& getComposingText() const { return composing_; }
   // The return key: editing ends, then the delegate hears the return.
   void pressReturn();
   // The box being edited, if any.
@@ -85,6 +89,7 @@ class EditBox : public Control {
   std::string filtered(const std::string& typed) const;
   std::string text_;
   std::string placeholder_;
+  std::string composing_;
   std::string fontFile_;
   float fontSize_ = 20;
   std::string placeholderFontFile_;

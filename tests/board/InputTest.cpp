@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "BoardViewKit.h"
+#include "device/DeviceServices.h"
 #include "platform/scene/ScrollView.h"
 
 using namespace varnok::scene;
@@ -265,6 +266,45 @@ TEST(BoardInput, OutsideTestModeTheTurnDecidesWhoMayTouch) {
   h->turnUserNo = 8;
   screen.Tap(5, 5);
   EXPECT_EQ(screen.Shown(), With(Empty9(), 4, 4, 'X'));
+}
+
+class Offline : public DeviceServices {
+ public:
+  bool isOnline() override { return false; }
+};
+
+TEST(BoardInput, OutsideTestModeAnOfflineDeviceGetsNoDirectPlacement) {
+  BoardScreen screen(9);
+  screen.view()->SetTestMode(false);
+  screen.view()->SetIgnoreGameState(true);  // no turn check either
+  InstallDeviceServices(std::make_shared<Offline>());
+  screen.Tap(4, 4);
+  InstallDeviceServices(nullptr);
+  EXPECT_EQ(screen.rec.Count("onCantPutDol"), 1);
+  EXPECT_EQ(screen.Shown(), Empty9());
+  // The test board never asks.
+  screen.view()->SetTestMode(true);
+  InstallDeviceServices(std::make_shared<Offline>());
+  screen.Tap(4, 4);
+  InstallDeviceServices(nullptr);
+  EXPECT_EQ(screen.Shown(), With(Empty9(), 4, 4, 'X'));
+}
+
+TEST(BoardInput, AMirrorViewRepeatsStonesAndPassesOfTheSameRecord) {
+  BoardScreen screen(9);
+  BKPanViewPtr mirror = BKPanView::createWithRecord(screen.record(), true);
+  ASSERT_TRUE(mirror);
+  screen.view()->SetMirrorView(RawPtr(mirror));
+  screen.Tap(2, 2);
+  screen.view()->PutDol(3, 2, 1, true);
+  EXPECT_NE(mirror->GetAliveDolSprite(2, 2), nullptr);
+  EXPECT_NE(mirror->GetAliveDolSprite(3, 2), nullptr);
+  screen.view()->PassDol(true, false);
+  EXPECT_EQ(screen.record()->Moves().size(), 3u);  // recorded once
+  EXPECT_EQ(mirror->GetDolSprites().size(), 3u);
+  EXPECT_EQ(mirror->GetPassSprite(), nullptr);  // small boards show no banner
+  EXPECT_EQ(boardtest::CheckSpritesMatchRecord(*mirror), "");
+  screen.view()->SetMirrorView(nullptr);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ class Commands : public ::testing::Test {
   void SetUp() override {
     UseTestSecret();
     config = TestConfig(dir);
-    db = std::make_unique<SqliteStorage>(config.databasePath);
+    db = OpenStorage(config);
     for (const auto& n : config.notices) db->PutNotice({n.noticeNo, n.text});
     table = std::make_unique<CommandTable>(config, *db, hasher, [this] { return now; });
   }
@@ -114,7 +114,7 @@ class Commands : public ::testing::Test {
 
   TempDir dir;
   ServerConfig config;
-  std::unique_ptr<SqliteStorage> db;
+  std::unique_ptr<SqlStorage> db;
   PasswordHasher hasher{1000};
   std::unique_ptr<CommandTable> table;
   int64_t now = 1766500000LL * kSecond;

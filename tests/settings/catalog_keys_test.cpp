@@ -116,7 +116,7 @@ TEST(CatalogKeys, PlaceholdersOfTheFilledTexts) {
       {"msg.service.stop1", "i"},  {"msg.service.stop2", "i"},   {"msg.service.stop3", "isis"},
       {"msg.usestop.term2", "s"},  {"msg.usestop.term3", "s"},   {"test.no.over.group", "i"},
       {"test.level.error.0", "s"}, {"test.level.error.1", "s"},  {"test.ask.msg.count", "i"},
-      {"test.ask.msg.money", "s"},
+      {"test.ask.msg.money", "s"}, {"test.strength.error", "ii"}, {"test.level.range", "ss"},
   };
   for (const char* lang : kLanguages) {
     const Catalogue& cat = Shipped().messages.at(lang);

@@ -1,5 +1,6 @@
-// The desktop program: the native entry, launch, then the frame loop on the real clock until
-// the app ends (or the given number of frames has run). No window yet: drawing is headless.
+// The desktop program: the native entry, launch, then the frame loop on the real clock in a
+// desktop window until the app ends (or the given number of frames has run). Headless on
+// request; `--screenshots DIR` draws every screen of the tour into pictures instead.
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -9,6 +10,8 @@
 #include <string>
 
 #include "app/AppDelegate.h"
+#include "app/ScreenMetrics.h"
+#include "app/ScreenshotTour.h"
 #include "app/ShellScenes.h"
 #include "net/ComServerManager.h"
 #include "platform/core/Assets.h"
@@ -17,7 +20,11 @@
 #include "platform/core/Log.h"
 #include "platform/device/DesktopDevice.h"
 #include "platform/gtp/GtpEngine.h"
+#include "platform/scene/Audio.h"
 #include "platform/scene/Director.h"
+#include "platform/scene/PixelRenderer.h"
+#include "platform/window/DesktopWindow.h"
+#include "platform/window/SdlAudio.h"
 
 using namespace varnok::scene;
 
@@ -48,20 +55,45 @@ void OnSignal(int) { g_stop = true; }
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: varnok-client [--frame WIDTHxHEIGHT] [--frames N]\n"
-               "  --frame   window size in pixels (default 1080x1920)\n"
-               "  --frames  stop after N frames (default: run until the app quits)\n");
+               "usage: varnok-client [--frame WIDTHxHEIGHT] [--window WIDTHxHEIGHT] [--frames N]\n"
+               "                     [--headless] [--save-frame FILE.png] [--screenshots DIR]\n"
+               "  --frame        the device's screen in pixels (default 1080x1920)\n"
+               "  --window       the window's first size (default: 90 %% of the display's height)\n"
+               "  --frames       stop after N frames (default: run until the app quits)\n"
+               "  --headless     no window and no sound; drawing is only walked\n"
+               "  --save-frame   write the last frame drawn as PNG at the end\n"
+               "  --screenshots  draw every screen of the tour in each language into DIR and stop\n");
+}
+
+bool ReadSize(const char* text, float& w, float& h) {
+  return std::sscanf(text, "%fx%f", &w, &h) == 2 && w >= 1 && h >= 1 && w <= 20000 && h <= 20000;
+}
+
+// The screen metrics of launch without launching: design resolution, scale and search paths.
+void PrepareViewForTour(float width, float height) {
+  Director* director = Director::getInstance();
+  director->setView(std::make_shared<FrameView>("Varnok", Size(width, height)));
+  if (CheckPortraitScreen()) director->getView()->setDesignResolutionSize(1080, 1920, ResolutionPolicy::ExactFit);
+  else director->getView()->setDesignResolutionSize(1920, 1080, ResolutionPolicy::ExactFit);
+  SetDesignResolutionSize();
+  determinResolution();
 }
 }  // namespace
 
 int main(int argc, char** argv) {
-  float width = 1080, height = 1920;
+  float width = 1080, height = 1920, windowW = 0, windowH = 0;
   unsigned long long frames = 0;
+  bool headless = false;
+  std::string screenshots, saveFrame;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--frame" && i + 1 < argc) {
-      if (std::sscanf(argv[++i], "%fx%f", &width, &height) != 2 || width < 1 || height < 1 ||
-          width > 20000 || height > 20000) {
+      if (!ReadSize(argv[++i], width, height)) {
+        Usage();
+        return 2;
+      }
+    } else if (arg == "--window" && i + 1 < argc) {
+      if (!ReadSize(argv[++i], windowW, windowH)) {
         Usage();
         return 2;
       }
@@ -72,6 +104,12 @@ int main(int argc, char** argv) {
         Usage();
         return 2;
       }
+    } else if (arg == "--headless") {
+      headless = true;
+    } else if (arg == "--screenshots" && i + 1 < argc) {
+      screenshots = argv[++i];
+    } else if (arg == "--save-frame" && i + 1 < argc) {
+      saveFrame = argv[++i];
     } else {
       Usage();
       return arg == "--help" ? 0 : 2;
@@ -91,6 +129,15 @@ int main(int argc, char** argv) {
 
   auto device = std::make_shared<varnok::platform::DesktopDevice>();
   InstallDeviceServices(device);
+
+  if (!screenshots.empty()) {
+    PrepareViewForTour(width, height);
+    const auto files = WriteScreenshots(screenshots, ScreenshotLanguages());
+    std::printf("varnok-client: wrote %zu screenshots to %s\n", files.size(), screenshots.c_str());
+    Director::resetInstance();
+    return files.empty() ? 1 : 0;
+  }
+
   InstallTerritoryLibrary(device->getMyPackageDataPath());
   varnok::platform::InstallGtpEngineFromDeployment();
 
@@ -98,17 +145,52 @@ int main(int argc, char** argv) {
   VarnokNativeAppInit(nullptr);
   Director* director = Director::getInstance();
   director->setView(std::make_shared<FrameView>("Varnok", Size(width, height)));
+  std::unique_ptr<varnok::window::DesktopWindow> window;
+  std::shared_ptr<PixelRenderer> offscreen;
+  if (!headless) {
+    varnok::window::WindowOptions options;
+    options.width = static_cast<int>(windowW);
+    options.height = static_cast<int>(windowH);
+    std::string why;
+    window = varnok::window::DesktopWindow::Open(options, &why);
+    if (!window) {
+      std::fprintf(stderr,
+                   "varnok-client: %s; run it headless with `xvfb-run make run`, or draw the screens "
+                   "into pictures with `varnok-client --screenshots DIR`\n",
+                   why.c_str());
+      Director::resetInstance();
+      ReleaseAppDelegate();
+      return 3;
+    }
+    InstallAudio(std::make_shared<varnok::window::SdlAudio>());
+    window->setHooks({[] { GetAppDelegate()->applicationDidEnterBackground(); },
+                      [] { GetAppDelegate()->applicationWillEnterForeground(); },
+                      [] { return g_stop.load(); }});
+    device->SetOrientationListener([w = window.get()](int orientation) { w->setOrientation(orientation == 0); });
+  } else if (!saveFrame.empty()) {
+    offscreen = std::make_shared<PixelRenderer>();
+    director->setRenderer(offscreen);
+  }
   GetAppDelegate()->applicationDidFinishLaunching();
   director->getScheduler()->schedule(
       [](float) {
         if (g_stop) Director::getInstance()->end();
       },
       &g_stop, 0.f, false, "signals");
-  director->runMainLoop(frames);
+  if (window) window->runMainLoop(frames);
+  else director->runMainLoop(frames);
 
+  if (!saveFrame.empty()) {
+    const PixelRenderer* drawn = window ? window->renderer().get() : offscreen.get();
+    if (drawn && SavePng(drawn->frame(), saveFrame)) std::printf("varnok-client: last frame written to %s\n", saveFrame.c_str());
+    else std::fprintf(stderr, "varnok-client: cannot write the last frame to %s\n", saveFrame.c_str());
+  }
+  device->SetOrientationListener(nullptr);
   ComServerManager::getInstance()->stopThread();
   varnok::platform::KeyValueStore::Shared().Flush();
   Director::resetInstance();
+  InstallAudio(nullptr);
+  window.reset();
   ReleaseAppDelegate();
   return 0;
 }
