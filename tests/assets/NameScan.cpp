@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"  // libstdc++ regex under the sanitizers
 #endif
@@ -19,11 +20,14 @@ bool HasConversion(const std::string& name) {
 }
 
 // Number sprites compose numbers from digit pictures, so their patterns need every digit.
-bool InNumberSprite(const std::string& source, size_t at) {
+// Returns where the statement starts when the pattern stands in such a statement, else npos.
+size_t NumberStatement(const std::string& source, size_t at, bool numberFile) {
   const size_t begin = source.find_last_of(";{}", at);
   const size_t from = begin == std::string::npos ? 0 : begin;
-  const std::string statement = source.substr(from, at - from);
-  return statement.find("NumSprite") != std::string::npos;
+  const size_t end = source.find(';', at);
+  const std::string statement = source.substr(from, (end == std::string::npos ? source.size() : end) - from);
+  const bool digits = numberFile || statement.find("NumSprite") != std::string::npos;
+  return digits ? from : std::string::npos;
 }
 
 }  // namespace
@@ -63,10 +67,12 @@ std::string StripComments(const std::string& s) {
   return out;
 }
 
-void Scan(const std::string& raw, Names& into) {
+void Scan(const std::string& raw, Names& into, const std::string& file) {
   const std::string source = StripComments(raw);
+  const bool numberFile = file.find("NumSprite") != std::string::npos || file.find("ClockSprite") != std::string::npos;
   static const std::regex literal(R"re("([A-Za-z0-9_%][A-Za-z0-9_%./-]*\.(?:png|jpg|plist|fnt|ogg|wav))")re");
   static const std::regex byLang(R"re(ByLang\w*\s*\(\s*"([^"]+)")re");
+  std::map<size_t, std::vector<std::string>> groups;  // number statements by where they start
   for (auto it = std::sregex_iterator(source.begin(), source.end(), literal); it != std::sregex_iterator(); ++it) {
     std::string name = (*it)[1];
     const size_t at = static_cast<size_t>(it->position(0));
@@ -78,12 +84,13 @@ void Scan(const std::string& raw, Names& into) {
     }
     if (!HasConversion(name)) {
       into.plain.insert(name);
-    } else if (InNumberSprite(source, at)) {
-      into.digitSets.insert(name);
+    } else if (const size_t st = NumberStatement(source, at, numberFile); st != std::string::npos) {
+      groups[st].push_back(name);
     } else {
       into.patterns.insert(name);
     }
   }
+  for (const auto& [start, patterns] : groups) into.digitSets.insert(patterns);
   for (auto it = std::sregex_iterator(source.begin(), source.end(), byLang); it != std::sregex_iterator(); ++it) {
     const std::string name = (*it)[1];
     if (HasConversion(name)) into.patterns.insert("%s/" + name);
@@ -102,7 +109,7 @@ Names ScanTree(const std::string& repoRoot, const std::set<std::string>& folders
       std::ifstream in(entry.path(), std::ios::binary);
       std::stringstream text;
       text << in.rdbuf();
-      Scan(text.str(), names);
+      Scan(text.str(), names, entry.path().filename().string());
     }
   }
   return names;

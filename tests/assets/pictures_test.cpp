@@ -107,25 +107,33 @@ std::string FillDigit(const std::string& pattern, int digit) {
 
 TEST(NameScan, ReadsNamesTheWaysTheCodeSpellsThem) {
   struct Case {
+    const char* file;
     const char* source;
-    std::set<std::string> plain, perLang, patterns, digitSets;
+    std::set<std::string> plain, perLang, patterns;
+    std::set<std::vector<std::string>> digitSets;
   };
   const Case cases[] = {
-      {R"(auto s = createSprite("board_big.png");)", {"board_big.png"}, {}, {}, {}},
-      {R"(// createSprite("in_a_comment.png")
+      {"x.cpp", R"(auto s = createSprite("board_big.png");)", {"board_big.png"}, {}, {}, {}},
+      {"x.cpp", R"(// createSprite("in_a_comment.png")
           /* "also_a_comment.png" */ const char* url = "http://x/y";)", {}, {}, {}, {}},
-      {R"(MakeControlButtonByLang2("btn_login.png"))", {"btn_login.png"}, {"btn_login.png"}, {}, {}},
-      {R"(snprintf(buf, 128, "%s/btn_check.png", folder);)", {}, {"btn_check.png"}, {}, {}},
-      {R"(snprintf(buf, 128, "%s/btn_top_test_%02d.png", folder, 1);)", {}, {}, {"%s/btn_top_test_%02d.png"}, {}},
-      {R"(name = Format("emoticon_bk%d_%02d.png", v, k);)", {}, {}, {"emoticon_bk%d_%02d.png"}, {}},
-      {R"(auto n = ImageNumSprite::create(v, "typo_measure_large_%02d.png", "typo_measure_yl_comma.png");)",
-       {"typo_measure_yl_comma.png"}, {}, {}, {"typo_measure_large_%02d.png"}},
-      {R"(Audio().playEffect("sound/02.ogg", false, 1, 0, 1);)", {"sound/02.ogg"}, {}, {}, {}},
-      {R"(std::string flag = code + ".png"; std::string s = "a \" quoted.png";)", {}, {}, {}, {}},
+      {"x.cpp", R"(MakeControlButtonByLang2("btn_login.png"))", {"btn_login.png"}, {"btn_login.png"}, {}, {}},
+      {"x.cpp", R"(snprintf(buf, 128, "%s/btn_check.png", folder);)", {}, {"btn_check.png"}, {}, {}},
+      {"x.cpp", R"(snprintf(buf, 128, "%s/btn_top_test_%02d.png", folder, 1);)", {}, {}, {"%s/btn_top_test_%02d.png"}, {}},
+      {"x.cpp", R"(name = Format("emoticon_bk%d_%02d.png", v, k);)", {}, {}, {"emoticon_bk%d_%02d.png"}, {}},
+      {"x.cpp", R"(auto n = ImageNumSprite::create(v, "typo_measure_large_%02d.png", "typo_measure_yl_comma.png");)",
+       {"typo_measure_yl_comma.png"}, {}, {}, {{"typo_measure_large_%02d.png"}}},
+      {"x.cpp", R"(TimeNumSprite::create(s, 1, "typo_measure_or_%02d.png", "typo_measure_or_%03d.png", "c.png");)",
+       {"c.png"}, {}, {}, {{"typo_measure_or_%02d.png", "typo_measure_or_%03d.png"}}},
+      {"DigitalClockSprite.cpp", R"(m_Names.push_back(FormatDigitPicture("mp_restmode_number_%02d.png", c - '0'));)",
+       {}, {}, {}, {{"mp_restmode_number_%02d.png"}}},
+      {"NodeHelpers.cpp", R"(const std::string name = FormatDigitPicture("ComWaitWhite%02d.png", i);)",
+       {}, {}, {"ComWaitWhite%02d.png"}, {}},
+      {"x.cpp", R"(Audio().playEffect("sound/02.ogg", false, 1, 0, 1);)", {"sound/02.ogg"}, {}, {}, {}},
+      {"x.cpp", R"(std::string flag = code + ".png"; std::string s = "a \" quoted.png";)", {}, {}, {}, {}},
   };
   for (const Case& c : cases) {
     assetscan::Names n;
-    assetscan::Scan(c.source, n);
+    assetscan::Scan(c.source, n, c.file);
     EXPECT_EQ(n.plain, c.plain) << c.source;
     EXPECT_EQ(n.perLang, c.perLang) << c.source;
     EXPECT_EQ(n.patterns, c.patterns) << c.source;
@@ -146,10 +154,19 @@ TEST_F(AssetLookup, EveryPictureAndSoundTheCodeNamesIsFound) {
       for (const char* lang : kLanguages)
         EXPECT_TRUE(a.Exists(std::string(lang) + "/" + name))
             << lang << "/" << name << " (images/" << set << ") is missing: mark its line in assets/pictures.list lang";
-    for (const std::string& pattern : names.digitSets)
-      for (int d = 0; d <= 9; ++d)
-        EXPECT_TRUE(a.Exists(FillDigit(pattern, d))) << FillDigit(pattern, d) << " (images/" << set
-                                                     << ") is a digit of a number sprite and is missing";
+    for (const std::vector<std::string>& group : names.digitSets) {
+      for (int d = 0; d <= 9; ++d) {
+        bool any = false;
+        for (const std::string& pattern : group) any = any || a.Exists(FillDigit(pattern, d));
+        EXPECT_TRUE(any) << FillDigit(group.front(), d) << " (images/" << set
+                         << ") is a digit of a number sprite and is missing";
+      }
+      for (const std::string& pattern : group) {
+        bool any = false;
+        for (int d = 0; d <= 9; ++d) any = any || a.Exists(FillDigit(pattern, d));
+        EXPECT_TRUE(any) << "no digit of " << pattern << " (images/" << set << ")";
+      }
+    }
     const std::set<std::string> reachable = Reachable(set);
     for (const std::string& pattern : names.patterns) {
       const bool perLang = pattern.rfind("%s/", 0) == 0;
