@@ -438,9 +438,9 @@ TEST_F(ShellScreens, ALanguageChangeDuringATestKeepsTheTest) {
   Wait(0.7f);
   Poco::AutoPtr<FakeTestScreen> field(new FakeTestScreen());
   MainScreenFactories f;
-  f.testField = [&](AppUserInfo*, TestGroupInfo*, AppUserInfo*) { return Poco::AutoPtr<JDAnimationLayer>(field); };
+  f.testField = [&](AppUserInfo*, TestGroupInfo*, TestUserInfo*) { return Poco::AutoPtr<JDAnimationLayer>(field); };
   SetMainScreenFactories(f);
-  main->MakeRivovAdureFieldLayer(AppUserInfo::getInstance(), nullptr, AppUserInfo::getInstance());
+  main->MakeRivovAdureFieldLayer(AppUserInfo::getInstance(), nullptr, nullptr);
   ASSERT_EQ(main->GetMidLayer(), field.get());
   EXPECT_EQ(main->GetStackSize(), 1u);
   SendConfigSetMsg(AppUserInfo::getInstance()->ConfigByte, AppUserInfo::getInstance()->FlagNation, "ja");
