@@ -26,6 +26,7 @@
 #include "platform/scene/PixelRenderer.h"
 #include "platform/window/DesktopWindow.h"
 #include "platform/window/SdlAudio.h"
+#include "strength/StrengthScreens.h"
 
 using namespace varnok::scene;
 
@@ -148,6 +149,7 @@ int RunClient(int argc, char** argv) {
   varnok::platform::InstallGtpEngineFromDeployment();
 
   InstallShellScenes();
+  InstallStrengthTestScreen();
   VarnokNativeAppInit(nullptr);
   Director* director = Director::getInstance();
   director->setView(std::make_shared<FrameView>("Varnok", Size(width, height)));
