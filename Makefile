@@ -6,7 +6,7 @@ GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 SAN_ENV   := ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1 \
              UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: deps configure build test test-release test-sanitize run fuzz clean
+.PHONY: deps configure build test test-release test-sanitize run fuzz fuzz-smoke clean
 
 deps:
 	./scripts/install-deps
@@ -25,7 +25,9 @@ test-sanitize: deps
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && $(SAN_ENV) ctest --output-on-failure -j $(JOBS) -LE nosan
 
-test: test-release test-sanitize
+# With clang present, the test command also runs every fuzz harness briefly on its corpus.
+FUZZ_SMOKE := $(shell command -v clang++ >/dev/null 2>&1 && echo fuzz-smoke)
+test: test-release test-sanitize $(FUZZ_SMOKE)
 
 run: build
 	./tools/run-main
@@ -33,6 +35,9 @@ run: build
 fuzz: deps
 	@if [ ! -f build-fuzz/CMakeCache.txt ]; then CC=clang CXX=clang++ cmake -S . -B build-fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOK_FUZZ=ON; fi
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_all
+
+fuzz-smoke: fuzz
+	PARALLEL=$(JOBS) ./scripts/fuzz-smoke build-fuzz
 
 clean:
 	rm -rf $(BUILD) $(ASAN) build-fuzz

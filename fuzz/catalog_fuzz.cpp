@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <string>
 
+#include "NetFuzzSupport.h"
 #include "settings/AppMsg.h"
 #include "settings/MessageFormat.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  netfuzz::Init();  // the parsers log what they refuse; a fuzzing run must not fill the disk
   const std::string text(reinterpret_cast<const char*>(data), size);
   AppMsg::Conf conf = AppMsg::ParseCatalogue(text);
   if (!conf.isNull()) {

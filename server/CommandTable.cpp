@@ -11,7 +11,9 @@ namespace Command = net::Command;
 CommandTable::CommandTable(const ServerConfig& config, Storage& storage,
                            const PasswordHasher& hasher, std::function<int64_t()> wallClock)
     : config_(config), storage_(storage), hasher_(hasher), wallClock_(std::move(wallClock)),
-      sessions_(config.replayWindowMicros),
+      sessions_(storage, config.replayWindowMicros, config.sessionIdleMicros),
+      backoff_(config.loginFailuresPerAccount, config.loginFailuresPerAddress,
+               config.loginBackoffMaxMicros),
       lostPasswordPerAccount_(config.lostPasswordPerAccount, config.rateWindowMicros),
       lostPasswordPerAddress_(config.lostPasswordPerAddress, config.rateWindowMicros),
       deviceRegistrationsPerAddress_(config.deviceRegistrationsPerAddress, config.rateWindowMicros) {
@@ -68,20 +70,30 @@ JDMsgPtr CommandTable::MakeError(uint16_t command, int64_t msgNo, int32_t code,
   return m;
 }
 
-Outcome CommandTable::Handle(JDMsgClass& request, const ClientAddress& client, int socketIndex) {
-  Call call{request, BodyReader(request), client, socketIndex, wallClock_(), {}};
+Outcome CommandTable::Handle(JDMsgClass& request, const ClientAddress& client, int socketIndex,
+                             PasswordAnswers* answers) {
+  Call call{request, BodyReader(request), client, socketIndex, wallClock_(), {}, answers, 0, {}};
   uint16_t command = request.Command;
   auto it = handlers_.find(command);
   try {
     if (request.Version < config_.minVersion) throw RequestError(kErrVersionRefused);
     if (it == handlers_.end()) throw RequestError(kErrUnknownCommand);
+    // Message numbers follow the sender's clock. One far ahead of ours would stay the newest
+    // of its session or account for that long and refuse every honest number after it, so
+    // it is refused before anything records it.
+    if (request.MsgNo > call.now + config_.futureMsgNoMicros) {
+      VLOG("cmd[%d] from %s:%d: message number %lld is ahead of the server's clock", command,
+           client.host.c_str(), client.port, static_cast<long long>(request.MsgNo));
+      throw RequestError(kErrReplay);
+    }
     // Each request is all-or-nothing: a refusal after a first write undoes that write. The
-    // session's newest number is stored in the same transaction, so the request's writes
+    // session's executed number is stored in the same transaction, so the request's writes
     // never become durable without it (and inside a batch it costs no flush of its own).
-    storage_.InTransaction([&] {
-      call.out.reply = (this->*(it->second))(call);
-      KeepNewest(call);
-    });
+    storage_.InTransaction([&] { call.out.reply = (this->*(it->second))(call); });
+  } catch (const PendingPasswordWork& p) {
+    // Nothing of the request stayed; it runs again once the pool has the answer.
+    call.out = Outcome{};
+    call.out.pending = p.job;
   } catch (const RequestError& e) {
     VLOG("cmd[%d] from %s:%d refused %d", command, client.host.c_str(), client.port, e.code);
     call.out.reply = MakeError(command, request.MsgNo, e.code, e.text);
@@ -96,18 +108,13 @@ Outcome CommandTable::Handle(JDMsgClass& request, const ClientAddress& client, i
   return std::move(call.out);
 }
 
-void CommandTable::KeepNewest(const Call& call) {
-  if (call.admittedKey == 0) return;
-  Session* s = sessions_.ByKey(call.admittedKey);
-  if (s == nullptr) return;  // the request ended its own session (a logout): no row is left
-  storage_.RaiseSessionNewest(s->loginKey, s->newestMsgNo);
-}
-
 void CommandTable::KeepNewestAfterFailure(const Call& call) {
   // A number admitted before the refusal is spent all the same (a resend hears the stored
-  // refusal), so it stays spent across a restart too, rather than running late.
+  // refusal), so it stays spent across a restart and on other processes too, rather than
+  // running late.
+  if (call.admittedKey == 0) return;
   try {
-    KeepNewest(call);
+    sessions_.Spend(call.session, call.request.MsgNo);
   } catch (const StorageError& e) {
     VLOG("cmd[%d] session's newest number not stored: %s", call.request.Command, e.what());
   }
@@ -121,27 +128,54 @@ void CommandTable::Finish(const Call& call, JDMsgClass& reply, int replyCommand)
   reply.MakeHeader(command, call.request.MsgNo, false);
 }
 
-Session& CommandTable::KeySession(Call& call, int64_t loginKey, uint32_t userNo) {
-  Session* s = sessions_.ByKey(loginKey);
-  if (s == nullptr || s->userNo != userNo) throw RequestError(kErrNotLoggedIn);
-  if (sessions_.Admit(*s, call.request.MsgNo) == ReplayVerdict::Replay) {
+Session& CommandTable::Admit(Call& call, Session& s) {
+  s.socketIndex = call.socketIndex;
+  if (sessions_.Admit(s, call.request.MsgNo, call.now) == ReplayVerdict::Replay) {
     throw RequestError(kErrReplay);
   }
-  call.admittedKey = s->loginKey;
-  s->socketIndex = call.socketIndex;
-  return *s;
+  call.admittedKey = s.loginKey;
+  call.session = s;
+  return call.session;
+}
+
+Session& CommandTable::KeySession(Call& call, int64_t loginKey, uint32_t userNo) {
+  auto s = sessions_.ByKey(loginKey, call.now);
+  if (!s || s->userNo != userNo) throw RequestError(kErrNotLoggedIn);
+  // The key is the credential: the session follows it to the address it now comes from.
+  s->client = call.client;
+  return Admit(call, *s);
 }
 
 Session& CommandTable::AddressSession(Call& call, uint32_t userNo) {
-  Session* s = sessions_.ByAddress(call.client);
-  if (s == nullptr) throw RequestError(kErrNotLoggedIn);
+  auto s = sessions_.ByAddress(call.client, call.now);
+  if (!s) throw RequestError(kErrNotLoggedIn);
   if (userNo != 0 && s->userNo != userNo) throw RequestError(kErrNotYours);
-  if (sessions_.Admit(*s, call.request.MsgNo) == ReplayVerdict::Replay) {
-    throw RequestError(kErrReplay);
+  return Admit(call, *s);
+}
+
+bool CommandTable::CheckPassword(Call& call, const std::string& secret, const std::string& stored) {
+  PasswordJob job{PasswordJob::Kind::Verify, secret, stored};
+  if (call.answers == nullptr) return hasher_.Verify(secret, stored);
+  std::string answer;
+  if (!call.answers->Known(job, answer)) throw PendingPasswordWork{job};
+  return answer == "1";
+}
+
+std::string CommandTable::HashPassword(Call& call, const std::string& secret) {
+  PasswordJob job{PasswordJob::Kind::Hash, secret, {}};
+  if (call.answers == nullptr) return hasher_.Hash(secret);
+  std::string answer;
+  if (!call.answers->Known(job, answer)) throw PendingPasswordWork{job};
+  return answer;
+}
+
+void CommandTable::Sweep() {
+  try {
+    int gone = sessions_.Sweep(wallClock_());
+    if (gone > 0) VLOG("%d idle sessions expired", gone);
+  } catch (const StorageError& e) {
+    VLOG("idle sessions not swept: %s", e.what());
   }
-  call.admittedKey = s->loginKey;
-  s->socketIndex = call.socketIndex;
-  return *s;
 }
 
 AccountRecord CommandTable::LoadAccount(uint32_t userNo) {
@@ -175,12 +209,26 @@ bool CommandTable::PasswordMatches(AccountRecord& account, const std::string& di
   if (account.pendingPasswordHash.empty() || !hasher_.Verify(digest, account.pendingPasswordHash)) {
     return false;
   }
+  UsePendingPassword(account, now);
+  return true;
+}
+
+bool CommandTable::PasswordMatches(Call& call, AccountRecord& account, const std::string& digest) {
+  if (CheckPassword(call, digest, account.passwordHash)) return true;
+  if (account.pendingPasswordHash.empty() ||
+      !CheckPassword(call, digest, account.pendingPasswordHash)) {
+    return false;
+  }
+  UsePendingPassword(account, call.now);
+  return true;
+}
+
+void CommandTable::UsePendingPassword(AccountRecord& account, int64_t now) {
   // The mailed password is used for the first time: from now on it is the password.
   account.passwordHash = account.pendingPasswordHash;
   account.pendingPasswordHash.clear();
   storage_.UpdateAccount(account);
   History(account.userNo, "mailed password first used", now);
-  return true;
 }
 
 std::string CommandTable::PasswordDigestOf(const std::string& plain) const {

@@ -6,12 +6,15 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "net/JDMsgClass.h"
 #include "server/BodyReader.h"
+#include "server/LoginBackoff.h"
 #include "server/PasswordHasher.h"
+#include "server/PasswordWork.h"
 #include "server/RateLimiter.h"
 #include "server/ServerConfig.h"
 #include "server/SessionTable.h"
@@ -30,6 +33,9 @@ struct Push {
 struct Outcome {
   JDMsgPtr reply;  // nullptr: the command has no reply (notifications that are not kept)
   std::vector<Push> pushes;
+  // Set when the request waits for password work: nothing of it ran; run it again with the
+  // job's answer added to its answers.
+  std::optional<PasswordJob> pending;
 };
 
 class CommandTable {
@@ -41,8 +47,14 @@ class CommandTable {
   // The main-server ports actually bound (told to clients in 1001 and 1005).
   void SetMainPorts(std::vector<uint16_t> ports) { mainPorts_ = std::move(ports); }
 
-  // Executes one complete request whose header has been checked.
-  Outcome Handle(JDMsgClass& request, const ClientAddress& client, int socketIndex);
+  // Executes one complete request whose header has been checked. Without answers the
+  // password work is done in the call; with them, work they do not hold yet is handed back
+  // as Outcome::pending.
+  Outcome Handle(JDMsgClass& request, const ClientAddress& client, int socketIndex,
+                 PasswordAnswers* answers = nullptr);
+
+  // Forgets sessions idle past their time (called now and then by the loop).
+  void Sweep();
 
   // True when the command is served.
   bool Serves(uint16_t command) const { return handlers_.count(command) != 0; }
@@ -61,7 +73,9 @@ class CommandTable {
     int socketIndex;
     int64_t now;
     Outcome out;
+    PasswordAnswers* answers = nullptr;
     int64_t admittedKey = 0;  // the session that admitted the message number, if any
+    Session session;          // that session
   };
   using Handler = JDMsgPtr (CommandTable::*)(Call&);
 
@@ -74,10 +88,14 @@ class CommandTable {
   // The session of the sender's address; admits the message number. userNo, when not 0,
   // must be the session's account.
   Session& AddressSession(Call& call, uint32_t userNo = 0);
-  // Stores the newest number of the session that admitted the call's number.
-  void KeepNewest(const Call& call);
-  // The same after the request was refused or could not be stored; a failure is logged.
+  // Admits the call's number in the session or refuses it as a replay.
+  Session& Admit(Call& call, Session& session);
+  // Keeps the admitted number spent after the request was refused or could not be stored
+  // (its transaction was undone); a failure is logged.
   void KeepNewestAfterFailure(const Call& call);
+  // A password check and a new hash, done now or on the worker pool (see PasswordWork.h).
+  bool CheckPassword(Call& call, const std::string& secret, const std::string& stored);
+  std::string HashPassword(Call& call, const std::string& secret);
   AccountRecord LoadAccount(uint32_t userNo);
   GroupRecord OwnGroup(uint32_t owner, int64_t groupKey);
   StudentRecord OwnStudent(uint32_t owner, int64_t groupKey, uint32_t studentNo);
@@ -87,6 +105,9 @@ class CommandTable {
   // True when digest is the account's password, or its mailed password (which then replaces
   // the old one, stored at once).
   bool PasswordMatches(AccountRecord& account, const std::string& digest, int64_t now);
+  // The same with the checks done on the worker pool when the call has answers.
+  bool PasswordMatches(Call& call, AccountRecord& account, const std::string& digest);
+  void UsePendingPassword(AccountRecord& account, int64_t now);
   // Appends a line to the account's history.
   void History(uint32_t userNo, const std::string& event, int64_t now);
 
@@ -147,6 +168,7 @@ class CommandTable {
   const PasswordHasher& hasher_;
   std::function<int64_t()> wallClock_;
   SessionTable sessions_;
+  LoginBackoff backoff_;
   std::vector<uint16_t> mainPorts_;
   size_t nextMainPort_ = 0;
   std::map<uint16_t, Handler> handlers_;

@@ -75,13 +75,12 @@ JDMsgPtr CommandTable::LoginReply(Call& call, AccountRecord& account, uint16_t r
   s.socketIndex = call.socketIndex;
   s.loginMsgNo = call.request.MsgNo;
   account.lastLoginMsgNo = call.request.MsgNo;
+  std::vector<Session> closed;
   storage_.InTransaction([&] {
     storage_.UpdateAccount(account);
-    storage_.PutSession({s.loginKey, s.userNo, s.client.host, s.client.port, s.loginMsgNo, call.now,
-                         s.loginMsgNo});
+    closed = sessions_.Open(s, call.now);
   });
-  for (const Session& old : sessions_.Open(s)) {
-    storage_.DeleteSession(old.loginKey);
+  for (const Session& old : closed) {
     if (old.userNo == account.userNo && !(old.client == call.client)) {
       VLOG("user %u logged in elsewhere; telling %s:%d", account.userNo, old.client.host.c_str(),
            old.client.port);
@@ -143,9 +142,23 @@ JDMsgPtr CommandTable::OnLogin(Call& call) {
   call.body.Finish();
   if (name.empty()) throw RequestError(kErrInvalidField);
 
+  // Guessing is slowed per account and per host before any hash is checked, so that a
+  // stream of wrong passwords costs the server nearly nothing.
+  if (backoff_.Refused(name, call.client.host, call.now)) {
+    throw RequestError(kErrWrongNameOrPassword);
+  }
   auto account = storage_.FindAccountByName(name);
-  if (!account) throw RequestError(kErrNoSuchUser);
-  if (!PasswordMatches(*account, digest, call.now)) throw RequestError(kErrWrongNameOrPassword);
+  if (!account) {
+    backoff_.Failed({}, call.client.host, call.now);
+    throw RequestError(kErrNoSuchUser);
+  }
+  if (!PasswordMatches(call, *account, digest)) {
+    backoff_.Failed(name, call.client.host, call.now);
+    VLOG("wrong password for %s from %s:%d", name.c_str(), call.client.host.c_str(),
+         call.client.port);
+    throw RequestError(kErrWrongNameOrPassword);
+  }
+  backoff_.Succeeded(name);
   // A captured login sent again, from anywhere, is never newer than the one it copies.
   if (call.request.MsgNo <= account->lastLoginMsgNo) throw RequestError(kErrReplay);
   if (account->language.empty()) account->language = d.language;
@@ -180,7 +193,11 @@ JDMsgPtr CommandTable::OnDeviceRegister(Call& call) {
   auto existing = storage_.FindAccountByName(name);
   if (existing) {
     // The device was registered before (its stored settings were lost): log it in.
-    if (!PasswordMatches(*existing, digest, call.now)) {
+    if (backoff_.Refused(name, call.client.host, call.now)) {
+      throw RequestError(kErrWithText, "This device is registered with another password.");
+    }
+    if (!PasswordMatches(call, *existing, digest)) {
+      backoff_.Failed(name, call.client.host, call.now);
       throw RequestError(kErrWithText, "This device is registered with another password.");
     }
     if (call.request.MsgNo <= existing->lastLoginMsgNo) throw RequestError(kErrReplay);
@@ -192,7 +209,7 @@ JDMsgPtr CommandTable::OnDeviceRegister(Call& call) {
   }
   AccountRecord a;
   a.name = name;
-  a.passwordHash = hasher_.Hash(digest);
+  a.passwordHash = HashPassword(call, digest);
   a.nickName = name.substr(0, 15);
   a.deviceId = deviceId;
   a.country = Country2(d.country);
@@ -256,7 +273,7 @@ JDMsgPtr CommandTable::OnRegister(Call& call) {
       throw RequestError(kErrWithText, "The registration has expired. Please start again.");
     }
     a.name = name;
-    a.passwordHash = hasher_.Hash(digest);
+    a.passwordHash = HashPassword(call, digest);
     a.nickName = name;
     a.email = d.email;
     a.country = Country2(d.country);
@@ -297,8 +314,8 @@ JDMsgPtr CommandTable::OnPasswordChange(Call& call) {
   AddressSession(call, userNo);
   RequireDigest(newDigest);
   AccountRecord a = LoadAccount(userNo);
-  if (!PasswordMatches(a, oldDigest, call.now)) throw RequestError(kErrWrongNameOrPassword);
-  a.passwordHash = hasher_.Hash(newDigest);
+  if (!PasswordMatches(call, a, oldDigest)) throw RequestError(kErrWrongNameOrPassword);
+  a.passwordHash = HashPassword(call, newDigest);
   a.pendingPasswordHash.clear();
   storage_.UpdateAccount(a);
   History(userNo, "password changed", call.now);
@@ -330,7 +347,7 @@ JDMsgPtr CommandTable::OnEmailChange(Call& call) {
   call.body.Finish();
   AddressSession(call, userNo);
   AccountRecord a = LoadAccount(userNo);
-  if (!PasswordMatches(a, digest, call.now)) throw RequestError(kErrWrongNameOrPassword);
+  if (!PasswordMatches(call, a, digest)) throw RequestError(kErrWrongNameOrPassword);
   if (newEmail.find('@') == std::string::npos) throw RequestError(kErrInvalidField);
   if (Poco::toLower(oldEmail) != Poco::toLower(a.email)) {
     throw RequestError(kErrWithText, "The old e-mail address does not match.");
@@ -365,10 +382,16 @@ JDMsgPtr CommandTable::OnLostPassword(Call& call) {
   }
   a->lastResetMsgNo = call.request.MsgNo;
   static const char alphabet[] = "abcdefghjkmnpqrstuvwxyzACDEFGHJKLMNPQRSTUVWXYZ23456789";
-  uint8_t random[10];
-  RandomBytes(random, sizeof random);
-  std::string plain;
-  for (uint8_t b : random) plain.push_back(alphabet[b % (sizeof alphabet - 1)]);
+  // Drawn once per request: when the hash is made on the pool, the request runs again and
+  // must mail the password that was hashed.
+  auto draw = [] {
+    uint8_t random[10];
+    RandomBytes(random, sizeof random);
+    std::string text;
+    for (uint8_t b : random) text.push_back(alphabet[b % (sizeof alphabet - 1)]);
+    return text;
+  };
+  std::string plain = call.answers != nullptr ? call.answers->Remember("mailed password", draw) : draw();
   MailRecord mail;
   mail.recipient = a->email;
   mail.subject = "Your new Varnok password";
@@ -376,7 +399,7 @@ JDMsgPtr CommandTable::OnLostPassword(Call& call) {
               "\n\nYour old password keeps working until you log in with this one."
               "\nPlease change it in the settings after logging in.\n";
   mail.created = call.now;
-  a->pendingPasswordHash = hasher_.Hash(PasswordDigestOf(plain));
+  a->pendingPasswordHash = HashPassword(call, PasswordDigestOf(plain));
   storage_.InTransaction([&] {
     storage_.UpdateAccount(*a);
     storage_.AppendMail(mail);
@@ -428,12 +451,14 @@ JDMsgPtr CommandTable::OnLogout(Call& call) {
   uint32_t userNo = call.body.U32();
   call.body.Finish();
   // One copy goes to every main server; the first one ends the session, the others are
-  // confirmed all the same.
-  Session* s = sessions_.ByAddress(call.client);
-  if (s != nullptr && s->userNo == userNo) {
-    int64_t key = s->loginKey;
-    sessions_.Close(key);
-    storage_.DeleteSession(key);
+  // confirmed all the same. Its number is admitted like any other, so a copy captured in an
+  // older session (older than this session's login) cannot end a newer one.
+  auto s = sessions_.ByAddress(call.client, call.now);
+  if (s && s->userNo == userNo) {
+    if (sessions_.Admit(*s, call.request.MsgNo, call.now) == ReplayVerdict::Replay) {
+      throw RequestError(kErrReplay);
+    }
+    sessions_.Close(s->loginKey);
     VLOG("user %u logged out", userNo);
   }
   JDMsgPtr r = Reply(call);

@@ -187,7 +187,7 @@ JDMsgPtr CommandTable::OnGroupStatus(Call& call) {
   GroupRecord g = OwnGroup(owner, groupKey);
   AccountRecord a = LoadAccount(owner);
   // Closing the tests is confirmed with the manager's password.
-  if (!PasswordMatches(a, digest, call.now)) throw RequestError(kErrWrongNameOrPassword);
+  if (!PasswordMatches(call, a, digest)) throw RequestError(kErrWrongNameOrPassword);
   if (!(g.status == 2 && status == 3) && g.status != status) throw RequestError(kErrWrongState);
   if (g.status != status) {
     for (const auto& s : storage_.ListStudents(owner, groupKey)) {

@@ -3,6 +3,7 @@
 #include "net/MsgDigest.h"
 #include "platform/core/Deployment.h"
 #include "platform/core/Log.h"
+#include "server/OpenStorage.h"
 #include "settings/Helpers.h"
 
 namespace varnok::server {
@@ -19,45 +20,74 @@ ServerApp::ServerApp(ServerConfig config, std::shared_ptr<platform::Clock> clock
     VLOG("password hashing uses %d iterations (below %d; for tests only)", config_.pbkdf2Iterations,
          PasswordHasher::kDefaultIterations);
   }
-  storage_ = std::make_unique<SqliteStorage>(config_.databasePath);
-  for (const auto& n : config_.notices) storage_->PutNotice({n.noticeNo, n.text});
-  table_ = std::make_unique<CommandTable>(config_, *storage_, hasher_, [] { return GetLocalTimeStamp(); });
-  for (const auto& s : storage_->LoadSessions()) {
-    Session live;
-    live.loginKey = s.loginKey;
-    live.userNo = s.userNo;
-    live.client = {s.host, s.port};
-    live.socketIndex = 3;
-    live.loginMsgNo = s.loginMsgNo;
-    live.restoredNewestMsgNo = s.newestMsgNo;
-    table_->Sessions().Open(live);
+  for (int i = 0; i < config_.loops; ++i) {
+    auto loop = std::make_unique<Loop>();
+    loop->storage = OpenStorage(config_);
+    if (i == 0) {
+      for (const auto& n : config_.notices) loop->storage->PutNotice({n.noticeNo, n.text});
+    }
+    loop->table = std::make_unique<CommandTable>(config_, *loop->storage, hasher_,
+                                                 [] { return GetLocalTimeStamp(); });
+    loop->udp = std::make_unique<UdpServer>(config_, *loop->table, clock_, loop->storage.get(),
+                                            &hasher_);
+    loops_.push_back(std::move(loop));
   }
-  udp_ = std::make_unique<UdpServer>(config_, *table_, clock_, storage_.get());
 }
 
 ServerApp::~ServerApp() { Stop(); }
 
-void ServerApp::Bind() { udp_->Bind(); }
+Storage& ServerApp::Store() {
+  if (!inspect_) inspect_ = OpenStorage(config_);
+  return *inspect_;
+}
 
-void ServerApp::Run(const std::atomic<bool>& stop) { udp_->Run(stop); }
+void ServerApp::Bind() {
+  for (size_t i = 0; i < loops_.size(); ++i) loops_[i]->udp->Bind(static_cast<int>(i));
+  // Every loop names all main ports to clients (1001, 1005).
+  std::vector<uint16_t> ports = MainPorts();
+  for (auto& loop : loops_) loop->table->SetMainPorts(ports);
+}
+
+std::vector<uint16_t> ServerApp::MainPorts() const {
+  std::vector<uint16_t> ports;
+  for (const auto& loop : loops_) {
+    for (uint16_t p : loop->udp->MainPorts()) ports.push_back(p);
+  }
+  return ports;
+}
+
+void ServerApp::Run(const std::atomic<bool>& stop) {
+  std::vector<std::thread> others;
+  for (size_t i = 1; i < loops_.size(); ++i) {
+    others.emplace_back([this, i, &stop] { loops_[i]->udp->Run(stop); });
+  }
+  loops_[0]->udp->Run(stop);
+  for (auto& t : others) t.join();
+}
 
 void ServerApp::Start() {
   Bind();
   stop_ = false;
-  thread_ = std::thread([this] { udp_->Run(stop_); });
+  for (auto& loop : loops_) {
+    UdpServer* udp = loop->udp.get();
+    loop->thread = std::thread([this, udp] { udp->Run(stop_); });
+  }
 }
 
 void ServerApp::Stop() {
   stop_ = true;
-  if (thread_.joinable()) thread_.join();
+  for (auto& loop : loops_) {
+    if (loop->thread.joinable()) loop->thread.join();
+  }
 }
 
 std::string ServerApp::Describe() const {
   std::string main;
-  for (uint16_t p : udp_->MainPorts()) main += (main.empty() ? "" : ",") + std::to_string(p);
-  return "service " + std::to_string(udp_->ServicePort()) + ", router " +
-         std::to_string(udp_->RouterPort()) + ", host check " + std::to_string(udp_->HostCheckPort()) +
-         ", main " + main;
+  for (uint16_t p : MainPorts()) main += (main.empty() ? "" : ",") + std::to_string(p);
+  const UdpServer& first = *loops_[0]->udp;
+  return "service " + std::to_string(first.ServicePort()) + ", router " +
+         std::to_string(first.RouterPort()) + ", host check " +
+         std::to_string(first.HostCheckPort()) + ", main " + main;
 }
 
 }  // namespace varnok::server

@@ -12,6 +12,7 @@
 #include <limits>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace varnok::server {
 
@@ -130,8 +131,20 @@ void Apply(ServerConfig& c, AbstractConfiguration& p) {
   integer("server.assembly.seconds", c.assemblyMicros, 1, 3600);
   if (p.hasProperty("server.assembly.seconds")) c.assemblyMicros *= 1000000;
 
+  integer("server.loops", c.loops, 1, 64);
+  text("storage.backend", c.storageBackend);
   text("storage.path", c.databasePath);
+  text("storage.postgresql", c.postgresConnection);
   integer("security.pbkdf2.iterations", c.pbkdf2Iterations, 1, 100000000);
+  integer("security.password.workers", c.passwordWorkers, 0, 256);
+  auto seconds = [&](const char* key, int64_t& field, long long lo, long long hi) {
+    if (p.hasProperty(key)) field = ParseInt(key, p.getString(key), lo, hi) * 1000000;
+  };
+  seconds("security.session.idle.seconds", c.sessionIdleMicros, 60, 30LL * 86400);
+  seconds("security.msgno.future.seconds", c.futureMsgNoMicros, 1, 366LL * 86400);
+  integer("security.login.failures.account", c.loginFailuresPerAccount, 1, 1000000);
+  integer("security.login.failures.address", c.loginFailuresPerAddress, 1, 1000000);
+  seconds("security.login.backoff.max.seconds", c.loginBackoffMaxMicros, 1, 86400);
   integer("security.rate.window.seconds", c.rateWindowMicros, 1, 7 * 86400);
   if (p.hasProperty("security.rate.window.seconds")) c.rateWindowMicros *= 1000000;
   integer("security.lostpassword.per.account", c.lostPasswordPerAccount, 1, 1000000);
@@ -251,7 +264,16 @@ ServerConfig ServerConfig::LoadFile(const std::string& path) {
 
 void ServerConfig::Validate() const {
   if (bindHost.empty()) throw ConfigError("setting server.bind: empty");
-  if (databasePath.empty()) throw ConfigError("setting storage.path: empty");
+  if (storageBackend != "sqlite" && storageBackend != "postgresql") {
+    throw ConfigError("setting storage.backend: '" + storageBackend +
+                      "' is neither sqlite nor postgresql");
+  }
+  if (storageBackend == "sqlite" && databasePath.empty()) {
+    throw ConfigError("setting storage.path: empty");
+  }
+  if (storageBackend == "postgresql" && postgresConnection.empty()) {
+    throw ConfigError("setting storage.postgresql: empty, but storage.backend is postgresql");
+  }
   if (steps.empty()) throw ConfigError("setting codes.steps: the step table is empty");
   bool positive = false;
   std::set<int> aSteps;
@@ -274,6 +296,23 @@ void ServerConfig::Validate() const {
   if (stopStart != 0 && stopEnd != 0 && stopEnd <= stopStart) {
     throw ConfigError("setting service.stop.end: not after service.stop.start");
   }
+}
+
+std::string ServerConfig::DescribeStorage() const {
+  if (storageBackend != "postgresql") return databasePath;
+  // key=value words; a password never reaches a log.
+  std::string out;
+  for (const auto& word : Split(postgresConnection, " ")) {
+    if (Poco::toLower(word).rfind("password", 0) == 0) continue;
+    out += (out.empty() ? "" : " ") + word;
+  }
+  return "postgresql " + out;
+}
+
+int ServerConfig::PasswordWorkerCount() const {
+  if (passwordWorkers > 0) return passwordWorkers;
+  unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 2 : static_cast<int>(cores);
 }
 
 }  // namespace varnok::server

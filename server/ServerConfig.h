@@ -77,9 +77,21 @@ struct ServerConfig {
   int64_t assemblyBytes = 16LL << 20;
   int64_t assemblyMicros = 10000000;
 
+  // Loops: each serves its own run of main ports (loop i: mainPort + i * mainPortCount) with
+  // its own database connection; loop 0 also serves the service, router and host-check ports.
+  int loops = 1;
+
   // Storage and security.
+  std::string storageBackend = "sqlite";  // "sqlite" (databasePath) or "postgresql"
   std::string databasePath = "data/varnok.db";
+  std::string postgresConnection;         // libpq connection text for "postgresql"
   int pbkdf2Iterations = 200000;
+  int passwordWorkers = 0;                // threads checking password hashes; 0: one per core
+  int64_t sessionIdleMicros = 4LL * 3600 * 1000000;  // an unused session expires after this
+  int64_t futureMsgNoMicros = 3600LL * 1000000;      // numbers further ahead are refused
+  int loginFailuresPerAccount = 5;        // failed logins of an account before it backs off
+  int loginFailuresPerAddress = 30;       // failed logins from one host before it backs off
+  int64_t loginBackoffMaxMicros = 60LL * 1000000;    // the longest back-off
   // Requests anyone can send without a session, limited per window: lost-password mails per
   // account and per address, new device accounts per address.
   int64_t rateWindowMicros = 3600LL * 1000000;
@@ -123,6 +135,11 @@ struct ServerConfig {
 
   // Checks ranges and table consistency; throws ConfigError naming the first bad key.
   void Validate() const;
+  // The database as a person reads it in a log: the file, or the PostgreSQL connection
+  // without its password.
+  std::string DescribeStorage() const;
+  // Threads checking password hashes: passwordWorkers, or one per core.
+  int PasswordWorkerCount() const;
 };
 
 }  // namespace varnok::server

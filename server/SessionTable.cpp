@@ -4,61 +4,102 @@
 
 namespace varnok::server {
 
-std::vector<Session> SessionTable::Open(const Session& session) {
+namespace {
+
+Session FromRecord(const SessionRecord& r) {
+  Session s;
+  s.loginKey = r.loginKey;
+  s.userNo = r.userNo;
+  s.client = {r.host, r.port};
+  s.socketIndex = r.socketIndex;
+  s.loginMsgNo = r.loginMsgNo;
+  s.newestMsgNo = std::max(r.newestMsgNo, r.loginMsgNo);
+  s.floorMsgNo = std::max(r.floorMsgNo, r.loginMsgNo);
+  s.lastSeen = r.lastSeen;
+  return s;
+}
+
+SessionRecord ToRecord(const Session& s, int64_t created) {
+  SessionRecord r;
+  r.loginKey = s.loginKey;
+  r.userNo = s.userNo;
+  r.host = s.client.host;
+  r.port = s.client.port;
+  r.loginMsgNo = s.loginMsgNo;
+  r.created = created;
+  r.newestMsgNo = s.newestMsgNo;
+  r.lastSeen = s.lastSeen;
+  r.floorMsgNo = s.floorMsgNo;
+  r.socketIndex = s.socketIndex;
+  return r;
+}
+
+}  // namespace
+
+std::vector<Session> SessionTable::Open(const Session& session, int64_t now) {
   std::vector<Session> closed;
-  for (auto it = byKey_.begin(); it != byKey_.end();) {
-    if (it->second.userNo == session.userNo || it->second.client == session.client) {
-      closed.push_back(it->second);
-      auto a = byAddress_.find(it->second.client);
-      if (a != byAddress_.end() && a->second == it->first) byAddress_.erase(a);
-      it = byKey_.erase(it);
-    } else {
-      ++it;
-    }
+  for (const auto& old : storage_.FindSessionsOf(session.userNo, session.client.host,
+                                                 session.client.port)) {
+    if (old.loginKey == session.loginKey) continue;
+    storage_.DeleteSession(old.loginKey);
+    // An expired session is gone already; nobody is told about it.
+    if (idle_ <= 0 || now - old.lastSeen <= idle_) closed.push_back(FromRecord(old));
   }
-  Session& s = byKey_[session.loginKey] = session;
-  s.newestMsgNo = std::max(s.loginMsgNo, s.restoredNewestMsgNo);
-  s.executed.insert(s.loginMsgNo);
-  byAddress_[s.client] = s.loginKey;
+  Session s = session;
+  s.newestMsgNo = std::max(s.loginMsgNo, s.newestMsgNo);
+  s.floorMsgNo = std::max(s.loginMsgNo, s.floorMsgNo);
+  s.lastSeen = now;
+  storage_.PutSession(ToRecord(s, now));
   return closed;
 }
 
-void SessionTable::Close(int64_t loginKey) {
-  auto it = byKey_.find(loginKey);
-  if (it == byKey_.end()) return;
-  auto a = byAddress_.find(it->second.client);
-  if (a != byAddress_.end() && a->second == loginKey) byAddress_.erase(a);
-  byKey_.erase(it);
+void SessionTable::Close(int64_t loginKey) { storage_.DeleteSession(loginKey); }
+
+std::optional<Session> SessionTable::Live(std::optional<SessionRecord> record, int64_t now) {
+  if (!record) return std::nullopt;
+  if (idle_ > 0 && now - record->lastSeen > idle_) return std::nullopt;
+  return FromRecord(*record);
 }
 
-Session* SessionTable::ByKey(int64_t loginKey) {
-  auto it = byKey_.find(loginKey);
-  return it == byKey_.end() ? nullptr : &it->second;
+std::optional<Session> SessionTable::ByKey(int64_t loginKey, int64_t now) {
+  return Live(storage_.FindSession(loginKey), now);
 }
 
-Session* SessionTable::ByAddress(const ClientAddress& client) {
-  auto it = byAddress_.find(client);
-  return it == byAddress_.end() ? nullptr : ByKey(it->second);
+std::optional<Session> SessionTable::ByAddress(const ClientAddress& client, int64_t now) {
+  return Live(storage_.FindSessionAt(client.host, client.port), now);
 }
 
-ReplayVerdict SessionTable::Admit(Session& s, int64_t msgNo) {
+ReplayVerdict SessionTable::Admit(Session& s, int64_t msgNo, int64_t now) {
   // Numbers rise within a client's run but may arrive out of order under loss, so a number
   // somewhat older than the newest is still fresh; one seen before never runs twice.
-  if (msgNo < s.loginMsgNo) return ReplayVerdict::Replay;
-  // Across a restart nothing proves a number up to the stored newest unexecuted, and its
-  // reply is lost: refusing it means a client that resends over a restart hears an error,
-  // never a second execution.
-  if (msgNo <= s.restoredNewestMsgNo) return ReplayVerdict::Replay;
+  if (msgNo <= s.floorMsgNo) return ReplayVerdict::Replay;
   if (msgNo < s.newestMsgNo - window_) return ReplayVerdict::Replay;
-  if (!s.executed.insert(msgNo).second) return ReplayVerdict::Replay;
-  if (msgNo > s.newestMsgNo) {
-    s.newestMsgNo = msgNo;
-    // Numbers that fell out of the window are refused by the age rule; forget them.
-    while (!s.executed.empty() && *s.executed.begin() < s.newestMsgNo - window_) {
-      s.executed.erase(s.executed.begin());
-    }
-  }
+  if (!storage_.MarkExecuted(s.loginKey, msgNo)) return ReplayVerdict::Replay;
+  int64_t previous = s.newestMsgNo;
+  s.newestMsgNo = std::max(s.newestMsgNo, msgNo);
+  s.lastSeen = std::max(s.lastSeen, now);
+  Store(s, previous);
   return ReplayVerdict::Execute;
+}
+
+void SessionTable::Spend(const Session& s, int64_t msgNo) {
+  if (!storage_.MarkExecuted(s.loginKey, msgNo)) return;
+  Store(s, s.newestMsgNo);
+}
+
+void SessionTable::Store(const Session& s, int64_t previousNewest) {
+  // Numbers that fell out of the window are refused by the age rule; they are forgotten a
+  // window at a time rather than on every request.
+  int64_t prune = 0;
+  if (window_ > 0 && s.newestMsgNo / window_ != previousNewest / window_) {
+    prune = s.newestMsgNo - window_;
+  }
+  storage_.TouchSession(ToRecord(s, 0), prune);
+}
+
+int SessionTable::Sweep(int64_t now) {
+  if (idle_ <= 0) return 0;
+  return storage_.DeleteIdleSessions(now - idle_);
 }
 
 }  // namespace varnok::server

@@ -1,17 +1,23 @@
 #pragma once
-// Logged-in sessions and replay protection. A session is made by a login: a random 64-bit
+// Logged-in sessions and replay protection, kept in storage so that every server process
+// sharing the database sees the same sessions. A session is made by a login: a random 64-bit
 // login key bound to the account and to the client's address. Requests that carry a key are
-// matched by key, requests without one by the sender's address. Within a session a message
-// number is executed at most once; a number older than the session's login, or older than the
-// session's newest number by more than the replay window, is refused as a replay.
-// The executed numbers and their replies live in memory only; what survives a restart is the
-// session's newest executed number, and a restored session refuses it and every older one.
+// matched by key (and move the session to the sender's address: the key is a bearer token
+// that survives a change of address); requests without one by the sender's address alone.
+// Forged source addresses remain a limit of that format: an address-only request is only as
+// trustworthy as the network path, which is why idle sessions expire.
+//
+// Within a session a message number is executed at most once; a number at or below the
+// session's floor (its login's number), or older than the session's newest number by more than
+// the replay window, is refused as a replay. The executed numbers within the window are stored,
+// so a copy sent to another process, or after a restart, is refused as well.
+// A session not used for the idle time expires: it is gone for key and address alike.
 #include <cstdint>
-#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
+
+#include "server/Storage.h"
 
 namespace varnok::server {
 
@@ -31,10 +37,10 @@ struct Session {
   int socketIndex = 0;  // the server socket the client last talked to (pushes leave there)
   int64_t loginMsgNo = 0;
   int64_t newestMsgNo = 0;
-  std::set<int64_t> executed;  // numbers executed within the replay window
-  // For a session restored after a restart: the newest number it had executed before. That
-  // one and all older ones may have run and their replies are gone, so they are refused.
-  int64_t restoredNewestMsgNo = 0;
+  // Numbers at or below it are refused: the login's number, or for a session stored before
+  // executed numbers were kept, the newest number it had executed.
+  int64_t floorMsgNo = 0;
+  int64_t lastSeen = 0;  // server time of the last admitted request (the login to begin with)
 };
 
 // What to do with a request's message number in a session.
@@ -42,29 +48,38 @@ enum class ReplayVerdict { Execute, Replay };
 
 class SessionTable {
  public:
-  explicit SessionTable(int64_t replayWindowMicros) : window_(replayWindowMicros) {}
+  SessionTable(Storage& storage, int64_t replayWindowMicros, int64_t idleMicros)
+      : storage_(storage), window_(replayWindowMicros), idle_(idleMicros) {}
 
-  // Opens a session for the account at the client's address; any older session of the same
-  // account, and any session at that address, is closed. Returns the closed sessions. The
-  // newest number starts at the login's, or at restoredNewestMsgNo when that is later.
-  std::vector<Session> Open(const Session& session);
+  // Opens a session for the account at the client's address at server time now; any older
+  // session of the same account, and any session at that address, is closed. Returns the
+  // closed sessions.
+  std::vector<Session> Open(const Session& session, int64_t now);
   // Closes the session with that key (nothing when unknown).
   void Close(int64_t loginKey);
 
-  // The session holding this key, or nullptr.
-  Session* ByKey(int64_t loginKey);
-  // The session of the client at this address, or nullptr.
-  Session* ByAddress(const ClientAddress& client);
+  // The live session holding this key; none when unknown or idle past the idle time.
+  std::optional<Session> ByKey(int64_t loginKey, int64_t now);
+  // The live session of the client at this address; none when unknown or idle.
+  std::optional<Session> ByAddress(const ClientAddress& client, int64_t now);
 
-  // Decides a message number for the session and, on Execute, records it as executed.
-  ReplayVerdict Admit(Session& session, int64_t msgNo);
+  // Decides a message number for the session at server time now and, on Execute, stores it
+  // as executed together with the session's address, socket and last use.
+  ReplayVerdict Admit(Session& session, int64_t msgNo, int64_t now);
+  // Stores msgNo as executed again after the transaction that admitted it was undone (the
+  // request was refused: its number stays spent).
+  void Spend(const Session& session, int64_t msgNo);
 
-  size_t Size() const { return byKey_.size(); }
+  // Deletes the sessions idle past the idle time; returns how many.
+  int Sweep(int64_t now);
 
  private:
+  std::optional<Session> Live(std::optional<SessionRecord> record, int64_t now);
+  void Store(const Session& s, int64_t previousNewest);
+
+  Storage& storage_;
   int64_t window_;
-  std::map<int64_t, Session> byKey_;
-  std::map<ClientAddress, int64_t> byAddress_;
+  int64_t idle_;
 };
 
 }  // namespace varnok::server

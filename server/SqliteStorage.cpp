@@ -1,6 +1,7 @@
 #include "server/SqliteStorage.h"
 
 #include <Poco/Data/RecordSet.h>
+#include <Poco/Data/PostgreSQL/Connector.h>
 #include <Poco/Data/SQLite/Connector.h>
 #include <Poco/Data/Session.h>
 #include <Poco/Data/Statement.h>
@@ -8,7 +9,13 @@
 #include <Poco/File.h>
 #include <Poco/Path.h>
 
+#include <Poco/String.h>
+#include <Poco/StringTokenizer.h>
+
 #include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <typeinfo>
 #include <mutex>
 
 #include "platform/core/Log.h"
@@ -20,6 +27,7 @@ using Poco::Data::Statement;
 using Poco::Data::Keywords::bind;
 using Poco::Data::Keywords::now;
 using Binds = std::vector<Poco::Data::AbstractBinding::Ptr>;
+using Poco::Data::Binding;
 
 namespace {
 
@@ -58,7 +66,17 @@ struct Row {
   size_t row;
   int64_t I(size_t col) const {
     auto v = rs.value(col, row);
-    return v.isEmpty() ? 0 : v.convert<Poco::Int64>();
+    if (v.isEmpty()) return 0;
+    if (v.type() == typeid(Poco::Int64)) return v.extract<Poco::Int64>();
+    // PostgreSQL columns arrive as text (see ForPostgres): parsed exactly here, as the
+    // connector's own number parsing rounds large negative values.
+    std::string text = v.convert<std::string>();
+    int64_t out = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+    if (error != std::errc() || end != text.data() + text.size()) {
+      throw StorageError("column " + std::to_string(col) + " holds '" + text + "', not a number");
+    }
+    return out;
   }
   std::string S(size_t col) const {
     auto v = rs.value(col, row);
@@ -137,6 +155,22 @@ const std::vector<std::vector<std::string>>& Migrations() {
           // The mailed password of a lost-password request, valid beside the old one until
           // it is first used.
           "ALTER TABLE accounts ADD COLUMN pending_password_hash TEXT NOT NULL DEFAULT ''",
+      },
+      {
+          // Sessions are read from here by every server process sharing the database: when
+          // each was last used (idle ones expire), which socket its pushes leave from, the
+          // numbers it executed within the replay window, and the floor at and below which
+          // numbers are refused. Sessions stored before this step kept no executed numbers,
+          // so their floor is their newest number, as after a restart before; their last use
+          // is taken to be their login.
+          "ALTER TABLE sessions ADD COLUMN last_seen INTEGER NOT NULL DEFAULT 0",
+          "UPDATE sessions SET last_seen = created",
+          "ALTER TABLE sessions ADD COLUMN floor_msgno INTEGER NOT NULL DEFAULT 0",
+          "UPDATE sessions SET floor_msgno = newest_msgno",
+          "ALTER TABLE sessions ADD COLUMN socket_index INTEGER NOT NULL DEFAULT 3",
+          "CREATE INDEX sessions_address ON sessions(host, port)",
+          "CREATE TABLE session_numbers (login_key INTEGER NOT NULL, msg_no INTEGER NOT NULL,"
+          " PRIMARY KEY (login_key, msg_no))",
       },
   };
   return steps;
@@ -253,15 +287,6 @@ TestRecord ReadTest(const Row& r) {
 
 }  // namespace
 
-// Runs one statement with bound values; returns its result rows (possibly none).
-static RecordSet Run(Poco::Data::Session& session, const std::string& sql, const Binds& binds) {
-  Statement st(session);
-  st << sql;
-  for (const auto& b : binds) st.addBind(b);
-  st.execute();
-  return RecordSet(st);
-}
-
 template <class F>
 static auto Guard(const char* what, F&& f) -> decltype(f()) {
   try {
@@ -271,7 +296,117 @@ static auto Guard(const char* what, F&& f) -> decltype(f()) {
   }
 }
 
-SqliteStorage::SqliteStorage(const std::string& path) {
+namespace {
+
+bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// Replaces every whole word `from` by `to`.
+std::string ReplaceWord(const std::string& text, const std::string& from, const std::string& to) {
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t at = text.find(from, i);
+    if (at == std::string::npos) break;
+    bool before = at > 0 && IsWordChar(text[at - 1]);
+    bool after = at + from.size() < text.size() && IsWordChar(text[at + from.size()]);
+    out.append(text, i, at - i);
+    out += before || after ? from : to;
+    i = at + from.size();
+  }
+  out.append(text, i, std::string::npos);
+  return out;
+}
+
+// The PostgreSQL form of a statement written for SQLite: 64-bit integer columns, an upsert
+// on the table's primary key for "INSERT OR REPLACE", and numbered placeholders typed by the
+// values bound to them.
+std::string ForPostgres(const std::string& sql, const Binds& binds) {
+  std::string s = sql;
+  const std::string autoKey = "INTEGER PRIMARY KEY AUTOINCREMENT";
+  for (size_t at; (at = s.find(autoKey)) != std::string::npos;) {
+    s.replace(at, autoKey.size(), "BIGSERIAL PRIMARY KEY");
+  }
+  s = ReplaceWord(s, "INTEGER", "BIGINT");
+  const std::string upsert = "INSERT OR REPLACE INTO ";
+  if (s.compare(0, upsert.size(), upsert) == 0) {
+    size_t open = s.find('('), close = s.find(')');
+    std::string table = Poco::trim(s.substr(upsert.size(), open - upsert.size()));
+    std::string set;
+    for (const auto& col : Poco::StringTokenizer(s.substr(open + 1, close - open - 1), ",",
+                                                 Poco::StringTokenizer::TOK_TRIM)) {
+      set += (set.empty() ? "" : ", ") + col + " = EXCLUDED." + col;
+    }
+    s = "INSERT INTO " + s.substr(upsert.size()) + " ON CONFLICT ON CONSTRAINT " + table +
+        "_pkey DO UPDATE SET " + set;
+  }
+  const std::string select = "SELECT ";
+  if (s.compare(0, select.size(), select) == 0) {
+    // Every result column is read as text: the connector rounds large negative 64-bit
+    // values (login keys) on the way in, text is exact.
+    std::string items;
+    size_t depth = 0, start = select.size(), i = start;
+    for (; i < s.size(); ++i) {
+      char c = s[i];
+      if (c == '(') ++depth;
+      if (c == ')') --depth;
+      bool end = depth == 0 && s.compare(i, 6, " FROM ") == 0;
+      if (depth == 0 && (c == ',' || end || i + 1 == s.size())) {
+        size_t stop = c == ',' || end ? i : i + 1;
+        items += (items.empty() ? "(" : ", (") + Poco::trim(s.substr(start, stop - start)) + ")::text";
+        start = i + 1;
+        if (end) break;
+      }
+    }
+    s = select + items + s.substr(i);
+  }
+  std::string out;
+  size_t n = 0;
+  for (char c : s) {
+    if (c != '?') {
+      out.push_back(c);
+      continue;
+    }
+    out += "$" + std::to_string(n + 1);
+    if (n < binds.size()) {
+      if (dynamic_cast<const Poco::Data::CopyBinding<Poco::Int64>*>(binds[n].get()) != nullptr) {
+        out += "::bigint";
+      } else if (dynamic_cast<const Poco::Data::CopyBinding<std::string>*>(binds[n].get()) != nullptr) {
+        out += "::text";
+      }
+    }
+    ++n;
+  }
+  return out;
+}
+
+}  // namespace
+
+RecordSet SqlStorage::Run(Poco::Data::Session& session, const std::string& sql,
+                          const Binds& binds) {
+  Statement st(session);
+  st << (dialect_ == Dialect::Postgres ? ForPostgres(sql, binds) : sql);
+  for (const auto& b : binds) st.addBind(b);
+  st.execute();
+  return RecordSet(st);
+}
+
+size_t SqlStorage::Change(const std::string& sql, const Binds& binds) {
+  Statement st(*session_);
+  st << (dialect_ == Dialect::Postgres ? ForPostgres(sql, binds) : sql);
+  for (const auto& b : binds) st.addBind(b);
+  return st.execute();
+}
+
+void SqlStorage::Exec(const std::string& sql) {
+  *session_ << (dialect_ == Dialect::Postgres ? ForPostgres(sql, {}) : sql), now;
+}
+
+SqlStorage::SqlStorage(Dialect dialect, std::unique_ptr<Poco::Data::Session> session)
+    : dialect_(dialect), session_(std::move(session)) {}
+
+SqlStorage::~SqlStorage() = default;
+
+SqliteStorage::SqliteStorage(const std::string& path) : SqlStorage(Dialect::Sqlite, nullptr) {
   static std::once_flag registered;
   std::call_once(registered, [] { Poco::Data::SQLite::Connector::registerConnector(); });
   Poco::Path dir = Poco::Path(path).makeParent();
@@ -279,64 +414,120 @@ SqliteStorage::SqliteStorage(const std::string& path) {
     throw StorageError("database folder does not exist: " + dir.toString());
   }
   Guard("cannot open database", [&] {
-    session_ = std::make_unique<Poco::Data::Session>("SQLite", path);
+    auto session = std::make_unique<Poco::Data::Session>("SQLite", path);
     std::string mode;
-    *session_ << "PRAGMA journal_mode=WAL", Poco::Data::Keywords::into(mode), now;
+    *session << "PRAGMA journal_mode=WAL", Poco::Data::Keywords::into(mode), now;
     if (mode != "wal") throw StorageError("database refuses WAL mode: " + mode);
-    *session_ << "PRAGMA synchronous=FULL", now;
-    *session_ << "PRAGMA foreign_keys=ON", now;
-    *session_ << "PRAGMA busy_timeout=5000", now;
+    *session << "PRAGMA synchronous=FULL", now;
+    *session << "PRAGMA foreign_keys=ON", now;
+    *session << "PRAGMA busy_timeout=5000", now;
+    Adopt(std::move(session));
     return 0;
   });
   Migrate();
 }
 
-SqliteStorage::~SqliteStorage() = default;
+PostgresStorage::PostgresStorage(const std::string& connection)
+    : SqlStorage(Dialect::Postgres, nullptr) {
+  static std::once_flag registered;
+  std::call_once(registered, [] { Poco::Data::PostgreSQL::Connector::registerConnector(); });
+  Guard("cannot connect to the PostgreSQL database", [&] {
+    auto session = std::make_unique<Poco::Data::Session>("PostgreSQL", connection);
+    // An answered write must be on the database server's disk, whatever its defaults say.
+    *session << "SET synchronous_commit = on", now;
+    *session << "SET client_min_messages = warning", now;
+    *session << "CREATE TABLE IF NOT EXISTS schema_version (version BIGINT NOT NULL)", now;
+    Adopt(std::move(session));
+    return 0;
+  });
+  Migrate();
+}
 
-int SqliteStorage::SchemaVersion() {
+void SqlStorage::Adopt(std::unique_ptr<Poco::Data::Session> session) {
+  session_ = std::move(session);
+}
+
+int SqlStorage::SchemaVersion() {
   return Guard("reading schema version", [&] {
     int version = 0;
-    *session_ << "PRAGMA user_version", Poco::Data::Keywords::into(version), now;
-    return version;
+    if (dialect_ == Dialect::Sqlite) {
+      *session_ << "PRAGMA user_version", Poco::Data::Keywords::into(version), now;
+      return version;
+    }
+    RecordSet rs = Run(*session_, "SELECT MAX(version) FROM schema_version", {});
+    return rs.rowCount() == 0 ? 0 : static_cast<int>(Row{rs, 0}.I(0));
   });
 }
 
-void SqliteStorage::Migrate() {
-  int version = SchemaVersion();
-  const auto& steps = Migrations();
-  if (version > static_cast<int>(steps.size())) {
-    throw StorageError("database schema version " + std::to_string(version) +
-                       " is newer than this server (" + std::to_string(steps.size()) + ")");
+void SqlStorage::SetSchemaVersion(int version) {
+  if (dialect_ == Dialect::Sqlite) {
+    *session_ << "PRAGMA user_version = " + std::to_string(version), now;
+    return;
   }
+  Run(*session_, "DELETE FROM schema_version", {});
+  Run(*session_, "INSERT INTO schema_version (version) VALUES (?)", {B(version)});
+}
+
+void SqlStorage::Migrate() {
+  const auto& steps = Migrations();
+  auto refuseNewer = [&](int version) {
+    if (version > static_cast<int>(steps.size())) {
+      throw StorageError("database schema version " + std::to_string(version) +
+                         " is newer than this server (" + std::to_string(steps.size()) + ")");
+    }
+  };
+  if (dialect_ == Dialect::Postgres) {
+    // Processes starting together take turns: the first migrates, the others then find
+    // the schema current.
+    InTransaction([&] {
+      Guard("locking the schema", [&] {
+        Exec("LOCK TABLE schema_version IN EXCLUSIVE MODE");
+        return 0;
+      });
+      int version = SchemaVersion();
+      refuseNewer(version);
+      for (int v = version; v < static_cast<int>(steps.size()); ++v) {
+        Guard("migrating the schema", [&] {
+          for (const auto& sql : steps[v]) Exec(sql);
+          SetSchemaVersion(v + 1);
+          return 0;
+        });
+        VLOG("schema migrated to version %d", v + 1);
+      }
+    });
+    return;
+  }
+  int version = SchemaVersion();
+  refuseNewer(version);
   for (int v = version; v < static_cast<int>(steps.size()); ++v) {
     InTransaction([&] {
-      for (const auto& sql : steps[v]) *session_ << sql, now;
-      *session_ << "PRAGMA user_version = " + std::to_string(v + 1), now;
+      for (const auto& sql : steps[v]) Exec(sql);
+      SetSchemaVersion(v + 1);
     });
     VLOG("schema migrated to version %d", v + 1);
   }
 }
 
-void SqliteStorage::InTransaction(const std::function<void()>& work) {
+void SqlStorage::InTransaction(const std::function<void()>& work) {
   if (transactionDepth_ > 0) {
     // Inside a transaction a savepoint keeps the inner work all-or-nothing on its own.
     const std::string sp = "sp" + std::to_string(transactionDepth_);
-    Guard("savepoint", [&] { *session_ << "SAVEPOINT " + sp, now; return 0; });
+    Guard("savepoint", [&] { Exec("SAVEPOINT " + sp); return 0; });
     ++transactionDepth_;
     try {
       work();
     } catch (...) {
       --transactionDepth_;
       try {
-        *session_ << "ROLLBACK TO " + sp, now;
-        *session_ << "RELEASE " + sp, now;
+        Exec("ROLLBACK TO " + sp);
+        Exec("RELEASE " + sp);
       } catch (const Poco::Exception& e) {
         VLOG("rollback to savepoint failed: %s", e.displayText().c_str());
       }
       throw;
     }
     --transactionDepth_;
-    Guard("release", [&] { *session_ << "RELEASE " + sp, now; return 0; });
+    Guard("release", [&] { Exec("RELEASE " + sp); return 0; });
     return;
   }
   Guard("begin", [&] { session_->begin(); return 0; });
@@ -356,13 +547,14 @@ void SqliteStorage::InTransaction(const std::function<void()>& work) {
   Guard("commit", [&] { session_->commit(); return 0; });
 }
 
-int64_t SqliteStorage::LastInsertId() {
+int64_t SqlStorage::LastInsertId() {
   Poco::Int64 id = 0;
-  *session_ << "SELECT last_insert_rowid()", Poco::Data::Keywords::into(id), now;
+  *session_ << (dialect_ == Dialect::Sqlite ? "SELECT last_insert_rowid()" : "SELECT lastval()"),
+      Poco::Data::Keywords::into(id), now;
   return id;
 }
 
-std::optional<AccountRecord> SqliteStorage::FindAccountByName(const std::string& name) {
+std::optional<AccountRecord> SqlStorage::FindAccountByName(const std::string& name) {
   return Guard("reading account", [&]() -> std::optional<AccountRecord> {
     RecordSet rs = Run(*session_, std::string("SELECT ") + kAccountColumns +
                                       " FROM accounts WHERE name = ?", {B(name)});
@@ -371,7 +563,7 @@ std::optional<AccountRecord> SqliteStorage::FindAccountByName(const std::string&
   });
 }
 
-std::optional<AccountRecord> SqliteStorage::FindAccount(uint32_t userNo) {
+std::optional<AccountRecord> SqlStorage::FindAccount(uint32_t userNo) {
   return Guard("reading account", [&]() -> std::optional<AccountRecord> {
     RecordSet rs = Run(*session_, std::string("SELECT ") + kAccountColumns +
                                       " FROM accounts WHERE user_no = ?", {B(userNo)});
@@ -380,7 +572,7 @@ std::optional<AccountRecord> SqliteStorage::FindAccount(uint32_t userNo) {
   });
 }
 
-uint32_t SqliteStorage::InsertAccount(AccountRecord& account) {
+uint32_t SqlStorage::InsertAccount(AccountRecord& account) {
   return Guard("inserting account", [&] {
     Run(*session_,
         "INSERT INTO accounts (name, password_hash, email, nick_name, country, flag_nation,"
@@ -394,7 +586,7 @@ uint32_t SqliteStorage::InsertAccount(AccountRecord& account) {
   });
 }
 
-void SqliteStorage::UpdateAccount(const AccountRecord& account) {
+void SqlStorage::UpdateAccount(const AccountRecord& account) {
   Guard("updating account", [&] {
     Binds binds = AccountBinds(account);
     binds.push_back(B(account.userNo));
@@ -410,18 +602,42 @@ void SqliteStorage::UpdateAccount(const AccountRecord& account) {
   });
 }
 
-void SqliteStorage::PutSession(const SessionRecord& s) {
+namespace {
+
+const char* kSessionColumns =
+    "login_key, user_no, host, port, login_msgno, created, newest_msgno, last_seen,"
+    " floor_msgno, socket_index";
+
+SessionRecord ReadSession(const Row& r) {
+  SessionRecord s;
+  s.loginKey = r.I(0);
+  s.userNo = static_cast<uint32_t>(r.I(1));
+  s.host = r.S(2);
+  s.port = static_cast<uint16_t>(r.I(3));
+  s.loginMsgNo = r.I(4);
+  s.created = r.I(5);
+  s.newestMsgNo = r.I(6);
+  s.lastSeen = r.I(7);
+  s.floorMsgNo = r.I(8);
+  s.socketIndex = static_cast<int>(r.I(9));
+  return s;
+}
+
+}  // namespace
+
+void SqlStorage::PutSession(const SessionRecord& s) {
   Guard("storing session", [&] {
     Run(*session_,
-        "INSERT OR REPLACE INTO sessions (login_key, user_no, host, port, login_msgno, created,"
-        " newest_msgno) VALUES (?,?,?,?,?,?,?)",
+        std::string("INSERT OR REPLACE INTO sessions (") + kSessionColumns +
+            ") VALUES (?,?,?,?,?,?,?,?,?,?)",
         {B(s.loginKey), B(s.userNo), B(s.host), B(s.port), B(s.loginMsgNo), B(s.created),
-         B(std::max(s.newestMsgNo, s.loginMsgNo))});
+         B(std::max(s.newestMsgNo, s.loginMsgNo)), B(s.lastSeen == 0 ? s.created : s.lastSeen),
+         B(std::max(s.floorMsgNo, s.loginMsgNo)), B(s.socketIndex)});
     return 0;
   });
 }
 
-void SqliteStorage::RaiseSessionNewest(int64_t loginKey, int64_t msgNo) {
+void SqlStorage::RaiseSessionNewest(int64_t loginKey, int64_t msgNo) {
   Guard("storing session's newest number", [&] {
     // The condition leaves the row, and so the page, untouched when nothing rises.
     Run(*session_,
@@ -431,30 +647,98 @@ void SqliteStorage::RaiseSessionNewest(int64_t loginKey, int64_t msgNo) {
   });
 }
 
-void SqliteStorage::DeleteSession(int64_t loginKey) {
+void SqlStorage::DeleteSession(int64_t loginKey) {
   Guard("deleting session", [&] {
+    Run(*session_, "DELETE FROM session_numbers WHERE login_key = ?", {B(loginKey)});
     Run(*session_, "DELETE FROM sessions WHERE login_key = ?", {B(loginKey)});
     return 0;
   });
 }
 
-std::vector<SessionRecord> SqliteStorage::LoadSessions() {
+std::vector<SessionRecord> SqlStorage::LoadSessions() {
   return Guard("reading sessions", [&] {
-    RecordSet rs = Run(*session_,
-                       "SELECT login_key, user_no, host, port, login_msgno, created, newest_msgno"
-                       " FROM sessions",
-                       {});
+    RecordSet rs = Run(*session_, std::string("SELECT ") + kSessionColumns + " FROM sessions", {});
     std::vector<SessionRecord> out;
-    for (size_t i = 0; i < rs.rowCount(); ++i) {
-      Row r{rs, i};
-      out.push_back({r.I(0), static_cast<uint32_t>(r.I(1)), r.S(2),
-                     static_cast<uint16_t>(r.I(3)), r.I(4), r.I(5), r.I(6)});
-    }
+    for (size_t i = 0; i < rs.rowCount(); ++i) out.push_back(ReadSession(Row{rs, i}));
     return out;
   });
 }
 
-void SqliteStorage::PutRegistrationKey(const RegistrationKeyRecord& k) {
+std::optional<SessionRecord> SqlStorage::FindSession(int64_t loginKey) {
+  return Guard("reading session", [&]() -> std::optional<SessionRecord> {
+    RecordSet rs = Run(*session_,
+                       std::string("SELECT ") + kSessionColumns + " FROM sessions WHERE login_key = ?",
+                       {B(loginKey)});
+    if (rs.rowCount() == 0) return std::nullopt;
+    return ReadSession(Row{rs, 0});
+  });
+}
+
+std::optional<SessionRecord> SqlStorage::FindSessionAt(const std::string& host, uint16_t port) {
+  return Guard("reading session", [&]() -> std::optional<SessionRecord> {
+    RecordSet rs = Run(*session_,
+                       std::string("SELECT ") + kSessionColumns +
+                           " FROM sessions WHERE host = ? AND port = ?"
+                           " ORDER BY last_seen DESC, created DESC LIMIT 1",
+                       {B(host), B(port)});
+    if (rs.rowCount() == 0) return std::nullopt;
+    return ReadSession(Row{rs, 0});
+  });
+}
+
+std::vector<SessionRecord> SqlStorage::FindSessionsOf(uint32_t userNo, const std::string& host,
+                                                      uint16_t port) {
+  return Guard("reading sessions", [&] {
+    RecordSet rs = Run(*session_,
+                       std::string("SELECT ") + kSessionColumns +
+                           " FROM sessions WHERE user_no = ? OR (host = ? AND port = ?)",
+                       {B(userNo), B(host), B(port)});
+    std::vector<SessionRecord> out;
+    for (size_t i = 0; i < rs.rowCount(); ++i) out.push_back(ReadSession(Row{rs, i}));
+    return out;
+  });
+}
+
+bool SqlStorage::MarkExecuted(int64_t loginKey, int64_t msgNo) {
+  return Guard("recording executed number", [&] {
+    // Two processes recording the same number: the second waits for the first's commit and
+    // then finds the row, so one of them only executes it.
+    return Change(dialect_ == Dialect::Sqlite
+                      ? "INSERT OR IGNORE INTO session_numbers (login_key, msg_no) VALUES (?,?)"
+                      : "INSERT INTO session_numbers (login_key, msg_no) VALUES (?,?)"
+                        " ON CONFLICT DO NOTHING",
+                  {B(loginKey), B(msgNo)}) == 1;
+  });
+}
+
+void SqlStorage::TouchSession(const SessionRecord& s, int64_t pruneBelow) {
+  Guard("storing session use", [&] {
+    Run(*session_,
+        "UPDATE sessions SET host = ?, port = ?, socket_index = ?, last_seen = ?,"
+        " newest_msgno = CASE WHEN newest_msgno < ? THEN ? ELSE newest_msgno END"
+        " WHERE login_key = ?",
+        {B(s.host), B(s.port), B(s.socketIndex), B(s.lastSeen), B(s.newestMsgNo),
+         B(s.newestMsgNo), B(s.loginKey)});
+    if (pruneBelow > 0) {
+      Run(*session_, "DELETE FROM session_numbers WHERE login_key = ? AND msg_no < ?",
+          {B(s.loginKey), B(pruneBelow)});
+    }
+    return 0;
+  });
+}
+
+int SqlStorage::DeleteIdleSessions(int64_t lastSeenBefore) {
+  return Guard("deleting idle sessions", [&] {
+    Run(*session_,
+        "DELETE FROM session_numbers WHERE login_key IN"
+        " (SELECT login_key FROM sessions WHERE last_seen < ?)",
+        {B(lastSeenBefore)});
+    return static_cast<int>(
+        Change("DELETE FROM sessions WHERE last_seen < ?", {B(lastSeenBefore)}));
+  });
+}
+
+void SqlStorage::PutRegistrationKey(const RegistrationKeyRecord& k) {
   Guard("storing registration key", [&] {
     Run(*session_,
         "INSERT OR REPLACE INTO registration_keys (reg_key, real_name, birth_date, phone, created)"
@@ -464,7 +748,7 @@ void SqliteStorage::PutRegistrationKey(const RegistrationKeyRecord& k) {
   });
 }
 
-std::optional<RegistrationKeyRecord> SqliteStorage::TakeRegistrationKey(int64_t key) {
+std::optional<RegistrationKeyRecord> SqlStorage::TakeRegistrationKey(int64_t key) {
   return Guard("taking registration key", [&]() -> std::optional<RegistrationKeyRecord> {
     RecordSet rs = Run(*session_,
                        "SELECT reg_key, real_name, birth_date, phone, created FROM"
@@ -478,7 +762,7 @@ std::optional<RegistrationKeyRecord> SqliteStorage::TakeRegistrationKey(int64_t 
   });
 }
 
-std::optional<GroupRecord> SqliteStorage::FindGroup(uint32_t owner, int64_t groupKey) {
+std::optional<GroupRecord> SqlStorage::FindGroup(uint32_t owner, int64_t groupKey) {
   return Guard("reading group", [&]() -> std::optional<GroupRecord> {
     RecordSet rs = Run(*session_, std::string("SELECT ") + kGroupColumns +
                                       " FROM academy_groups WHERE owner = ? AND group_key = ?",
@@ -488,7 +772,7 @@ std::optional<GroupRecord> SqliteStorage::FindGroup(uint32_t owner, int64_t grou
   });
 }
 
-std::vector<GroupRecord> SqliteStorage::ListGroups(uint32_t owner, GroupListKind kind,
+std::vector<GroupRecord> SqlStorage::ListGroups(uint32_t owner, GroupListKind kind,
                                                    int64_t cursor, int limit) {
   return Guard("listing groups", [&] {
     std::string sql = std::string("SELECT ") + kGroupColumns + " FROM academy_groups WHERE owner = ?" +
@@ -501,7 +785,7 @@ std::vector<GroupRecord> SqliteStorage::ListGroups(uint32_t owner, GroupListKind
   });
 }
 
-void SqliteStorage::PutGroup(const GroupRecord& g) {
+void SqlStorage::PutGroup(const GroupRecord& g) {
   Guard("storing group", [&] {
     Run(*session_,
         std::string("INSERT OR REPLACE INTO academy_groups (") + kGroupColumns +
@@ -513,7 +797,7 @@ void SqliteStorage::PutGroup(const GroupRecord& g) {
   });
 }
 
-void SqliteStorage::DeleteGroup(uint32_t owner, int64_t groupKey) {
+void SqlStorage::DeleteGroup(uint32_t owner, int64_t groupKey) {
   InTransaction([&] {
     Guard("deleting group", [&] {
       for (const char* table : {"boards", "tests", "students"}) {
@@ -527,7 +811,7 @@ void SqliteStorage::DeleteGroup(uint32_t owner, int64_t groupKey) {
   });
 }
 
-std::vector<StudentRecord> SqliteStorage::ListStudents(uint32_t owner, int64_t groupKey) {
+std::vector<StudentRecord> SqlStorage::ListStudents(uint32_t owner, int64_t groupKey) {
   return Guard("listing students", [&] {
     RecordSet rs = Run(*session_, std::string("SELECT ") + kStudentColumns +
                                       " FROM students WHERE owner = ? AND group_key = ?"
@@ -539,7 +823,7 @@ std::vector<StudentRecord> SqliteStorage::ListStudents(uint32_t owner, int64_t g
   });
 }
 
-std::optional<StudentRecord> SqliteStorage::FindStudent(uint32_t owner, int64_t groupKey,
+std::optional<StudentRecord> SqlStorage::FindStudent(uint32_t owner, int64_t groupKey,
                                                         uint32_t studentNo) {
   return Guard("reading student", [&]() -> std::optional<StudentRecord> {
     RecordSet rs = Run(*session_, std::string("SELECT ") + kStudentColumns +
@@ -551,7 +835,7 @@ std::optional<StudentRecord> SqliteStorage::FindStudent(uint32_t owner, int64_t 
   });
 }
 
-uint32_t SqliteStorage::PutStudent(StudentRecord& s) {
+uint32_t SqlStorage::PutStudent(StudentRecord& s) {
   return Guard("storing student", [&] {
     Binds binds = {B(s.owner), B(s.groupKey), B(s.value1), B(s.birthDate), B(s.currentLevel),
                    B(s.tryLevel), B(s.resultLevel), B(s.testStatus), B(s.value2), B(s.name)};
@@ -573,7 +857,7 @@ uint32_t SqliteStorage::PutStudent(StudentRecord& s) {
   });
 }
 
-void SqliteStorage::DeleteStudent(uint32_t owner, int64_t groupKey, uint32_t studentNo) {
+void SqlStorage::DeleteStudent(uint32_t owner, int64_t groupKey, uint32_t studentNo) {
   InTransaction([&] {
     Guard("deleting student", [&] {
       for (const char* table : {"boards", "tests", "students"}) {
@@ -587,7 +871,7 @@ void SqliteStorage::DeleteStudent(uint32_t owner, int64_t groupKey, uint32_t stu
   });
 }
 
-int64_t SqliteStorage::PutTest(TestRecord& t) {
+int64_t SqlStorage::PutTest(TestRecord& t) {
   return Guard("storing test", [&] {
     Binds binds = {B(t.owner),  B(t.groupKey),    B(t.studentNo), B(t.tryLevel), B(t.state),
                    B(t.result), B(t.resultLevel), B(t.started),   B(t.finished)};
@@ -608,7 +892,7 @@ int64_t SqliteStorage::PutTest(TestRecord& t) {
   });
 }
 
-std::optional<TestRecord> SqliteStorage::FindLatestTest(uint32_t owner, int64_t groupKey,
+std::optional<TestRecord> SqlStorage::FindLatestTest(uint32_t owner, int64_t groupKey,
                                                       uint32_t studentNo) {
   return Guard("reading test", [&]() -> std::optional<TestRecord> {
     RecordSet rs = Run(*session_, std::string("SELECT ") + kTestColumns +
@@ -621,7 +905,7 @@ std::optional<TestRecord> SqliteStorage::FindLatestTest(uint32_t owner, int64_t 
   });
 }
 
-std::vector<TestRecord> SqliteStorage::ListFinishedTests(uint32_t owner, int limit) {
+std::vector<TestRecord> SqlStorage::ListFinishedTests(uint32_t owner, int limit) {
   return Guard("listing tests", [&] {
     RecordSet rs = Run(*session_, std::string("SELECT ") + kTestColumns +
                                       " FROM tests WHERE owner = ? AND state = 2"
@@ -633,7 +917,7 @@ std::vector<TestRecord> SqliteStorage::ListFinishedTests(uint32_t owner, int lim
   });
 }
 
-std::vector<BoardRecord> SqliteStorage::ListBoards(uint32_t owner, int64_t groupKey,
+std::vector<BoardRecord> SqlStorage::ListBoards(uint32_t owner, int64_t groupKey,
                                                    uint32_t studentNo) {
   return Guard("listing boards", [&] {
     RecordSet rs = Run(*session_,
@@ -663,7 +947,7 @@ std::vector<BoardRecord> SqliteStorage::ListBoards(uint32_t owner, int64_t group
   });
 }
 
-void SqliteStorage::PutBoard(const BoardRecord& b) {
+void SqlStorage::PutBoard(const BoardRecord& b) {
   Guard("storing board", [&] {
     Run(*session_,
         "INSERT OR REPLACE INTO boards (owner, group_key, student_no, board_no, student_worth,"
@@ -676,7 +960,7 @@ void SqliteStorage::PutBoard(const BoardRecord& b) {
   });
 }
 
-std::vector<NoticeRecord> SqliteStorage::ListNotices() {
+std::vector<NoticeRecord> SqlStorage::ListNotices() {
   return Guard("listing notices", [&] {
     RecordSet rs = Run(*session_, "SELECT notice_no, text FROM notices ORDER BY notice_no", {});
     std::vector<NoticeRecord> out;
@@ -688,7 +972,7 @@ std::vector<NoticeRecord> SqliteStorage::ListNotices() {
   });
 }
 
-void SqliteStorage::PutNotice(const NoticeRecord& n) {
+void SqlStorage::PutNotice(const NoticeRecord& n) {
   Guard("storing notice", [&] {
     Run(*session_, "INSERT OR REPLACE INTO notices (notice_no, text) VALUES (?,?)",
         {B(n.noticeNo), B(n.text)});
@@ -696,7 +980,7 @@ void SqliteStorage::PutNotice(const NoticeRecord& n) {
   });
 }
 
-void SqliteStorage::AppendHistory(HistoryRecord& line) {
+void SqlStorage::AppendHistory(HistoryRecord& line) {
   Guard("writing history", [&] {
     Run(*session_, "INSERT INTO histories (user_no, event, created) VALUES (?,?,?)",
         {B(line.userNo), B(line.event), B(line.created)});
@@ -705,7 +989,7 @@ void SqliteStorage::AppendHistory(HistoryRecord& line) {
   });
 }
 
-std::vector<HistoryRecord> SqliteStorage::ListHistory(uint32_t userNo, int limit) {
+std::vector<HistoryRecord> SqlStorage::ListHistory(uint32_t userNo, int limit) {
   return Guard("reading history", [&] {
     RecordSet rs = Run(*session_,
                        "SELECT id, user_no, event, created FROM histories WHERE user_no = ?"
@@ -720,7 +1004,7 @@ std::vector<HistoryRecord> SqliteStorage::ListHistory(uint32_t userNo, int limit
   });
 }
 
-void SqliteStorage::AppendMail(MailRecord& m) {
+void SqlStorage::AppendMail(MailRecord& m) {
   Guard("queueing mail", [&] {
     Run(*session_,
         "INSERT INTO mail_outbox (recipient, subject, body, created) VALUES (?,?,?,?)",
@@ -730,7 +1014,7 @@ void SqliteStorage::AppendMail(MailRecord& m) {
   });
 }
 
-std::vector<MailRecord> SqliteStorage::ListMail() {
+std::vector<MailRecord> SqlStorage::ListMail() {
   return Guard("listing mail", [&] {
     RecordSet rs = Run(*session_,
                        "SELECT id, recipient, subject, body, created FROM mail_outbox ORDER BY id",
@@ -744,8 +1028,24 @@ std::vector<MailRecord> SqliteStorage::ListMail() {
   });
 }
 
-std::string SqliteStorage::IntegrityCheck() {
+std::string SqlStorage::IntegrityCheck() {
   return Guard("integrity check", [&] {
+    if (dialect_ == Dialect::Postgres) {
+      // The server keeps its own files sound (write-ahead log, checksummed pages); what can
+      // be checked here is that every table reads and no executed number outlives its session.
+      for (const char* table : {"accounts", "sessions", "registration_keys", "academy_groups",
+                                "students", "tests", "boards", "histories", "notices",
+                                "mail_outbox", "session_numbers"}) {
+        Run(*session_, std::string("SELECT COUNT(*) FROM ") + table, {});
+      }
+      RecordSet rs = Run(*session_,
+                         "SELECT COUNT(*) FROM session_numbers n WHERE NOT EXISTS"
+                         " (SELECT 1 FROM sessions s WHERE s.login_key = n.login_key)",
+                         {});
+      int64_t orphans = Row{rs, 0}.I(0);
+      return orphans == 0 ? std::string()
+                          : std::to_string(orphans) + " executed numbers without a session\n";
+    }
     RecordSet rs = Run(*session_, "PRAGMA integrity_check", {});
     std::string findings;
     for (size_t i = 0; i < rs.rowCount(); ++i) {

@@ -1,8 +1,16 @@
 #pragma once
-// The embedded storage backend: one SQLite file through POCO Data, in WAL mode with
-// synchronous FULL, the schema created and migrated on open, bound parameters only.
+// The SQL storage backends through POCO Data, with one text of every query and of every
+// schema step: the embedded SQLite file (WAL mode, synchronous FULL) and a shared PostgreSQL
+// database (synchronous commits) that several server processes use at once. The schema is
+// created and migrated on open; every value is a bound parameter. The queries are written in
+// SQLite's words; for PostgreSQL the few that differ ("INSERT OR REPLACE", INTEGER columns,
+// "?" placeholders) are translated when run.
+#include <Poco/Data/AbstractBinding.h>
+#include <Poco/Data/RecordSet.h>
+
 #include <memory>
 #include <string>
+#include <vector>
 #include "server/Storage.h"
 
 namespace Poco::Data {
@@ -11,16 +19,16 @@ class Session;
 
 namespace varnok::server {
 
-class SqliteStorage final : public Storage {
+class SqlStorage : public Storage {
  public:
-  // The schema version this build writes.
-  static constexpr int kSchemaVersion = 4;
+  enum class Dialect { Sqlite, Postgres };
 
-  // Opens (creating when absent) the database file and migrates it to kSchemaVersion.
-  // Throws StorageError when the folder is missing, the file is not a database, or it holds
-  // a newer schema; the file is then left untouched.
-  explicit SqliteStorage(const std::string& path);
-  ~SqliteStorage() override;
+  // The schema version this build writes.
+  static constexpr int kSchemaVersion = 5;
+
+  ~SqlStorage() override;
+
+  Dialect Kind() const { return dialect_; }
 
   // The schema version recorded in the file.
   int SchemaVersion();
@@ -36,6 +44,13 @@ class SqliteStorage final : public Storage {
   void RaiseSessionNewest(int64_t loginKey, int64_t msgNo) override;
   void DeleteSession(int64_t loginKey) override;
   std::vector<SessionRecord> LoadSessions() override;
+  std::optional<SessionRecord> FindSession(int64_t loginKey) override;
+  std::optional<SessionRecord> FindSessionAt(const std::string& host, uint16_t port) override;
+  std::vector<SessionRecord> FindSessionsOf(uint32_t userNo, const std::string& host,
+                                            uint16_t port) override;
+  bool MarkExecuted(int64_t loginKey, int64_t msgNo) override;
+  void TouchSession(const SessionRecord& session, int64_t pruneBelow) override;
+  int DeleteIdleSessions(int64_t lastSeenBefore) override;
 
   void PutRegistrationKey(const RegistrationKeyRecord& key) override;
   std::optional<RegistrationKeyRecord> TakeRegistrationKey(int64_t key) override;
@@ -71,12 +86,47 @@ class SqliteStorage final : public Storage {
 
   std::string IntegrityCheck() override;
 
- private:
+ protected:
+  SqlStorage(Dialect dialect, std::unique_ptr<Poco::Data::Session> session);
+  // Takes the opened connection.
+  void Adopt(std::unique_ptr<Poco::Data::Session> session);
+  // Brings the schema to kSchemaVersion; throws StorageError for a newer one.
   void Migrate();
+
+ private:
+  using Binds = std::vector<Poco::Data::AbstractBinding::Ptr>;
+  // Runs one statement with bound values (translated for the dialect); returns its rows.
+  Poco::Data::RecordSet Run(Poco::Data::Session& session, const std::string& sql,
+                            const Binds& binds);
+  // The same, returning the number of rows the statement changed.
+  size_t Change(const std::string& sql, const Binds& binds);
+  // Runs a statement without values (schema steps, transaction control).
+  void Exec(const std::string& sql);
+  void SetSchemaVersion(int version);
   int64_t LastInsertId();
 
+  Dialect dialect_;
   std::unique_ptr<Poco::Data::Session> session_;
   int transactionDepth_ = 0;
+};
+
+// The embedded backend: one SQLite file.
+class SqliteStorage final : public SqlStorage {
+ public:
+  // Opens (creating when absent) the database file and migrates it to kSchemaVersion.
+  // Throws StorageError when the folder is missing, the file is not a database, or it holds
+  // a newer schema; the file is then left untouched.
+  explicit SqliteStorage(const std::string& path);
+};
+
+// The shared backend: a PostgreSQL database named by a libpq connection text
+// ("host=... port=... dbname=... user=..."). Several processes may open it at once; the
+// first one migrates it while the others wait.
+class PostgresStorage final : public SqlStorage {
+ public:
+  // Connects and migrates; throws StorageError when the server cannot be reached or the
+  // database holds a newer schema.
+  explicit PostgresStorage(const std::string& connection);
 };
 
 }  // namespace varnok::server

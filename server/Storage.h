@@ -1,10 +1,12 @@
 #pragma once
 // The server's persistent data behind one interface: accounts, sessions, registration keys,
 // groups, students, tests, boards, notices and the mail outbox. The embedded backend is
-// SQLite (SqliteStorage); another backend (a shared SQL server) can implement the same calls
-// so that several server processes serve one academy.
+// SQLite (SqliteStorage); the shared one is PostgreSQL (PostgresStorage), through which
+// several server processes serve one academy. Sessions live here too, so that every process
+// sharing the database honours a login made on another and refuses a replay made to another.
 //
-// Every write returns only after it is durable. Calls are made from one thread at a time.
+// Every write returns only after it is durable. Calls on one object are made from one thread
+// at a time; each server loop holds its own object.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -62,6 +64,9 @@ struct SessionRecord {
   // The newest message number executed in the session (the login's own number to begin
   // with). Kept so that a restart does not reopen older numbers to a replay.
   int64_t newestMsgNo = 0;
+  int64_t lastSeen = 0;    // server time of the session's last admitted request
+  int64_t floorMsgNo = 0;  // numbers at or below it are refused (the login's number)
+  int socketIndex = 3;     // the server socket the client last talked to
 };
 
 struct RegistrationKeyRecord {
@@ -172,8 +177,22 @@ class Storage {
   virtual void RaiseSessionNewest(int64_t loginKey, int64_t msgNo) = 0;
   // Forgets the session with this login key.
   virtual void DeleteSession(int64_t loginKey) = 0;
-  // Every stored session (restored at start).
+  // Every stored session.
   virtual std::vector<SessionRecord> LoadSessions() = 0;
+  // The session with this login key, or none.
+  virtual std::optional<SessionRecord> FindSession(int64_t loginKey) = 0;
+  // The most recently used session bound to this client address, or none.
+  virtual std::optional<SessionRecord> FindSessionAt(const std::string& host, uint16_t port) = 0;
+  // The sessions of the account, and those bound to the address.
+  virtual std::vector<SessionRecord> FindSessionsOf(uint32_t userNo, const std::string& host,
+                                                    uint16_t port) = 0;
+  // Records msgNo as executed in the session; false when it was recorded before.
+  virtual bool MarkExecuted(int64_t loginKey, int64_t msgNo) = 0;
+  // After an admitted request: the session's address, socket and last use, its newest
+  // number raised to newestMsgNo; with pruneBelow > 0 the executed numbers below it forgotten.
+  virtual void TouchSession(const SessionRecord& session, int64_t pruneBelow) = 0;
+  // Deletes the sessions last used before the time, with their executed numbers.
+  virtual int DeleteIdleSessions(int64_t lastSeenBefore) = 0;
 
   // Stores a registration key handed out by the registration check.
   virtual void PutRegistrationKey(const RegistrationKeyRecord& key) = 0;

@@ -17,6 +17,7 @@ constexpr int64_t kExpireEveryMicros = 1000000;
 constexpr int64_t kDropSummaryMicros = 10000000;
 constexpr size_t kSummarySenders = 1000;
 constexpr size_t kMaxOutgoing = 50000;
+constexpr int64_t kSweepEveryMicros = 60LL * 1000000;
 
 net::AssemblyLimits AssemblyLimitsOf(const ServerConfig& c) {
   net::AssemblyLimits l;
@@ -32,21 +33,50 @@ net::AssemblyLimits AssemblyLimitsOf(const ServerConfig& c) {
 }  // namespace
 
 UdpServer::UdpServer(const ServerConfig& config, CommandTable& table,
-                     std::shared_ptr<platform::Clock> clock, Storage* storage)
+                     std::shared_ptr<platform::Clock> clock, Storage* storage,
+                     const PasswordHasher* hasher)
     : config_(config), table_(table), clock_(std::move(clock)), storage_(storage),
-      assembly_(AssemblyLimitsOf(config)), buffer_(65536) {}
+      assembly_(AssemblyLimitsOf(config)), buffer_(65536) {
+  if (hasher != nullptr) {
+    wake_ = std::make_unique<Poco::Net::DatagramSocket>(
+        Poco::Net::SocketAddress("127.0.0.1", 0), false);
+    wake_->setBlocking(false);
+    wakeSender_ = std::make_unique<Poco::Net::DatagramSocket>(
+        Poco::Net::SocketAddress("127.0.0.1", 0), false);
+    Poco::Net::SocketAddress target = wake_->address();
+    pool_ = std::make_unique<PasswordPool>(*hasher, config_.PasswordWorkerCount(), [this, target] {
+      // One wake-up datagram at a time is enough: the loop takes every finished job.
+      if (wakeSent_.exchange(true)) return;
+      try {
+        uint8_t byte = 1;
+        wakeSender_->sendTo(&byte, 1, target);
+      } catch (const Poco::Exception&) {
+        // The loop finds the answers on its next pass all the same.
+      }
+    });
+  }
+}
 
-UdpServer::~UdpServer() = default;
+UdpServer::~UdpServer() { pool_.reset(); }
 
-void UdpServer::Bind() {
+void UdpServer::Bind(int loopIndex) {
   std::vector<uint16_t> ports = {config_.servicePort, config_.routerPort, config_.hostCheckPort};
   for (int i = 0; i < config_.mainPortCount; ++i) {
-    ports.push_back(config_.mainPort == 0 ? 0 : static_cast<uint16_t>(config_.mainPort + i));
+    int port = config_.mainPort + loopIndex * config_.mainPortCount + i;
+    if (config_.mainPort != 0 && port > 65535) {
+      throw Poco::InvalidArgumentException("main port beyond 65535 for loop " +
+                                           std::to_string(loopIndex));
+    }
+    ports.push_back(config_.mainPort == 0 ? 0 : static_cast<uint16_t>(port));
   }
   sockets_.clear();
-  for (uint16_t port : ports) {
+  for (size_t i = 0; i < ports.size(); ++i) {
+    if (loopIndex > 0 && i < 3) {
+      sockets_.push_back(nullptr);  // loop 0 serves the directory ports
+      continue;
+    }
     auto s = std::make_unique<Poco::Net::DatagramSocket>(
-        Poco::Net::SocketAddress(config_.bindHost, port), false);
+        Poco::Net::SocketAddress(config_.bindHost, ports[i]), false);
     s->setBlocking(false);
     s->setReceiveBufferSize(4 << 20);
     sockets_.push_back(std::move(s));
@@ -55,7 +85,7 @@ void UdpServer::Bind() {
 }
 
 uint16_t UdpServer::Port(size_t index) const {
-  return index < sockets_.size() ? sockets_[index]->address().port() : 0;
+  return index < sockets_.size() && sockets_[index] ? sockets_[index]->address().port() : 0;
 }
 
 std::vector<uint16_t> UdpServer::MainPorts() const {
@@ -70,15 +100,20 @@ void UdpServer::Run(const std::atomic<bool>& stop) {
 
 void UdpServer::RunOnce(int64_t timeoutMicros) {
   Poco::Net::Socket::SocketList readable, writable, failed;
-  for (auto& s : sockets_) readable.push_back(*s);
+  for (auto& s : sockets_) {
+    if (s) readable.push_back(*s);
+  }
+  if (wake_) readable.push_back(*wake_);
   int ready = 0;
   try {
     ready = Poco::Net::Socket::select(readable, writable, failed, Poco::Timespan(timeoutMicros));
   } catch (const Poco::Exception& e) {
     VLOG("select failed: %s", e.displayText().c_str());
   }
+  if (pool_) TakeFinishedPasswordWork();
   if (ready > 0) {
     for (size_t i = 0; i < sockets_.size(); ++i) {
+      if (!sockets_[i]) continue;
       for (const auto& r : readable) {
         if (r == *sockets_[i]) {
           Receive(i);
@@ -98,7 +133,39 @@ void UdpServer::Step() {
     lastExpire_ = now;
     Expire();
   }
+  if (now - lastSweep_ >= kSweepEveryMicros) {
+    lastSweep_ = now;
+    table_.Sweep();
+  }
   if (drops_.count > 0 && now - drops_.since >= kDropSummaryMicros) LogDropped(now);
+}
+
+void UdpServer::TakeFinishedPasswordWork() {
+  // The flag is cleared before the socket is drained and the results taken, so a job that
+  // finishes after this sends a new wake-up.
+  wakeSent_ = false;
+  uint8_t byte[16];
+  Poco::Net::SocketAddress from;
+  try {
+    while (wake_->receiveFrom(byte, sizeof byte, from) > 0) {
+    }
+  } catch (const Poco::Exception&) {
+    // drained
+  }
+  for (auto& done : pool_->Finished()) {
+    auto tag = waitingTags_.find(done.tag);
+    if (tag == waitingTags_.end()) continue;
+    auto w = waiting_.find(tag->second);
+    waitingTags_.erase(tag);
+    if (w == waiting_.end()) continue;
+    Waiting waiting = std::move(w->second);
+    waiting_.erase(w);
+    waiting.request.answers->Merge(done.answers);
+    // The request first, then what its sender sent meanwhile; if it needs more work, those
+    // are held again behind it.
+    batch_.push_back(std::move(waiting.request));
+    for (auto& held : waiting.held) batch_.push_back(std::move(held));
+  }
 }
 
 void UdpServer::Receive(size_t socketIndex) {
@@ -185,7 +252,7 @@ void UdpServer::HandlePacket(size_t socketIndex, const ClientAddress& from, cons
       ByteBufferPtr ok = net::BuildOkPacket(h);
       Send(socketIndex, from, ok->data, static_cast<size_t>(ok->len));
       if (result != net::AssemblyResult::Complete) return;
-      batch_.push_back({socketIndex, from, whole});
+      batch_.push_back({socketIndex, from, whole, nullptr});
       return;
     }
     case net::kPacketOk: {
@@ -293,8 +360,36 @@ void UdpServer::HandleMessage(const Incoming& in, std::vector<Queued>& out) {
     return;
   }
 
+  auto waiting = waiting_.find(from);
+  if (waiting != waiting_.end()) {
+    // One request of a sender at a time: a copy of the waiting one is answered when it is
+    // done, a later one waits behind it (bounded, as a well-behaved client sends few).
+    if (waiting->second.msgNo == msg->MsgNo) return;
+    if (waiting->second.held.size() < 256) {
+      waiting->second.held.push_back(in);
+    } else {
+      ++stats_.badMessages;
+      NoteDropped(from, "too many requests behind a password check");
+    }
+    return;
+  }
+
+  std::shared_ptr<PasswordAnswers> answers = in.answers;
+  if (pool_ && !answers) answers = std::make_shared<PasswordAnswers>();
+  Outcome result = table_.Handle(*msg, from, static_cast<int>(in.socketIndex), answers.get());
+  if (result.pending) {
+    ++stats_.passwordJobs;
+    Waiting w;
+    w.request = in;
+    w.request.answers = answers;
+    w.msgNo = msg->MsgNo;
+    w.tag = nextTag_++;
+    waitingTags_[w.tag] = from;
+    pool_->Submit(w.tag, *result.pending);
+    waiting_[from] = std::move(w);
+    return;
+  }
   ++stats_.executed;
-  Outcome result = table_.Handle(*msg, from, static_cast<int>(in.socketIndex));
   CachedReply entry;
   entry.requestHeader = std::move(header);
   if (result.reply) {

@@ -3,9 +3,11 @@
 // packet layer (acknowledge every data packet, assemble multi-part messages), the reply
 // cache that answers a repeated request with its stored reply instead of a second
 // execution, and resending of replies and pushes until the client acknowledges them.
-// One thread runs everything; the loop is not throttled. The requests that arrive together
-// are executed in one storage transaction (each request still all-or-nothing on its own),
-// and their replies leave only after it is durable: one disk flush serves them all.
+// One thread runs everything but the password work, which goes to a pool of workers; the
+// loop serves other senders meanwhile, and holds the later requests of the waiting sender so
+// that one sender's requests run in order. The requests that arrive together are executed in
+// one storage transaction (each request still all-or-nothing on its own), and their replies
+// leave only after it is durable: one disk flush serves them all.
 #include <Poco/Net/DatagramSocket.h>
 
 #include <atomic>
@@ -22,6 +24,7 @@
 #include "net/PacketLayer.h"
 #include "platform/core/Clock.h"
 #include "server/CommandTable.h"
+#include "server/PasswordPool.h"
 #include "server/ServerConfig.h"
 
 namespace varnok::server {
@@ -35,19 +38,24 @@ struct UdpServerStats {
   uint64_t repliesFromCache = 0;
   uint64_t resends = 0;
   uint64_t batches = 0;
+  uint64_t passwordJobs = 0;  // requests that waited for the password workers
   uint64_t dropped = 0;  // datagrams, packets and messages dropped, all reasons
 };
 
 class UdpServer {
  public:
-  // storage, when given, groups the writes of requests that arrive together.
+  // storage, when given, groups the writes of requests that arrive together; hasher, when
+  // given, checks passwords on config.PasswordWorkerCount() worker threads (otherwise on the
+  // loop).
   UdpServer(const ServerConfig& config, CommandTable& table,
-            std::shared_ptr<platform::Clock> clock, Storage* storage = nullptr);
+            std::shared_ptr<platform::Clock> clock, Storage* storage = nullptr,
+            const PasswordHasher* hasher = nullptr);
   ~UdpServer();
 
-  // Binds every socket; port 0 in the configuration takes an ephemeral port. Throws
-  // Poco::Exception when an address cannot be bound.
-  void Bind();
+  // Binds every socket; port 0 in the configuration takes an ephemeral port. Loop 0 binds
+  // the service, router and host-check ports and the first run of main ports; loop i binds
+  // only the i-th run. Throws Poco::Exception when an address cannot be bound.
+  void Bind(int loopIndex = 0);
 
   uint16_t ServicePort() const { return Port(0); }
   uint16_t RouterPort() const { return Port(1); }
@@ -111,6 +119,14 @@ class UdpServer {
     size_t socketIndex = 0;
     ClientAddress from;
     ByteBufferPtr bytes;
+    std::shared_ptr<PasswordAnswers> answers;  // set once password work was done for it
+  };
+  // A sender whose request waits for the password workers, with its later requests.
+  struct Waiting {
+    Incoming request;
+    int64_t msgNo = 0;
+    uint64_t tag = 0;
+    std::vector<Incoming> held;
   };
   // A message to send once the batch is durable.
   struct Queued {
@@ -132,6 +148,8 @@ class UdpServer {
                    int64_t msgNo);
   void Resend();
   void Expire();
+  // Puts the requests whose password work is done back into the batch, in their order.
+  void TakeFinishedPasswordWork();
   // The sender's cache, created when absent, moved to the most recent end.
   SenderCache& TouchSender(const ClientAddress& from);
   // Stores a reply and trims the sender's cache, then all caches to the global budget.
@@ -163,6 +181,15 @@ class UdpServer {
     int64_t since = 0;
   } drops_;
   int64_t lastExpire_ = 0;
+  int64_t lastSweep_ = 0;
+  std::map<ClientAddress, Waiting> waiting_;
+  std::map<uint64_t, ClientAddress> waitingTags_;
+  uint64_t nextTag_ = 1;
+  // Workers wake the loop with a datagram to wake_ (the loop sleeps in select).
+  std::unique_ptr<Poco::Net::DatagramSocket> wake_;
+  std::unique_ptr<Poco::Net::DatagramSocket> wakeSender_;
+  std::atomic<bool> wakeSent_{false};
+  std::unique_ptr<PasswordPool> pool_;
   std::vector<uint8_t> buffer_;
   UdpServerStats stats_;
 };

@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     ServerApp app(config);
     app.Bind();
     std::printf("varnok-server listening on %s: %s; database %s\n", config.bindHost.c_str(),
-                app.Describe().c_str(), config.databasePath.c_str());
+                app.Describe().c_str(), config.DescribeStorage().c_str());
     std::fflush(stdout);
     VLOG("listening on %s: %s", config.bindHost.c_str(), app.Describe().c_str());
     app.Run(g_stop);

@@ -60,6 +60,10 @@ class Grid {
 }  // namespace
 
 int PlayoutCount(int size) {
+#ifdef UBTERRITORY_PLAYOUTS
+  // Fuzzing builds run the same code paths with a handful of playouts, so inputs go fast.
+  if (UBTERRITORY_PLAYOUTS > 0) return UBTERRITORY_PLAYOUTS;
+#endif
   if (size <= 9) return 1200;
   if (size <= 13) return 600;
   return 300;

@@ -30,6 +30,7 @@ std::string Join(const std::string& dir, const std::string& name) {
 
 Assets::Assets() {
   root_ = Deployment::Shared().Text("assets.dir", VARNOK_DEFAULT_ASSETS);
+  generated_ = Deployment::Shared().Text("assets.generated.dir", VARNOK_GENERATED_ASSETS);
 }
 
 Assets& Assets::Shared() {
@@ -38,6 +39,8 @@ Assets& Assets::Shared() {
 }
 
 void Assets::SetRoot(const std::string& root) { root_ = root; }
+
+void Assets::SetGeneratedRoot(const std::string& root) { generated_ = root; }
 
 void Assets::AddSearchPath(const std::string& path) {
   for (const std::string& p : paths_) {
@@ -54,13 +57,24 @@ void Assets::SetSearchPaths(const std::vector<std::string>& paths) {
 std::string Assets::FullPath(const std::string& name) const {
   if (name.empty()) return "";
   if (name[0] == '/') return IsRegularFile(name) ? name : "";
-  for (const std::string& p : paths_) {
-    std::string dir = (!p.empty() && p[0] == '/') ? p : Join(root_, p);
+  // Hand-made files of the root win over generated ones of the same name at every level, so
+  // a drawn picture can be replaced by dropping a file into assets/.
+  auto under = [&](const std::string& dir) -> std::string {
     std::string candidate = Join(dir, name);
-    if (IsRegularFile(candidate)) return candidate;
+    return IsRegularFile(candidate) ? candidate : "";
+  };
+  for (const std::string& p : paths_) {
+    if (!p.empty() && p[0] == '/') {
+      if (std::string hit = under(p); !hit.empty()) return hit;
+      continue;
+    }
+    if (std::string hit = under(Join(root_, p)); !hit.empty()) return hit;
+    if (!generated_.empty()) {
+      if (std::string hit = under(Join(generated_, p)); !hit.empty()) return hit;
+    }
   }
-  std::string candidate = Join(root_, name);
-  return IsRegularFile(candidate) ? candidate : "";
+  if (std::string hit = under(root_); !hit.empty()) return hit;
+  return generated_.empty() ? "" : under(generated_);
 }
 
 bool Assets::Exists(const std::string& name) const { return !FullPath(name).empty(); }

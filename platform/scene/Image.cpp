@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -128,6 +129,33 @@ void Image::set(int x, int y, const Color4B& c) {
   p[1] = c.g;
   p[2] = c.b;
   p[3] = c.a;
+}
+
+void Image::MeasureRows() {
+  rows.assign(static_cast<size_t>(std::max(0, height)), RowSpan());
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* p = rgba.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 4;
+    RowSpan& r = rows[static_cast<size_t>(y)];
+    r.begin = width;
+    r.end = 0;
+    int runStart = -1;
+    for (int x = 0; x <= width; ++x) {
+      const uint8_t a = x < width ? p[x * 4 + 3] : 0;
+      if (a) {
+        r.begin = std::min(r.begin, x);
+        r.end = x + 1;
+      }
+      if (a == 255 && runStart < 0) runStart = x;
+      if (a != 255 && runStart >= 0) {
+        if (x - runStart > r.opaqueEnd - r.opaqueBegin) {
+          r.opaqueBegin = runStart;
+          r.opaqueEnd = x;
+        }
+        runStart = -1;
+      }
+    }
+    if (r.end <= r.begin) r.begin = r.end = 0;
+  }
 }
 
 std::optional<Image> DecodeImage(const std::string& bytes, std::string* error) {

@@ -10,10 +10,20 @@
 
 namespace varnok::scene {
 
+// Where a picture row has ink: [begin, end) holds every pixel that is not fully transparent,
+// [opaqueBegin, opaqueEnd) the longest run of fully opaque pixels (empty when none).
+struct RowSpan {
+  int begin = 0, end = 0;
+  int opaqueBegin = 0, opaqueEnd = 0;
+};
+
 struct Image {
   int width = 0;
   int height = 0;
   std::vector<uint8_t> rgba;  // width * height * 4 bytes
+  // One span per row once MeasureRows() ran (drawing then skips clear pixels and copies
+  // opaque runs whole); empty otherwise.
+  std::vector<RowSpan> rows;
 
   Image() = default;
   // A picture of the size filled with one colour.
@@ -22,6 +32,8 @@ struct Image {
   // The pixel at column x, row y from the top; transparent black outside the picture.
   Color4B at(int x, int y) const;
   void set(int x, int y, const Color4B& c);
+  // Fills `rows` from the pixels (call again after changing them).
+  void MeasureRows();
 };
 
 // Decodes PNG or JPEG bytes; nothing (with the reason in `error`) for anything else, a

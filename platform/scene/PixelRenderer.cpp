@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/scene/Director.h"
 #include "platform/scene/DrawNode.h"
@@ -424,14 +425,16 @@ Color4B PixelRenderer::pixelAt(const Vec2& design) const {
 void PixelRenderer::render(const Node& scene) {
   const Size size = frameSizeNow();
   const int w = static_cast<int>(size.width), h = static_cast<int>(size.height);
-  if (frame_.width != w || frame_.height != h) frame_ = Image(w, h, clear_);
-  else
-    for (size_t i = 0; i < frame_.rgba.size(); i += 4) {
-      frame_.rgba[i] = clear_.r;
-      frame_.rgba[i + 1] = clear_.g;
-      frame_.rgba[i + 2] = clear_.b;
-      frame_.rgba[i + 3] = clear_.a;
-    }
+  if (frame_.width != w || frame_.height != h) {
+    frame_ = Image(w, h, clear_);
+  } else {
+    const uint32_t px = static_cast<uint32_t>(clear_.r) | (static_cast<uint32_t>(clear_.g) << 8) |
+                        (static_cast<uint32_t>(clear_.b) << 16) | (static_cast<uint32_t>(clear_.a) << 24);
+    uint8_t* p = frame_.rgba.data();
+    const size_t row = static_cast<size_t>(w) * 4;
+    for (size_t i = 0; i < row; i += 4) std::memcpy(p + i, &px, 4);
+    for (int y = 1; y < h; ++y) std::memcpy(p + static_cast<size_t>(y) * row, p, row);
+  }
   design_ = designSizeFor(size);
   const float sx = static_cast<float>(w) / design_.width, sy = static_cast<float>(h) / design_.height;
   const Affine view = Make(sx, 0, 0, -sy, 0, static_cast<float>(h));

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <tuple>
 
 namespace varnok::scene::raster {
 
@@ -9,21 +13,35 @@ namespace {
 
 inline uint32_t Div255(uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }
 
+// Pixels as little-endian words: R in the low byte, then G, B, A.
+inline uint32_t Load(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+inline void Store(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+inline uint32_t Pack(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r | (g << 8) | (b << 16) | (a << 24); }
+
+// Source-over of the colour `src` (its own alpha byte ignored) at coverage a onto dst, two
+// channels per multiply; the result's alpha is a + dst.a * (1 - a).
+inline uint32_t Over(uint32_t dst, uint32_t src, uint32_t a) {
+  src |= 0xFF000000u;
+  const uint32_t ia = 255 - a;
+  uint32_t rb = (src & 0x00FF00FFu) * a + (dst & 0x00FF00FFu) * ia;
+  uint32_t ag = ((src >> 8) & 0x00FF00FFu) * a + ((dst >> 8) & 0x00FF00FFu) * ia;
+  rb = ((rb + 0x00800080u + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+  ag = (ag + 0x00800080u + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+  return rb | ag;
+}
+
 // Source-over onto a target treated as an opaque canvas (alpha is still accumulated).
 inline void Blend(uint8_t* d, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
   if (a == 0) return;
   if (a >= 255) {
-    d[0] = static_cast<uint8_t>(r);
-    d[1] = static_cast<uint8_t>(g);
-    d[2] = static_cast<uint8_t>(b);
-    d[3] = 255;
+    Store(d, Pack(r, g, b, 255));
     return;
   }
-  const uint32_t ia = 255 - a;
-  d[0] = static_cast<uint8_t>(Div255(r * a + d[0] * ia));
-  d[1] = static_cast<uint8_t>(Div255(g * a + d[1] * ia));
-  d[2] = static_cast<uint8_t>(Div255(b * a + d[2] * ia));
-  d[3] = static_cast<uint8_t>(a + Div255(d[3] * ia));
+  Store(d, Over(Load(d), Pack(r, g, b, 0), a));
 }
 
 inline uint8_t* PixelPtr(Image& img, int x, int y) {
@@ -125,7 +143,81 @@ void AddSpan(std::vector<float>& cov, float x0, float x1, float weight) {
   if (i1 < static_cast<int>(cov.size())) cov[static_cast<size_t>(i1)] += (x1 - static_cast<float>(i1)) * weight;
 }
 
+// Resampled copies of textures, by source and size on the target.
+struct ScaledKey {
+  const uint8_t* pixels;
+  int width, height, stride, dstW, dstH;
+  bool operator<(const ScaledKey& o) const {
+    return std::tie(pixels, width, height, stride, dstW, dstH) <
+           std::tie(o.pixels, o.width, o.height, o.stride, o.dstW, o.dstH);
+  }
+};
+struct ScaledCopies {
+  std::map<ScaledKey, std::unique_ptr<Image>> copies;
+  size_t bytes = 0;
+};
+ScaledCopies& Scaled() {
+  static ScaledCopies cache;
+  return cache;
+}
+constexpr size_t kScaledBudget = 96u << 20;
+
+// The source resampled to w x h: each target pixel averages n x n bilinear samples, n
+// growing with the reduction so small copies stay smooth.
+std::unique_ptr<Image> Resample(const Source& src, int w, int h) {
+  auto out = std::make_unique<Image>(w, h);
+  const float fx = static_cast<float>(src.width) / static_cast<float>(w);
+  const float fy = static_cast<float>(src.height) / static_cast<float>(h);
+  const int nx = std::clamp(static_cast<int>(std::ceil(fx)), 1, 4);
+  const int ny = std::clamp(static_cast<int>(std::ceil(fy)), 1, 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      float r = 0, g = 0, b = 0, a = 0;
+      for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
+          const float u = (static_cast<float>(x) + (static_cast<float>(i) + 0.5f) / static_cast<float>(nx)) * fx;
+          const float v = (static_cast<float>(y) + (static_cast<float>(j) + 0.5f) / static_cast<float>(ny)) * fy;
+          const Rgba c = Bilinear(src, u, v);
+          const float ca = static_cast<float>(c.a);
+          r += static_cast<float>(c.r) * ca;
+          g += static_cast<float>(c.g) * ca;
+          b += static_cast<float>(c.b) * ca;
+          a += ca;
+        }
+      if (a <= 0) continue;
+      const float n = static_cast<float>(nx * ny);
+      out->set(x, y, Color4B(static_cast<uint8_t>(std::min(255.f, r / a + 0.5f)),
+                             static_cast<uint8_t>(std::min(255.f, g / a + 0.5f)),
+                             static_cast<uint8_t>(std::min(255.f, b / a + 0.5f)),
+                             static_cast<uint8_t>(std::min(255.f, a / n + 0.5f))));
+    }
+  out->MeasureRows();
+  return out;
+}
+
+const Image* ScaledCopy(const Source& src, int w, int h) {
+  ScaledCopies& cache = Scaled();
+  const ScaledKey key{src.pixels, src.width, src.height, src.stride, w, h};
+  auto hit = cache.copies.find(key);
+  if (hit != cache.copies.end()) return hit->second.get();
+  const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+  if (cache.bytes + bytes > kScaledBudget) {
+    cache.copies.clear();
+    cache.bytes = 0;
+  }
+  auto copy = Resample(src, w, h);
+  const Image* out = copy.get();
+  cache.copies.emplace(key, std::move(copy));
+  cache.bytes += bytes;
+  return out;
+}
+
 }  // namespace
+
+void ForgetScaledCopies() {
+  Scaled().copies.clear();
+  Scaled().bytes = 0;
+}
 
 PixelRect PixelRect::intersect(const PixelRect& o) const {
   return PixelRect{std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
@@ -144,6 +236,10 @@ Source SourceOf(const Image& image, int x, int y, int w, int h) {
   s.pixels = image.rgba.data() + static_cast<ptrdiff_t>(y) * s.stride + x * 4;
   s.width = w;
   s.height = h;
+  if (static_cast<int>(image.rows.size()) == image.height) {
+    s.rows = image.rows.data() + y;
+    s.rowOffsetX = x;
+  }
   return s;
 }
 
@@ -165,23 +261,41 @@ void DrawImage(Image& target, const PixelRect& clip, const Source& src, const Af
       const uint8_t* s = src.pixels + static_cast<ptrdiff_t>(y - oy) * src.stride;
       uint8_t* d = PixelPtr(target, x0, y);
       if (src.coverageOnly) {
+        const uint32_t colour = Pack(mod.r, mod.g, mod.b, 0);
         for (int x = x0; x < x1; ++x, d += 4) {
           const uint32_t c = s[x - ox];
-          if (c) Blend(d, mod.r, mod.g, mod.b, Div255(c * mod.a));
+          if (!c) continue;
+          const uint32_t a = mod.a == 255 ? c : Div255(c * mod.a);
+          Store(d, a == 255 ? (colour | 0xFF000000u) : Over(Load(d), colour, a));
         }
       } else if (plain) {
-        const uint8_t* p = s + (x0 - ox) * 4;
-        for (int x = x0; x < x1; ++x, d += 4, p += 4) {
-          const uint32_t a = p[3];
-          if (a == 255) {
-            d[0] = p[0];
-            d[1] = p[1];
-            d[2] = p[2];
-            d[3] = 255;
-          } else if (a) {
-            Blend(d, p[0], p[1], p[2], a);
-          }
+        // Clear pixels are skipped and the opaque run is copied whole; only the rest blends.
+        int b = x0 - ox, e = x1 - ox, ob = 0, oe = 0;
+        if (src.rows) {
+          const RowSpan& r = src.rows[y - oy];
+          b = std::max(b, r.begin - src.rowOffsetX);
+          e = std::min(e, r.end - src.rowOffsetX);
+          ob = std::clamp(r.opaqueBegin - src.rowOffsetX, b, std::max(b, e));
+          oe = std::clamp(r.opaqueEnd - src.rowOffsetX, ob, std::max(b, e));
         }
+        auto blendRun = [&](int from, int to) {
+          const uint8_t* p = s + from * 4;
+          uint8_t* q = PixelPtr(target, from + ox, y);
+          for (int i = from; i < to; ++i, p += 4, q += 4) {
+            const uint32_t px = Load(p);
+            const uint32_t a = px >> 24;
+            if (a == 255) Store(q, px);
+            else if (a) Store(q, Over(Load(q), px, a));
+          }
+        };
+        if (oe > ob) {
+          blendRun(b, ob);
+          std::memcpy(PixelPtr(target, ob + ox, y), s + ob * 4, static_cast<size_t>(oe - ob) * 4);
+          blendRun(oe, e);
+        } else {
+          blendRun(b, e);
+        }
+        (void)d;
       } else {
         const uint8_t* p = s + (x0 - ox) * 4;
         for (int x = x0; x < x1; ++x, d += 4, p += 4)
@@ -189,6 +303,20 @@ void DrawImage(Image& target, const PixelRect& clip, const Source& src, const Af
       }
     }
     return;
+  }
+  if (smooth && src.rows && !src.coverageOnly && m.a > 0 && m.d > 0 && Near(m.b, 0) && Near(m.c, 0)) {
+    // A plain scale: the copy resampled to the covered whole pixels, placed by a move.
+    const int x0 = static_cast<int>(std::lround(m.tx));
+    const int y0 = static_cast<int>(std::lround(m.ty));
+    const int x1 = static_cast<int>(std::lround(m.tx + m.a * static_cast<float>(src.width)));
+    const int y1 = static_cast<int>(std::lround(m.ty + m.d * static_cast<float>(src.height)));
+    if (x1 <= x0 || y1 <= y0) return;
+    if (x1 - x0 <= 4096 && y1 - y0 <= 4096) {
+      const Image* copy = ScaledCopy(src, x1 - x0, y1 - y0);
+      DrawImage(target, clip, SourceOf(*copy), Affine::Translation(static_cast<float>(x0), static_cast<float>(y0)),
+                mod, false);
+      return;
+    }
   }
   const Affine inv = m.inverted();
   const float w = static_cast<float>(src.width), h = static_cast<float>(src.height);
@@ -223,13 +351,25 @@ void FillQuad(Image& target, const PixelRect& clip, const Affine& m, float w, fl
   const PixelRect area = clip.intersect(Bounds(target)).intersect(MappedBox(m, w, h));
   if (area.empty()) return;
   const Affine inv = m.inverted();
+  // Opaque rows are copied from one prepared row of the colour.
+  std::vector<uint8_t> line;
+  if (color.a == 255) {
+    line.resize(static_cast<size_t>(area.x1 - area.x0) * 4);
+    const uint32_t px = Pack(color.r, color.g, color.b, 255);
+    for (size_t i = 0; i < line.size(); i += 4) Store(line.data() + i, px);
+  }
   for (int y = area.y0; y < area.y1; ++y) {
     const Vec2 s0 = inv.apply(Vec2(static_cast<float>(area.x0) + 0.5f, static_cast<float>(y) + 0.5f));
     int lo = 0, hi = area.x1 - area.x0;
     NarrowSpan(s0.x, inv.a, w, lo, hi);
     NarrowSpan(s0.y, inv.b, h, lo, hi);
     uint8_t* d = PixelPtr(target, area.x0 + lo, y);
-    for (int t = lo; t < hi; ++t, d += 4) Blend(d, color.r, color.g, color.b, color.a);
+    if (color.a == 255) {
+      if (hi > lo) std::memcpy(d, line.data(), static_cast<size_t>(hi - lo) * 4);
+    } else {
+      const uint32_t px = Pack(color.r, color.g, color.b, 0);
+      for (int t = lo; t < hi; ++t, d += 4) Store(d, Over(Load(d), px, color.a));
+    }
   }
 }
 

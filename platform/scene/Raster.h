@@ -26,6 +26,9 @@ struct Source {
   int height = 0;
   int stride = 0;  // bytes per row
   bool coverageOnly = false;
+  // The rows' ink spans (relative to the source's first column), when known.
+  const RowSpan* rows = nullptr;
+  int rowOffsetX = 0;  // subtracted from the spans' columns
 };
 
 // The whole of an RGBA picture, or the sub-rectangle of it (clamped to the picture).
@@ -34,9 +37,13 @@ Source SourceOf(const Image& image, int x, int y, int w, int h);
 
 // Draws the source mapped by `toTarget` (source pixel coordinates -> target pixels), each
 // sample multiplied by `modulate` (colour and opacity). Smooth sampling filters bilinearly;
-// a mapping that is a whole-pixel move copies pixels either way.
+// a mapping that is a whole-pixel move copies pixels either way. A picture with measured rows
+// (a decoded texture) under a plain scale is resampled once to its size on the target and
+// the copy kept, so a window smaller than the design costs what a full-size frame does.
 void DrawImage(Image& target, const PixelRect& clip, const Source& src, const Affine& toTarget,
                const Color4B& modulate, bool smooth);
+// Drops the kept resampled copies (their pictures are about to be freed).
+void ForgetScaledCopies();
 // Fills the rectangle (0,0)-(w,h) of a local space mapped by `toTarget`.
 void FillQuad(Image& target, const PixelRect& clip, const Affine& toTarget, float w, float h,
               const Color4B& color);

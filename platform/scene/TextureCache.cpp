@@ -2,6 +2,7 @@
 
 #include "platform/core/Assets.h"
 #include "platform/core/Log.h"
+#include "platform/scene/Raster.h"
 
 namespace varnok::scene {
 
@@ -20,7 +21,10 @@ const Image* TextureCache::get(const std::string& name) {
     VLOG("picture not found, drawn as nothing: %s", name.c_str());
   } else {
     std::string why;
-    if (auto decoded = LoadImageFile(path, &why)) image = std::make_unique<Image>(std::move(*decoded));
+    if (auto decoded = LoadImageFile(path, &why)) {
+      image = std::make_unique<Image>(std::move(*decoded));
+      image->MeasureRows();
+    }
     else VLOG("picture %s cannot be decoded, drawn as nothing: %s", path.c_str(), why.c_str());
   }
   const Image* out = image.get();
@@ -28,6 +32,9 @@ const Image* TextureCache::get(const std::string& name) {
   return out;
 }
 
-void TextureCache::clear() { images_.clear(); }
+void TextureCache::clear() {
+  raster::ForgetScaledCopies();
+  images_.clear();
+}
 
 }  // namespace varnok::scene

@@ -216,13 +216,13 @@ void DesktopWindow::handle(const void* raw) {
           d->requestQuit();
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
+        // Mapping and unmapping (SDL hides and shows a new window once) are not the person
+        // leaving; focus and minimising are.
         case SDL_WINDOWEVENT_MINIMIZED:
-        case SDL_WINDOWEVENT_HIDDEN:
           goBackground();
           break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
         case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_SHOWN:
           goForeground();
           break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:

@@ -171,8 +171,7 @@ bool AccountCreateLayer::onComSuccess(JDMsgClass* message, int command, const AB
 bool AccountCreateLayer::onComError(JDMsgClass* message, int command, int code, int64_t messageNo) {
   if (command == RequestCommand::UserInfo2 || command == RequestCommand::OfficialView) ReturnToLoginStep();
   StopWait();
-  ShowLater(GetErrMsg(code), -1);
-  (void)message;
+  ShowLater(code == -10401 ? GetErrMsg(code) : ErrorTextOf(message, code), -1);
   (void)messageNo;
   return true;
 }

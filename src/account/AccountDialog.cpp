@@ -1,6 +1,7 @@
 #include "account/AccountDialog.h"
 
 #include "app/ScreenPieces.h"
+#include "net/JDMsgClass.h"
 #include "platform/core/Log.h"
 #include "settings/AppMsg.h"
 #include "settings/Language.h"
@@ -117,10 +118,21 @@ void AccountDialog::CloseLater(float delay) {
 void AccountDialog::StartWait() { RunActionWaitAnimation(this); }
 void AccountDialog::StopWait() { StopActionWaitAnimation(this); }
 
-bool AccountDialog::onComError(JDMsgClass*, int command, int code, int64_t) {
+std::string AccountDialog::ErrorTextOf(JDMsgClass* message, int code) {
+  if (code == -10401) return GetMessageString("msg.invlaid.user.pass");
+  if (code == -12002 && message && message->Bytes() && message->Length > JDMsgClass::HeaderSize + 6) {
+    // The server explained the refusal in words: those are the ones to show.
+    message->Position = JDMsgClass::HeaderSize + 2 + 4;
+    StrBufferPtr text = message->popjdptr();
+    if (text && !text->str().empty()) return text->str();
+  }
+  return GetErrMsg(code);
+}
+
+bool AccountDialog::onComError(JDMsgClass* message, int command, int code, int64_t) {
   VLOG("cmd %d code %d", command, code);
   StopWait();
-  ShowLater(code == -10401 ? GetMessageString("msg.invlaid.user.pass") : GetErrMsg(code), -1);
+  ShowLater(ErrorTextOf(message, code), -1);
   return true;
 }
 

@@ -20,7 +20,7 @@ constexpr int Over = 2011;
 class AccountDialog : public ModalLayer, public MessageBoxDelegateProtocol {
  public:
   // Server errors: the waiting indicator goes and, 0.1 s later, the code's text is shown
-  // ("msg.invlaid.user.pass" for a wrong password).
+  // ("msg.invlaid.user.pass" for a wrong password, the server's own words for -12002).
   bool onComError(JDMsgClass* message, int command, int code, int64_t messageNo) override;
   // Closing a box with identifier 2010 or 2011 closes the dialog 0.1 s later.
   void onMsgBoxClose(int id) override;
@@ -52,6 +52,8 @@ class AccountDialog : public ModalLayer, public MessageBoxDelegateProtocol {
   void ShowLater(const std::string& text, int id, float delay = 0.1f);
   // Removes the dialog after `delay` seconds.
   void CloseLater(float delay = 0.1f);
+  // The text shown for an error reply.
+  static std::string ErrorTextOf(JDMsgClass* message, int code);
   void StartWait();
   void StopWait();
 

@@ -114,7 +114,7 @@ void JDMainLayer::MakeFrontGateLayer() {
 
 bool JDMainLayer::IsFrontGateCurrent() const { return dynamic_cast<FrontGateLayer*>(m_MidLayer) != nullptr; }
 
-void JDMainLayer::MakeRivovAdureFieldLayer(AppUserInfo* user, TestGroupInfo* group, AppUserInfo* testUser) {
+void JDMainLayer::MakeRivovAdureFieldLayer(AppUserInfo* user, TestGroupInfo* group, TestUserInfo* testUser) {
   if (!Factories().testField) {
     VLOG("no test screen installed");
     return;

@@ -24,6 +24,7 @@
 
 class AppUserInfo;
 class TestGroupInfo;
+class TestUserInfo;
 
 // Identifiers of the main layer's boxes and bars.
 namespace MainBox {
@@ -41,7 +42,7 @@ struct MainScreenFactories {
   // The members of a group.
   std::function<Poco::AutoPtr<JDAnimationLayer>(AppUserInfo* user, TestGroupInfo* group)> groupUserList;
   // The strength-test screen for a member of a group.
-  std::function<Poco::AutoPtr<JDAnimationLayer>(AppUserInfo* user, TestGroupInfo* group, AppUserInfo* testUser)>
+  std::function<Poco::AutoPtr<JDAnimationLayer>(AppUserInfo* user, TestGroupInfo* group, TestUserInfo* testUser)>
       testField;
 };
 // Installs the makers (each may stay empty); replaces earlier ones.
@@ -70,7 +71,7 @@ class JDMainLayer : public varnok::scene::Layer,
   // Removes the current screen and every stacked one, then shows a new front gate.
   void MakeFrontGateLayer();
   // Stacks the current screen and shows the test screen.
-  void MakeRivovAdureFieldLayer(AppUserInfo* user, TestGroupInfo* group, AppUserInfo* testUser);
+  void MakeRivovAdureFieldLayer(AppUserInfo* user, TestGroupInfo* group, TestUserInfo* testUser);
   // Shows the group list in place of the current screen (which is not kept).
   void MakeGroupListLayer(AppUserInfo* user, int flag);
   // Stacks the current screen and shows the member list.

@@ -48,9 +48,19 @@ void AddAt(Node* screen, Node* child, const Vec2& at) {
 
 void Numbers(Node* screen) {
   const Vec2 c = Centre();
-  AddAt(screen, ImageNumSprite::create(1234567, "typo_%02d.png", "comma.png", "minus.png").get(), c + Vec2(-300, 300));
-  AddAt(screen, ImageNumSprite::create(-42, "typo_%02d.png", "comma.png", "minus.png").get(), c + Vec2(-300, 100));
-  AddAt(screen, TimeNumSprite::create(3725, 0, "typo_%02d.png", "typo_%03d.png", "colon.png").get(), c + Vec2(-300, -100));
+  // The digit sets the screens use (the level number and the test's elapsed time).
+  AddAt(screen,
+        ImageNumSprite::create(1234567, "typo_measure_large_%02d.png", "typo_measure_yl_comma.png",
+                               "typo_measure_yl_minus.png").get(),
+        c + Vec2(-300, 300));
+  AddAt(screen,
+        ImageNumSprite::create(-42, "typo_measure_large_%02d.png", "typo_measure_yl_comma.png",
+                               "typo_measure_yl_minus.png").get(),
+        c + Vec2(-300, 100));
+  AddAt(screen,
+        TimeNumSprite::create(3725, 1, "typo_measure_or_%02d.png", "typo_measure_or_%03d.png",
+                              "typo_measure_or_colon.png").get(),
+        c + Vec2(-300, -100));
   AddAt(screen, DigitalClockSprite::create(5025, true).get(), c + Vec2(-300, -300));
 }
 

@@ -51,6 +51,7 @@ void FrontGateLayer::makeBackground() {
   top->setAnchorPoint(Vec2(1, 1));
   top->setPosition(win.width, win.height);
   addChild(top.get(), 1);
+  m_TopBar = top.get();
   Poco::AutoPtr<Sprite> bottom = MakeScreenPicture("main_bot_bg.png", true, Size(win.width, 120));
   bottom->setAnchorPoint(Vec2(0, 0));
   bottom->setPosition(0, 0);

@@ -45,6 +45,8 @@ class FrontGateLayer : public JDAnimationLayer {
   varnok::scene::Node* GetHistoryButton() const { return m_HistoryButton; }
   varnok::scene::Node* GetSettingsButton() const { return m_ConfigButton; }
   varnok::scene::Node* GetLogoutButton() const { return m_LogoutButton; }
+  // The top bar, a picture of the language the gate was built in.
+  varnok::scene::Sprite* GetTopBar() const { return m_TopBar; }
   const std::vector<StudentPowerHis>& GetHistory() const { return m_History; }
   std::string describe() const override { return "FrontGateLayer"; }
 
@@ -56,6 +58,7 @@ class FrontGateLayer : public JDAnimationLayer {
   varnok::scene::Node* m_HistoryButton = nullptr;
   varnok::scene::Node* m_ConfigButton = nullptr;
   varnok::scene::Node* m_LogoutButton = nullptr;
+  varnok::scene::Sprite* m_TopBar = nullptr;
   bool m_SettingsAsked = false;
   int m_ErrorCode = 0;
   std::vector<StudentPowerHis> m_History;

@@ -94,8 +94,10 @@ void ModalLayer::Attach(Node* parent) {
   if (m_ParentKeyOwner) m_ParentKeyOwner->RemoveKeyboard();
 
   m_KeyListener = EventListenerKeyboard::create();
-  m_KeyListener->onKeyReleased = [this](KeyCode key, Event*) {
+  m_KeyListener->onKeyReleased = [this](KeyCode key, Event* event) {
     if (key != KeyCode::Back) return;
+    // One press answers the newest dialog only; the ones beneath keep theirs.
+    if (event) event->stopPropagation();
     Poco::AutoPtr<ModalLayer> keep(this, true);  // onBackKey usually removes the dialog
     onBackKey();
   };

@@ -8,6 +8,7 @@
 #include "server/CommandTable.h"
 #include "server/SqliteStorage.h"
 #include "server/UdpServer.h"
+#include "settings/Helpers.h"
 #include "tests/server/RawClient.h"
 #include "tests/server/ServerTestKit.h"
 
@@ -51,6 +52,12 @@ class FailingCommit final : public Storage {
   void RaiseSessionNewest(int64_t k, int64_t n) override { s.RaiseSessionNewest(k, n); }
   void DeleteSession(int64_t k) override { s.DeleteSession(k); }
   std::vector<SessionRecord> LoadSessions() override { return s.LoadSessions(); }
+  std::optional<SessionRecord> FindSession(int64_t k) override { return s.FindSession(k); }
+  std::optional<SessionRecord> FindSessionAt(const std::string& h, uint16_t p) override { return s.FindSessionAt(h, p); }
+  std::vector<SessionRecord> FindSessionsOf(uint32_t u, const std::string& h, uint16_t p) override { return s.FindSessionsOf(u, h, p); }
+  bool MarkExecuted(int64_t k, int64_t n) override { return s.MarkExecuted(k, n); }
+  void TouchSession(const SessionRecord& r, int64_t p) override { s.TouchSession(r, p); }
+  int DeleteIdleSessions(int64_t t) override { return s.DeleteIdleSessions(t); }
   void PutRegistrationKey(const RegistrationKeyRecord& k) override { s.PutRegistrationKey(k); }
   std::optional<RegistrationKeyRecord> TakeRegistrationKey(int64_t k) override { return s.TakeRegistrationKey(k); }
   std::optional<GroupRecord> FindGroup(uint32_t o, int64_t g) override { return s.FindGroup(o, g); }
@@ -85,10 +92,11 @@ TEST(BatchFailure, EveryRequestOfTheBatchHearsAStorageError) {
   UseTestSecret();
   TempDir dir;
   ServerConfig config = TestConfig(dir);
-  SqliteStorage db(config.databasePath);
+  auto owned = OpenStorage(config);
+  SqlStorage& db = *owned;
   FailingCommit failing(db);
   PasswordHasher hasher(1000);
-  CommandTable table(config, failing, hasher, [] { return int64_t{1766500000000000}; });
+  CommandTable table(config, failing, hasher, [] { return GetLocalTimeStamp(); });
   UdpServer udp(config, table, varnok::platform::RealClock::Shared(), &failing);
   udp.Bind();
   std::atomic<bool> stop{false};
@@ -117,11 +125,12 @@ TEST(BatchFailure, NothingOfAFailedBatchIsStored) {
   UseTestSecret();
   TempDir dir;
   ServerConfig config = TestConfig(dir);
-  SqliteStorage db(config.databasePath);
+  auto owned = OpenStorage(config);
+  SqlStorage& db = *owned;
   FailingCommit failing(db);
   failing.failing = false;
   PasswordHasher hasher(1000);
-  CommandTable table(config, failing, hasher, [] { return int64_t{1766500000000000}; });
+  CommandTable table(config, failing, hasher, [] { return GetLocalTimeStamp(); });
   UdpServer udp(config, table, varnok::platform::RealClock::Shared(), &failing);
   udp.Bind();
   std::atomic<bool> stop{false};

@@ -2,6 +2,7 @@
 // result rule, and the security refusals, each leaving storage unchanged.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <random>
 #include <set>
@@ -30,7 +31,7 @@ class Commands : public ::testing::Test {
   void SetUp() override {
     UseTestSecret();
     config = TestConfig(dir);
-    db = std::make_unique<SqliteStorage>(config.databasePath);
+    db = OpenStorage(config);
     for (const auto& n : config.notices) db->PutNotice({n.noticeNo, n.text});
     table = std::make_unique<CommandTable>(config, *db, hasher, [this] { return now; });
   }
@@ -114,7 +115,7 @@ class Commands : public ::testing::Test {
 
   TempDir dir;
   ServerConfig config;
-  std::unique_ptr<SqliteStorage> db;
+  std::unique_ptr<SqlStorage> db;
   PasswordHasher hasher{1000};
   std::unique_ptr<CommandTable> table;
   int64_t now = 1766500000LL * kSecond;
@@ -545,4 +546,167 @@ TEST_F(Commands, AStrengthAboveEveryLimitIsTheStrongestLevel) {
   ASSERT_EQ(r->Command, 3603);
   r->popu32(); r->pop64(); r->popu32(); r->popu8();
   EXPECT_EQ(r->pop16(), 1);
+}
+
+// The code of an error reply, 0 for any other reply.
+static int32_t CodeOf(const Outcome& out) {
+  if (!out.reply) return 0;
+  JDMsgPtr r = Received(*out.reply);
+  if (r->Command != kErrorReplyCommand) return 0;
+  r->popu16();
+  return r->pop32();
+}
+
+TEST_F(Commands, FailedLoginsBackOffPerAccountAndPerHostWithoutHashing) {
+  Manager m = Register("teacher1", "secret1", A);
+  // A login as the server loop runs it: handed back while its hash is unchecked, then run
+  // again with the pool's answer. hashed tells whether a hash was needed at all.
+  auto login = [&](const std::string& name, const std::string& password, const ClientAddress& from,
+                   bool* hashed) {
+    msgNo += kSecond / 10;
+    JDMsgPtr in = Received(*Req(1342).u32(0).text(name).text(Digest(password)).text("kr").text(name)
+                                .text("op").text("ko").text("").i8(0).i32(33).i8(0).Make(msgNo),
+                           from.host, from.port);
+    PasswordAnswers answers;
+    Outcome out = table->Handle(*in, from, 3, &answers);
+    *hashed = out.pending.has_value();
+    if (out.pending) {
+      answers.Work(*out.pending, hasher);
+      in = Received(*Req(1342).u32(0).text(name).text(Digest(password)).text("kr").text(name)
+                         .text("op").text("ko").text("").i8(0).i32(33).i8(0).Make(msgNo),
+                    from.host, from.port);
+      out = table->Handle(*in, from, 3, &answers);
+      EXPECT_FALSE(out.pending);
+    }
+    return out.reply && Received(*out.reply)->Command == 1343 ? 0 : CodeOf(out);
+  };
+  bool hashed = false;
+  const ClientAddress guesser{"10.0.0.7", 5000}, manager{"10.0.0.8", 5000};
+  for (int i = 0; i < config.loginFailuresPerAccount; ++i) {
+    EXPECT_EQ(login("teacher1", "guess" + std::to_string(i), guesser, &hashed), kErrWrongNameOrPassword);
+    EXPECT_TRUE(hashed) << i;
+  }
+  // The account backs off: even the right password, from anywhere, hears the usual error at
+  // once, without a hash being checked.
+  EXPECT_EQ(login("teacher1", "secret1", manager, &hashed), kErrWrongNameOrPassword);
+  EXPECT_FALSE(hashed);
+  now += 2 * kSecond;  // the first back-off is one second
+  EXPECT_EQ(login("teacher1", "secret1", manager, &hashed), 0);
+  EXPECT_TRUE(hashed);
+
+  // Per host: wrong passwords over many names from one host stop being checked there, while
+  // the manager elsewhere logs in.
+  const ClientAddress sprayer{"10.0.0.9", 6000};
+  for (int i = 0; i < config.loginFailuresPerAddress; ++i) {
+    Register("user" + std::to_string(i), "pw" + std::to_string(i), {"10.1.0.1", static_cast<uint16_t>(7000 + i)});
+    EXPECT_EQ(login("user" + std::to_string(i), "wrong", sprayer, &hashed), kErrWrongNameOrPassword);
+  }
+  EXPECT_EQ(login("user0", "pw0", sprayer, &hashed), kErrWrongNameOrPassword);
+  EXPECT_FALSE(hashed);
+  EXPECT_EQ(login("teacher1", "secret1", manager, &hashed), 0);
+  // The back-off doubles with each failure and ends.
+  now += config.loginBackoffMaxMicros + kSecond;
+  EXPECT_EQ(login("user0", "pw0", sprayer, &hashed), 0);
+}
+
+TEST_F(Commands, IdleSessionsExpireForKeyAndAddress) {
+  Manager m = Register("teacher1", "secret1", A);
+  EXPECT_EQ(Send(Req(1370).u32(m.userNo), A)->Command, 1371);
+  // In use, a session lives on: every request counts as use.
+  for (int i = 0; i < 3; ++i) {
+    now += config.sessionIdleMicros / 2;
+    EXPECT_EQ(Send(Req(1370).u32(m.userNo), A)->Command, 1371) << i;
+  }
+  // A restarted server (a new table on the same database) honours it within the idle time.
+  table = std::make_unique<CommandTable>(config, *db, hasher, [this] { return now; });
+  now += config.sessionIdleMicros / 2;
+  EXPECT_EQ(Send(Req(1306).u32(m.userNo), A)->Command, 1307);
+  // Left without a logout, it expires: a later process bound to the same port reads nothing,
+  // and the key is refused too.
+  now += config.sessionIdleMicros + kSecond;
+  ExpectError(Send(Req(1306).u32(m.userNo), A), kErrNotLoggedIn);
+  ExpectError(Send(Req(3008).i64(m.key).u32(m.userNo), A), kErrNotLoggedIn);
+  table->Sweep();
+  EXPECT_TRUE(db->LoadSessions().empty());
+}
+
+TEST_F(Commands, TheKeyMovesItsSessionToTheSendersAddress) {
+  Manager m = Register("teacher1", "secret1", A);
+  ExpectError(Send(Req(1370).u32(m.userNo), B), kErrNotLoggedIn);
+  EXPECT_EQ(Send(Req(3008).i64(m.key).u32(m.userNo), B)->Command, 3009);
+  EXPECT_EQ(Send(Req(1370).u32(m.userNo), B)->Command, 1371);
+  ExpectError(Send(Req(1370).u32(m.userNo), A), kErrNotLoggedIn);
+}
+
+TEST_F(Commands, AReplayedLogoutCannotEndANewerSession) {
+  Manager m = Register("teacher1", "secret1", A);
+  msgNo += kSecond;
+  JDMsgPtr logout = Req(1314).u32(m.userNo).Make(msgNo);
+  EXPECT_EQ(table->Handle(*Received(*logout, A.host, A.port), A, 3).reply->Command, 1315);
+  ExpectError(Send(Req(3008).i64(m.key).u32(m.userNo), A), kErrNotLoggedIn);
+  Manager again = Login("teacher1", "secret1", A);
+  ASSERT_NE(again.key, 0);
+  // The captured logout sent again once the reply cache forgot it (256 messages later, or
+  // after a restart) reaches the handler: it is older than the new login and ends nothing.
+  ExpectError(Received(*table->Handle(*Received(*logout, A.host, A.port), A, 3).reply), kErrReplay);
+  EXPECT_EQ(Send(Req(3008).i64(again.key).u32(again.userNo), A)->Command, 3009);
+  EXPECT_EQ(Send(Req(1370).u32(again.userNo), A)->Command, 1371);
+  // The session's own logout still ends it.
+  EXPECT_EQ(Send(Req(1314).u32(again.userNo), A)->Command, 1315);
+  ExpectError(Send(Req(1370).u32(again.userNo), A), kErrNotLoggedIn);
+}
+
+TEST_F(Commands, MessageNumbersFarAheadOfTheClockAreRefusedUnrecorded) {
+  Manager m = Register("teacher1", "secret1", A);
+  const int64_t year = 365LL * 24 * 3600 * kSecond;
+  auto loginReq = [&] {
+    return Req(1342).u32(0).text("teacher1").text(m.digest).text("kr").text("x").text("op")
+        .text("ko").text("").i8(0).i32(33).i8(0);
+  };
+  ExpectError(Send(loginReq(), B, now + year), kErrReplay);
+  ExpectError(Send(Req(1308).text("teacher1").text("ko").text("teacher1@example.org"), B,
+                   std::numeric_limits<int64_t>::max()),
+              kErrReplay);
+  ExpectError(Send(Req(3008).i64(m.key).u32(m.userNo), A, now + year), kErrReplay);
+  // Nothing of them was kept: the next ordinary numbers are served.
+  EXPECT_EQ(Send(loginReq(), B)->Command, 1343);
+  EXPECT_EQ(Send(Req(1308).text("teacher1").text("ko").text("teacher1@example.org"), B)->Command, 1309);
+  // A number a little ahead (a client clock somewhat fast) is still fine.
+  EXPECT_EQ(Send(Req(1370).u32(m.userNo), B, now + config.futureMsgNoMicros / 2)->Command, 1371);
+}
+
+// Two servers on one database (two processes in production): each has its own table and
+// connection, and shares nothing else.
+TEST_F(Commands, TwoServersOnOneDatabaseShareLoginsAndReplayRules) {
+  auto otherDb = OpenStorage(config);
+  CommandTable other(config, *otherDb, hasher, [this] { return now; });
+  auto sendTo = [&](CommandTable& server, Req req, const ClientAddress& from, int64_t number = 0) {
+    msgNo += kSecond / 10;
+    JDMsgPtr sent = req.Make(number != 0 ? number : msgNo);
+    lastMsgNo = sent->MsgNo;
+    Outcome out = server.Handle(*Received(*sent, from.host, from.port), from, 3);
+    return out.reply ? Received(*out.reply) : JDMsgPtr();
+  };
+  Manager m = Register("teacher1", "secret1", A);  // on the first server
+  auto save = [&](const std::string& name) {
+    return Req(3002).i64(m.key).u32(m.userNo).i64(77).i16(1).text(name).text("M").text("a").text("b");
+  };
+  EXPECT_EQ(sendTo(other, save("on B"), A)->Command, 3003);
+  EXPECT_EQ(db->FindGroup(m.userNo, 77)->name, "on B");
+  // A request executed on the first server, replayed to the second, is refused there.
+  EXPECT_EQ(sendTo(*table, save("on A"), A)->Command, 3003);
+  int64_t captured = lastMsgNo;
+  ExpectError(sendTo(other, save("on A"), {"10.9.9.9", 9999}, captured), kErrReplay);
+  ExpectError(sendTo(other, save("replayed"), {"10.9.9.9", 9999}, captured), kErrReplay);
+  EXPECT_EQ(db->FindGroup(m.userNo, 77)->name, "on A");
+  // A second login on the second server refuses the older key on both.
+  JDMsgPtr r = sendTo(other, Req(1342).u32(0).text("teacher1").text(m.digest).text("kr").text("x")
+                                 .text("op").text("ko").text("").i8(0).i32(33).i8(0),
+                      B);
+  ASSERT_EQ(r->Command, 1343);
+  int64_t newKey = r->pop64();
+  ExpectError(sendTo(*table, Req(3008).i64(m.key).u32(m.userNo), A), kErrNotLoggedIn);
+  ExpectError(sendTo(other, Req(3008).i64(m.key).u32(m.userNo), A), kErrNotLoggedIn);
+  EXPECT_EQ(sendTo(*table, Req(3008).i64(newKey).u32(m.userNo), B)->Command, 3009);
+  EXPECT_EQ(db->IntegrityCheck(), "");
 }

@@ -1,5 +1,6 @@
 // The server program killed with SIGKILL at random moments while it writes, round after
-// round: the database must stay sound and keep every write that was answered.
+// round: the database must stay sound and keep every write that was answered. Runs on the
+// backend under test (SQLite, or PostgreSQL with VARNOK_TEST_STORAGE=postgresql).
 #include <Poco/Pipe.h>
 #include <Poco/PipeStream.h>
 #include <Poco/Process.h>
@@ -28,11 +29,13 @@ struct Running {
   uint16_t mainPort = 0;
 };
 
-Running Launch(const TempDir& dir) {
+Running Launch(const TempDir& dir, const ServerConfig& storage) {
   Poco::Pipe out;
   std::vector<std::string> args = {
       "--deployment", dir.Path("deployment.properties"),
-      "--set", "storage.path=" + dir.Path("crash.db"),
+      "--set", "storage.backend=" + storage.storageBackend,
+      "--set", "storage.path=" + storage.databasePath,
+      "--set", "storage.postgresql=" + storage.postgresConnection,
       "--set", "security.pbkdf2.iterations=1000",
       "--set", "server.port.service=0", "--set", "server.port.router=0",
       "--set", "server.port.hostcheck=0", "--set", "server.port.main=0"};
@@ -67,6 +70,8 @@ TEST(ServerCrash, KilledWhileWritingKeepsEveryAnsweredWrite) {
   {
     std::ofstream(dir.Path("deployment.properties")) << "secret.digest = t3st-s3cret-key\n";
   }
+  // The database of the backend under test (a file, or a PostgreSQL database).
+  ServerConfig storage = TestConfig(dir);
   std::mt19937 random(20261223);
   const std::string digest = Digest("crash-test");
   std::vector<int64_t> answered;
@@ -74,7 +79,7 @@ TEST(ServerCrash, KilledWhileWritingKeepsEveryAnsweredWrite) {
   int endedByKill = 0;
 
   for (int round = 0; round < kRounds; ++round) {
-    Running server = Launch(dir);
+    Running server = Launch(dir, storage);
     ASSERT_NE(server.mainPort, 0) << "round " << round << ": the server did not start";
     RawClient raw;
     int64_t key = 0;
@@ -125,7 +130,8 @@ TEST(ServerCrash, KilledWhileWritingKeepsEveryAnsweredWrite) {
     server.handle->wait();
   }
 
-  SqliteStorage db(dir.Path("crash.db"));
+  auto opened = OpenStorage(storage);
+  Storage& db = *opened;
   EXPECT_EQ(db.IntegrityCheck(), "");
   for (int64_t groupKey : answered) {
     ASSERT_TRUE(db.FindGroup(userNo, groupKey)) << "answered write " << groupKey << " lost";

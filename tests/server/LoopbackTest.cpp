@@ -559,3 +559,115 @@ TEST_F(TwoMainPorts, OneSessionServesBothPorts) {
 }
 
 }  // namespace
+
+namespace {
+
+// The reply's command and, for an error reply, its code.
+struct Heard {
+  int command = 0;
+  int code = 0;
+  JDMsgPtr msg;
+};
+
+Heard Decode(const std::vector<uint8_t>& bytes) {
+  Heard h;
+  if (bytes.size() < static_cast<size_t>(JDMsgClass::HeaderSize)) return h;
+  ByteBufferPtr copy = ByteBuffer::copyOf(bytes.data(), static_cast<int>(bytes.size()));
+  h.msg = JDMsgPtr(JDMsgClass::create(copy.get(), ABSocketAddress("127.0.0.1", 0)));
+  h.msg->ParseHeader();
+  h.command = h.msg->Command;
+  if (h.command == kErrorReplyCommand) {
+    h.msg->popu16();
+    h.code = h.msg->pop32();
+  }
+  return h;
+}
+
+Heard Ask(RawClient& raw, const JDMsgPtr& m, uint16_t port) {
+  raw.SendMessage(*m, port);
+  return Decode(raw.AwaitMessage(m->MsgNo));
+}
+
+JDMsgPtr LoginRequest(const std::string& name, const std::string& digest) {
+  return Req(1342).u32(0).text(name).text(digest).text("kr").text("x").text("op").text("ko")
+      .text("").i8(0).i32(33).i8(0).Make();
+}
+
+}  // namespace
+
+// Two server processes on one database: each with its own sockets, tables and connection.
+TEST_F(Loopback, TwoServersOnOneDatabaseShareLoginsAndReplayRules) {
+  ServerApp other(config);
+  other.Start();
+  const uint16_t a = app->Udp().MainPorts()[0], b = other.Udp().MainPorts()[0];
+  RawClient client;
+  Heard h = Ask(client, Req(3718).text("Kim").i32(900101).text("010").Make(), a);
+  ASSERT_EQ(h.command, 3719);
+  int64_t regKey = h.msg->pop64();
+  const std::string digest = Digest("manager1");
+  h = Ask(client, Req(1298).i64(regKey).text("jang").text(digest).text("kr").text("op").text("ko")
+                      .text("jang@example.org").i8(0).i32(33).i8(0).Make(),
+          a);
+  ASSERT_EQ(h.command, 1341);
+  int64_t key = h.msg->pop64();
+  uint32_t userNo = h.msg->popu32();
+  auto save = [&](const std::string& name) {
+    return Req(3002).i64(key).u32(userNo).i64(5).i16(1).text(name).text("Jang").text("a").text("b").Make();
+  };
+  // Logged in on A, the group is saved on B with the same key.
+  EXPECT_EQ(Ask(client, save("saved on B"), b).command, 3003);
+  EXPECT_EQ(app->Store().FindGroup(userNo, 5)->name, "saved on B");
+  // A request captured on A and replayed to B, from another socket, is refused.
+  JDMsgPtr onA = save("saved on A");
+  EXPECT_EQ(Ask(client, onA, a).command, 3003);
+  RawClient attacker;
+  h = Ask(attacker, onA, b);
+  EXPECT_EQ(h.code, kErrReplay);
+  // A second login elsewhere (on B) refuses the older key on both.
+  RawClient laptop;
+  h = Ask(laptop, LoginRequest("jang", digest), b);
+  ASSERT_EQ(h.command, 1343);
+  int64_t newKey = h.msg->pop64();
+  EXPECT_EQ(Ask(client, Req(3008).i64(key).u32(userNo).Make(), a).code, kErrNotLoggedIn);
+  EXPECT_EQ(Ask(client, Req(3008).i64(key).u32(userNo).Make(), b).code, kErrNotLoggedIn);
+  EXPECT_EQ(Ask(laptop, Req(3008).i64(newKey).u32(userNo).Make(), a).command, 3009);
+  other.Stop();
+}
+
+// A login's password check runs on the workers at the real work factor: other senders are
+// served meanwhile, and the same sender's next request runs after its login.
+class SlowHash : public Loopback {
+ protected:
+  void Adjust(ServerConfig& c) override { c.pbkdf2Iterations = 2000000; }
+};
+
+TEST_F(SlowHash, OtherSendersAreServedWhileALoginIsChecked) {
+  const uint16_t port = app->Udp().MainPorts()[0];
+  AccountRecord account;
+  account.name = "slow";
+  const std::string digest = Digest("manager1");
+  account.passwordHash = PasswordHasher(config.pbkdf2Iterations).Hash(digest);
+  account.email = "slow@example.org";
+  app->Store().InsertAccount(account);
+
+  RawClient manager, other;
+  JDMsgPtr login = LoginRequest("slow", digest);
+  JDMsgPtr details = Req(1370).u32(account.userNo).Make();  // needs the login's session
+  manager.SendMessage(*login, port);
+  manager.SendMessage(*details, port);
+  // While the hash is checked, another sender's request is answered.
+  std::atomic<bool> loginAnswered{false};
+  std::thread waiter([&] {
+    Heard h = Decode(manager.AwaitMessage(login->MsgNo, nullptr, 20000));
+    EXPECT_EQ(h.command, 1343);
+    loginAnswered = true;
+  });
+  Heard state = Ask(other, MakeEmptyRequest(6300, true), port);
+  EXPECT_EQ(state.command, 6301);
+  EXPECT_FALSE(loginAnswered.load()) << "the other sender waited for the password check";
+  waiter.join();
+  // The manager's second request was held behind the login, so it found the session.
+  Heard h = Decode(manager.AwaitMessage(details->MsgNo, nullptr, 5000));
+  EXPECT_EQ(h.command, 1371);
+  EXPECT_GE(app->Udp().Stats().passwordJobs, 1u);
+}

@@ -15,10 +15,12 @@
 
 using namespace varnok::server;
 using varnok::server::testkit::TempDir;
+using varnok::server::testkit::TestStorage;
 
-TEST(SqliteStorage, CreatesSchemaAndRoundTripsRecords) {
+TEST(Storage, CreatesSchemaAndRoundTripsRecords) {
   TempDir dir;
-  SqliteStorage db(dir.Path("a.db"));
+  auto owned = TestStorage(dir);
+  SqlStorage& db = *owned;
   EXPECT_EQ(db.SchemaVersion(), SqliteStorage::kSchemaVersion);
 
   AccountRecord a;
@@ -54,9 +56,10 @@ TEST(SqliteStorage, CreatesSchemaAndRoundTripsRecords) {
   EXPECT_EQ(db.IntegrityCheck(), "");
 }
 
-TEST(SqliteStorage, MetacharactersAreStoredAsText) {
+TEST(Storage, MetacharactersAreStoredAsText) {
   TempDir dir;
-  SqliteStorage db(dir.Path("a.db"));
+  auto owned = TestStorage(dir);
+  SqlStorage& db = *owned;
   const std::string evil = "x'); DROP TABLE accounts; --\"%_\\";
   AccountRecord a;
   a.name = evil;
@@ -72,9 +75,10 @@ TEST(SqliteStorage, MetacharactersAreStoredAsText) {
   EXPECT_EQ(db.FindGroup(a.userNo, 5)->name, evil);
 }
 
-TEST(SqliteStorage, RollsBackAFailedTransaction) {
+TEST(Storage, RollsBackAFailedTransaction) {
   TempDir dir;
-  SqliteStorage db(dir.Path("a.db"));
+  auto owned = TestStorage(dir);
+  SqlStorage& db = *owned;
   EXPECT_THROW(db.InTransaction([&] {
     db.PutNotice({1, "one"});
     throw std::runtime_error("stop");
@@ -83,9 +87,10 @@ TEST(SqliteStorage, RollsBackAFailedTransaction) {
   EXPECT_TRUE(db.ListNotices().empty());
 }
 
-TEST(SqliteStorage, NestedFailureUndoesOnlyItsOwnPart) {
+TEST(Storage, NestedFailureUndoesOnlyItsOwnPart) {
   TempDir dir;
-  SqliteStorage db(dir.Path("a.db"));
+  auto owned = TestStorage(dir);
+  SqlStorage& db = *owned;
   db.InTransaction([&] {
     db.PutNotice({1, "kept"});
     EXPECT_THROW(db.InTransaction([&] {
@@ -126,6 +131,13 @@ TEST(SqliteStorage, RefusesANewerSchema) {
   EXPECT_THROW(SqliteStorage db(path), StorageError);
 }
 
+// Undoing schema step 5 (sessions kept for every process).
+const char* kUndo5a = "DROP TABLE session_numbers";
+const char* kUndo5b = "DROP INDEX sessions_address";
+const char* kUndo5c = "ALTER TABLE sessions DROP COLUMN socket_index";
+const char* kUndo5d = "ALTER TABLE sessions DROP COLUMN floor_msgno";
+const char* kUndo5e = "ALTER TABLE sessions DROP COLUMN last_seen";
+
 TEST(SqliteStorage, MigratesOlderFilesKeepingTheirData) {
   // Each older schema is made by undoing the later steps on a new file, one account and one
   // session put in; opening it must bring it to this build's version with both intact.
@@ -133,12 +145,16 @@ TEST(SqliteStorage, MigratesOlderFilesKeepingTheirData) {
     int version;
     std::vector<std::string> undo;
   } cases[] = {
-      {1, {"ALTER TABLE accounts DROP COLUMN pending_password_hash",
+      {1, {kUndo5a, kUndo5b, kUndo5c, kUndo5d, kUndo5e,
+           "ALTER TABLE accounts DROP COLUMN pending_password_hash",
            "ALTER TABLE accounts DROP COLUMN last_reset_msgno",
            "ALTER TABLE sessions DROP COLUMN newest_msgno"}},
-      {2, {"ALTER TABLE accounts DROP COLUMN pending_password_hash",
+      {2, {kUndo5a, kUndo5b, kUndo5c, kUndo5d, kUndo5e,
+           "ALTER TABLE accounts DROP COLUMN pending_password_hash",
            "ALTER TABLE sessions DROP COLUMN newest_msgno"}},
-      {3, {"ALTER TABLE accounts DROP COLUMN pending_password_hash"}},
+      {3, {kUndo5a, kUndo5b, kUndo5c, kUndo5d, kUndo5e,
+           "ALTER TABLE accounts DROP COLUMN pending_password_hash"}},
+      {4, {kUndo5a, kUndo5b, kUndo5c, kUndo5d, kUndo5e}},
   };
   const int64_t login = 1766500000LL * 1000000;
   for (const auto& c : cases) {
@@ -176,11 +192,77 @@ TEST(SqliteStorage, MigratesOlderFilesKeepingTheirData) {
     EXPECT_EQ(sessions[0].port, 5000);
     EXPECT_EQ(sessions[0].loginMsgNo, login);
     EXPECT_EQ(sessions[0].created, 9);
-    EXPECT_EQ(sessions[0].newestMsgNo, login);
+    if (c.version < 3) {
+      EXPECT_EQ(sessions[0].newestMsgNo, login);
+    }
+    // Its last use is taken to be its login, and numbers up to its newest stay refused.
+    EXPECT_EQ(sessions[0].lastSeen, 9);
+    EXPECT_EQ(sessions[0].floorMsgNo, sessions[0].newestMsgNo);
+    EXPECT_EQ(sessions[0].socketIndex, 3);
     for (int64_t step : {5, 2, 7}) db.RaiseSessionNewest(77, login + step);
     EXPECT_EQ(db.LoadSessions()[0].newestMsgNo, login + 7);
     EXPECT_EQ(db.IntegrityCheck(), "");
   }
+}
+
+TEST(SqliteStorage, MigrationFromTheVersion4SchemaKeepsEveryRow) {
+  // A file of the schema before sessions were shared, with rows in every table (the
+  // session with a newest number above its login), opened by this build.
+  TempDir dir;
+  std::string path = dir.Path("v4.db");
+  { SqliteStorage db(path); }
+  const char* tables[] = {"accounts", "sessions", "registration_keys", "academy_groups",
+                          "students", "tests", "boards", "histories", "notices", "mail_outbox"};
+  auto counts = [&](Poco::Data::Session& raw) {
+    std::vector<int> out;
+    for (const char* t : tables) {
+      int n = 0;
+      raw << std::string("SELECT COUNT(*) FROM ") + t, Poco::Data::Keywords::into(n),
+          Poco::Data::Keywords::now;
+      out.push_back(n);
+    }
+    return out;
+  };
+  std::vector<int> before;
+  {
+    Poco::Data::Session raw("SQLite", path);
+    for (const char* sql : {kUndo5a, kUndo5b, kUndo5c, kUndo5d, kUndo5e}) {
+      raw << sql, Poco::Data::Keywords::now;
+    }
+    raw << "PRAGMA user_version = 4", Poco::Data::Keywords::now;
+    for (const char* sql : {
+             "INSERT INTO accounts (name, password_hash, email) VALUES ('a', 'h', 'a@x.org')",
+             "INSERT INTO accounts (name, password_hash, email) VALUES ('b', 'h', 'b@x.org')",
+             "INSERT INTO sessions (login_key, user_no, host, port, login_msgno, created,"
+             " newest_msgno) VALUES (77, 1, '127.0.0.1', 5000, 1000, 9, 1500)",
+             "INSERT INTO registration_keys VALUES (5, 'Kim', 900101, '010', 3)",
+             "INSERT INTO academy_groups (owner, group_key, name) VALUES (1, 42, 'G')",
+             "INSERT INTO students (owner, group_key, name) VALUES (1, 42, 'kid')",
+             "INSERT INTO students (owner, group_key, name) VALUES (1, 42, 'kid2')",
+             "INSERT INTO tests (owner, group_key, student_no, try_level, state, started)"
+             " VALUES (1, 42, 1, 15, 1, 4)",
+             "INSERT INTO boards VALUES (1, 42, 1, 0, 5, 6, 7, 2, 15, 9, '0a0b')",
+             "INSERT INTO histories (user_no, event, created) VALUES (1, 'registered', 2)",
+             "INSERT INTO notices VALUES (1, 'hello')",
+             "INSERT INTO mail_outbox (recipient, subject, body, created) VALUES ('a', 's', 'b', 1)",
+         }) {
+      raw << sql, Poco::Data::Keywords::now;
+    }
+    before = counts(raw);
+  }
+  {
+    SqliteStorage db(path);
+    EXPECT_EQ(db.SchemaVersion(), SqliteStorage::kSchemaVersion);
+    EXPECT_EQ(db.IntegrityCheck(), "");
+    auto s = db.FindSession(77);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->newestMsgNo, 1500);
+    EXPECT_EQ(s->floorMsgNo, 1500);
+    EXPECT_EQ(db.ListBoards(1, 42, 1).at(0).moves, (std::vector<uint8_t>{0x0a, 0x0b}));
+    EXPECT_EQ(db.FindAccountByName("b")->email, "b@x.org");
+  }
+  Poco::Data::Session raw("SQLite", path);
+  EXPECT_EQ(counts(raw), before);
 }
 
 TEST(PasswordHasher, MatchesThePublishedPbkdf2Vector) {
@@ -274,14 +356,18 @@ TEST(ServerConfig, ReadsTablesNoticesAndBoardData) {
 
 TEST(SessionTable, ReplayRules) {
   const int64_t minute = 60LL * 1000000;
-  SessionTable t(minute);
+  TempDir dir;
+  ServerConfig config = varnok::server::testkit::TestConfig(dir);
+  auto db = OpenStorage(config);
+  SessionTable t(*db, minute, 60 * minute);
   Session s;
   s.loginKey = 11;
   s.userNo = 1;
   s.client = {"127.0.0.1", 5000};
   s.loginMsgNo = 1000 * minute;
-  t.Open(s);
-  Session& live = *t.ByKey(11);
+  int64_t now = s.loginMsgNo;
+  t.Open(s, now);
+  Session live = *t.ByKey(11, now);
   int64_t login = s.loginMsgNo;
   struct Step {
     int64_t msgNo;
@@ -295,34 +381,50 @@ TEST(SessionTable, ReplayRules) {
       {login + 3 * minute, ReplayVerdict::Replay},  // more than a minute behind the newest
   };
   for (const auto& st : steps) {
-    EXPECT_EQ(t.Admit(live, st.msgNo), st.verdict) << st.msgNo - login;
+    EXPECT_EQ(t.Admit(live, st.msgNo, now), st.verdict) << st.msgNo - login;
   }
+  // The rules hold for another table on the same database (another process), which finds
+  // the executed numbers stored.
+  auto other = OpenStorage(config);
+  SessionTable elsewhere(*other, minute, 60 * minute);
+  Session there = *elsewhere.ByKey(11, now);
+  EXPECT_EQ(there.newestMsgNo, login + 5 * minute);
+  EXPECT_EQ(elsewhere.Admit(there, login + 5 * minute, now), ReplayVerdict::Replay);
+  EXPECT_EQ(elsewhere.Admit(there, login + 4 * minute + 1, now), ReplayVerdict::Replay);
+  EXPECT_EQ(elsewhere.Admit(there, login + 4 * minute + 2, now), ReplayVerdict::Execute);
+
   // A new login of the account closes the old session.
   Session again = s;
   again.loginKey = 12;
   again.client = {"127.0.0.1", 5001};
-  auto closed = t.Open(again);
+  auto closed = t.Open(again, now);
   ASSERT_EQ(closed.size(), 1u);
   EXPECT_EQ(closed[0].loginKey, 11);
-  EXPECT_EQ(t.ByKey(11), nullptr);
-  EXPECT_EQ(t.ByAddress({"127.0.0.1", 5000}), nullptr);
-  EXPECT_NE(t.ByAddress({"127.0.0.1", 5001}), nullptr);
+  EXPECT_FALSE(t.ByKey(11, now));
+  EXPECT_FALSE(t.ByAddress({"127.0.0.1", 5000}, now));
+  EXPECT_TRUE(t.ByAddress({"127.0.0.1", 5001}, now));
+  EXPECT_EQ(db->IntegrityCheck(), "");
 }
 
-TEST(SessionTable, RestoredSessionRefusesEveryNumberUpToItsStoredNewest) {
-  // After a restart only the newest executed number is known; it and all older ones may
-  // have run, so they are refused even inside the window. Later numbers follow the rules.
+TEST(SessionTable, StoredFloorRefusesEveryNumberUpToIt) {
+  // A session stored before executed numbers were kept only knows its newest number; it and
+  // all older ones may have run, so they are refused even inside the window.
   const int64_t minute = 60LL * 1000000;
-  SessionTable t(minute);
-  Session s;
-  s.loginKey = 11;
-  s.userNo = 1;
-  s.client = {"127.0.0.1", 5000};
-  s.loginMsgNo = 1000 * minute;
-  s.restoredNewestMsgNo = s.loginMsgNo + 10 * minute;
-  t.Open(s);
-  Session& live = *t.ByKey(11);
-  int64_t stored = s.restoredNewestMsgNo;
+  TempDir dir;
+  auto db = TestStorage(dir);
+  SessionTable t(*db, minute, 60 * minute);
+  SessionRecord r;
+  r.loginKey = 11;
+  r.userNo = 1;
+  r.host = "127.0.0.1";
+  r.port = 5000;
+  r.loginMsgNo = 1000 * minute;
+  r.newestMsgNo = r.floorMsgNo = r.loginMsgNo + 10 * minute;
+  r.created = r.lastSeen = r.loginMsgNo;
+  db->PutSession(r);
+  int64_t now = r.loginMsgNo;
+  Session live = *t.ByKey(11, now);
+  int64_t stored = r.floorMsgNo;
   EXPECT_EQ(live.newestMsgNo, stored);
   struct Step {
     int64_t msgNo;
@@ -330,14 +432,40 @@ TEST(SessionTable, RestoredSessionRefusesEveryNumberUpToItsStoredNewest) {
   } steps[] = {
       {stored, ReplayVerdict::Replay},               // the newest executed before
       {stored - 1, ReplayVerdict::Replay},           // within the window, but maybe run
-      {s.loginMsgNo, ReplayVerdict::Replay},         // the login itself
+      {r.loginMsgNo, ReplayVerdict::Replay},         // the login itself
       {stored + 1, ReplayVerdict::Execute},
-      {stored + 1, ReplayVerdict::Replay},           // executed since the restart
+      {stored + 1, ReplayVerdict::Replay},           // executed since
       {stored + 30 * minute, ReplayVerdict::Execute},
       {stored + 29 * minute + 1, ReplayVerdict::Execute},  // out of order, within a minute
       {stored + 2, ReplayVerdict::Replay},           // more than a minute behind the newest
   };
   for (const auto& st : steps) {
-    EXPECT_EQ(t.Admit(live, st.msgNo), st.verdict) << st.msgNo - stored;
+    EXPECT_EQ(t.Admit(live, st.msgNo, now), st.verdict) << st.msgNo - stored;
   }
+}
+
+TEST(SessionTable, IdleSessionsExpireForKeyAndAddress) {
+  const int64_t minute = 60LL * 1000000;
+  TempDir dir;
+  auto db = TestStorage(dir);
+  SessionTable t(*db, minute, 30 * minute);
+  Session s;
+  s.loginKey = 21;
+  s.userNo = 2;
+  s.client = {"127.0.0.1", 6000};
+  s.loginMsgNo = 1000 * minute;
+  int64_t now = s.loginMsgNo;
+  t.Open(s, now);
+  // Use keeps it alive: 20 minutes, used, 20 minutes more is within 30 of the last use.
+  now += 20 * minute;
+  Session live = *t.ByAddress(s.client, now);
+  EXPECT_EQ(t.Admit(live, now, now), ReplayVerdict::Execute);
+  now += 20 * minute;
+  EXPECT_TRUE(t.ByKey(21, now));
+  EXPECT_TRUE(t.ByAddress(s.client, now));
+  now += 11 * minute;
+  EXPECT_FALSE(t.ByKey(21, now));
+  EXPECT_FALSE(t.ByAddress(s.client, now));
+  EXPECT_EQ(t.Sweep(now), 1);
+  EXPECT_TRUE(db->LoadSessions().empty());
 }

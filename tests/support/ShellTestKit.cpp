@@ -3,6 +3,7 @@
 #include <Poco/File.h>
 #include <Poco/Path.h>
 #include <Poco/TemporaryFile.h>
+#include <Poco/Util/PropertyFileConfiguration.h>
 
 #include <chrono>
 #include <fstream>
@@ -81,18 +82,6 @@ void WritePng(const std::string& path, uint32_t w, uint32_t h) {
   std::ofstream(path, std::ios::binary) << PngHeader(w, h);
 }
 
-class AcademyDevice : public DeviceServices {
- public:
-  explicit AcademyDevice(std::string language) : language_(std::move(language)) {}
-  int IsEduAppFlag() override { return 1; }
-  std::string GetDeviceID() override { return "test-device-0001"; }
-  std::string GetCountrylso() override { return "kr"; }
-  std::string GetLanguage() override { return language_; }
-
- private:
-  std::string language_;
-};
-
 // Command and message number of a datagram's first data packet; false for anything else.
 bool FirstPart(const uint8_t* data, size_t size, uint16_t& command, int64_t& msgNo) {
   varnok::net::PacketHeader h;
@@ -132,6 +121,11 @@ bool RecordingLink::SendTo(const uint8_t* data, size_t size, const ABSocketAddre
   if (FirstPart(data, size, command, msgNo)) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (command != 0 && seen_.insert(msgNo).second) commands_.push_back(command);
+    varnok::net::PacketHeader h;
+    if (command != 0 && varnok::net::ParsePacketHeader(data, size, h) == varnok::net::kPacketSound && h.count == 1) {
+      last_[command] = std::string(reinterpret_cast<const char*>(data) + varnok::net::kPacketHeaderSize,
+                                   size - varnok::net::kPacketHeaderSize);
+    }
     if (command != 0 && drop_.count(command)) return true;  // lost on the way
   }
   return udp_->SendTo(data, size, to);
@@ -153,6 +147,30 @@ int RecordingLink::Sent(uint16_t command) const {
 std::vector<uint16_t> RecordingLink::Commands() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return commands_;
+}
+
+JDMsgPtr RecordingLink::Last(uint16_t command) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = last_.find(command);
+  if (it == last_.end()) return {};
+  ByteBufferPtr bytes = ByteBuffer::copyOf(reinterpret_cast<const uint8_t*>(it->second.data()),
+                                           static_cast<int>(it->second.size()));
+  JDMsgPtr m(JDMsgClass::create(bytes.get(), ABSocketAddress("127.0.0.1", 0)));
+  m->ParseHeader();
+  m->Position = JDMsgClass::HeaderSize;
+  return m;
+}
+
+std::string CatalogueText(const std::string& language, const std::string& key) {
+  Poco::AutoPtr<Poco::Util::PropertyFileConfiguration> conf(new Poco::Util::PropertyFileConfiguration(
+      std::string(VARNOK_SOURCE_DIR) + "/assets/" + language + ".messages.properties"));
+  return conf->getString(key, "");
+}
+
+std::string ErrorText(const std::string& language, int code) {
+  Poco::AutoPtr<Poco::Util::PropertyFileConfiguration> conf(new Poco::Util::PropertyFileConfiguration(
+      std::string(VARNOK_SOURCE_DIR) + "/assets/" + language + ".error.properties"));
+  return conf->getString("c" + std::to_string(-static_cast<long long>(code)), "");
 }
 
 void RecordingLink::Drop(uint16_t command) {
@@ -177,6 +195,12 @@ ShellTest::ShellTest() : dir_(Poco::TemporaryFile::tempName()) {
   oldRecvOkTime_ = JDPacketClass::RecvOkTime;
   JDPacketClass::RecvOkTime = 40;
   AccountLostPasswdLayer::RequestCount() = 0;
+  config_ = varnok::server::ServerConfig::Defaults();
+  config_.bindHost = "127.0.0.1";
+  config_.servicePort = config_.routerPort = config_.hostCheckPort = config_.mainPort = 0;
+  config_.pbkdf2Iterations = 1000;
+  config_.databasePath = dir_ + "/server.db";
+  config_.notices.clear();
 }
 
 ShellTest::~ShellTest() {
@@ -199,12 +223,6 @@ std::string ShellTest::StorePath() const { return dir_ + "/settings.properties";
 
 void ShellTest::StartServer() {
   if (!configured_) {
-    config_ = varnok::server::ServerConfig::Defaults();
-    config_.bindHost = "127.0.0.1";
-    config_.servicePort = config_.routerPort = config_.hostCheckPort = config_.mainPort = 0;
-    config_.pbkdf2Iterations = 1000;
-    config_.databasePath = dir_ + "/server.db";
-    config_.notices.clear();
     if (adjustServer) adjustServer(config_);
     configured_ = true;
   }
@@ -255,7 +273,8 @@ void ShellTest::DropClient() {
 
 void ShellTest::Launch() {
   if (!configured_) StartServer();
-  InstallDeviceServices(std::make_shared<AcademyDevice>(language));
+  device_ = std::make_shared<ShellDevice>(language);
+  InstallDeviceServices(device_);
   auto& assets = varnok::platform::Assets::Shared();
   assets.SetRoot(dir_ + "/art");
   assets.SetSearchPaths({std::string(VARNOK_SOURCE_DIR) + "/assets"});
@@ -278,6 +297,36 @@ void ShellTest::Launch() {
 void ShellTest::Relaunch() {
   DropClient();
   Launch();
+}
+
+void ShellTest::Deliver(uint16_t command, JDMsgPtr message) {
+  ComServerManager::Message e;
+  e.kind = ComServerManager::EventSuccess;
+  e.command = command;
+  e.address = ABSocketAddress("127.0.0.1", config_.mainPort);
+  e.msgNo = message ? message->MsgNo : 0;
+  if (message) {
+    ByteBufferPtr bytes = ByteBuffer::copyOf(message->Bytes(), message->Length);
+    e.msg = JDMsgPtr(JDMsgClass::create(bytes.get(), e.address));
+    e.msg->ParseHeader();
+  }
+  transport_->deliver(e);
+}
+
+void ShellTest::DeliverError(uint16_t command, int code, JDMsgPtr message) {
+  ComServerManager::Message e;
+  e.kind = ComServerManager::EventError;
+  e.command = command;
+  e.value = code;
+  e.msg = message;
+  transport_->deliver(e);
+}
+
+void ShellTest::DeliverCheck(const std::string& host) {
+  ComServerManager::Message e;
+  e.kind = ComServerManager::EventCheck;
+  e.address = ABSocketAddress(host, ComServerManager::HostCheckPort);
+  transport_->deliver(e);
 }
 
 sc::Node* ShellTest::Scene() const {
@@ -340,9 +389,14 @@ uint32_t ShellTest::CreateAccount(const std::string& name, const std::string& pa
   return server_->Store().InsertAccount(a);
 }
 
+void ShellTest::Retype(sc::EditBox* box, const std::string& text) {
+  box->setText("");
+  tk::TypeInto(box, text);
+}
+
 void ShellTest::TypeLogin(LoginScene* login, const std::string& name, const std::string& password) {
-  tk::TypeInto(login->GetNameBox(), name);
-  tk::TypeInto(login->GetPasswordBox(), password);
+  Retype(login->GetNameBox(), name);
+  Retype(login->GetPasswordBox(), password);
   tk::Tap(login->GetLoginButton());
 }
 

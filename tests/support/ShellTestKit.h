@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "device/DeviceServices.h"
 #include "net/ComServerManager.h"
 #include "net/DatagramLink.h"
 #include "platform/scene/EditBox.h"
@@ -53,6 +54,29 @@ namespace shelltest {
 // pictures and the language versions in ko/, en/, ja/, zhrcn/, zhrtw/) under dir.
 void WriteShellPictures(const std::string& dir);
 
+// The academy-edition device of the tests: it logs in by name and password and records what
+// the app asks of it.
+class ShellDevice : public DeviceServices {
+ public:
+  explicit ShellDevice(std::string language) : language_(std::move(language)) {}
+  int IsEduAppFlag() override { return 1; }
+  std::string GetDeviceID() override { return "test-device-0001"; }
+  std::string GetCountrylso() override { return "kr"; }
+  std::string GetLanguage() override { return language_; }
+  void downloadUpdateAPK(const std::string& location, const std::string& fileName) override {
+    downloads.push_back({location, fileName});
+  }
+  void removeDownloadUpdateAPK(const std::string& fileName) override { removed.push_back(fileName); }
+  void GotoUpgradePage() override { ++upgradePages; }
+
+  std::vector<std::pair<std::string, std::string>> downloads;
+  std::vector<std::string> removed;
+  int upgradePages = 0;
+
+ private:
+  std::string language_;
+};
+
 // A UDP link that records the command of every request it sends and can drop chosen ones
 // (as if the network lost them). Thread-safe.
 class RecordingLink : public varnok::net::DatagramLink {
@@ -66,6 +90,9 @@ class RecordingLink : public varnok::net::DatagramLink {
   int Sent(uint16_t command) const;
   // The commands sent, in order, each message once.
   std::vector<uint16_t> Commands() const;
+  // The last request of the command sent whole in one datagram, header parsed and position at
+  // the body; none when there was none.
+  JDMsgPtr Last(uint16_t command) const;
   void Drop(uint16_t command);
   void StopDropping(uint16_t command);
 
@@ -75,7 +102,13 @@ class RecordingLink : public varnok::net::DatagramLink {
   std::vector<uint16_t> commands_;
   std::set<int64_t> seen_;
   std::set<uint16_t> drop_;
+  std::map<uint16_t, std::string> last_;
 };
+
+// The text of key in the shipped catalogue of the language, read from the file itself.
+std::string CatalogueText(const std::string& language, const std::string& key);
+// The text of an error code in the shipped error catalogue of the language.
+std::string ErrorText(const std::string& language, int code);
 
 class ShellTest : public ::testing::Test {
  protected:
@@ -91,6 +124,8 @@ class ShellTest : public ::testing::Test {
   // StopServer).
   void StartServer();
   void StopServer();
+  // The configuration the next StartServer uses (ports and database fixed after the first).
+  varnok::server::ServerConfig& NextServerConfig() { return config_; }
   varnok::server::ServerApp& Server() { return *server_; }
   // The native entry and launch: the loading scene runs.
   void Launch();
@@ -103,6 +138,12 @@ class ShellTest : public ::testing::Test {
   bool Pump(const std::function<bool()>& pred, double maxRealSeconds = 10);
   // Lets `seconds` of virtual time pass.
   void Wait(float seconds);
+
+  // Hands the running client an event as if the transport had received it (a scripted peer).
+  void Deliver(uint16_t command, JDMsgPtr message);
+  void DeliverError(uint16_t command, int code, JDMsgPtr message = {});
+  // A host-check answer from host.
+  void DeliverCheck(const std::string& host);
 
   // The first node of the type in the running scene, or null.
   template <class T>
@@ -126,12 +167,16 @@ class ShellTest : public ::testing::Test {
   uint32_t CreateAccount(const std::string& name, const std::string& password,
                          const std::string& email = "manager@example.org");
   // Types name and password into the login scene and taps its login button.
+  // (The boxes are emptied first.)
   void TypeLogin(LoginScene* login, const std::string& name, const std::string& password);
+  // Empties the box and types the text into it.
+  static void Retype(varnok::scene::EditBox* box, const std::string& text);
   // The whole road to the front gate for a manager made in storage; see the header comment.
   JDMainLayer* LogInManager(const std::string& name = "manager01", const std::string& password = "secret-pass");
 
   varnok::scene::testkit::Harness& Harness() { return *harness_; }
   RecordingLink& Link() { return *link_; }
+  ShellDevice& Device() { return *device_; }
   ComServerManager& Transport() { return *transport_; }
   // The writable folder (cache files) and the settings store file.
   std::string WritableDir() const;
@@ -144,6 +189,7 @@ class ShellTest : public ::testing::Test {
   std::string dir_;
   std::unique_ptr<varnok::scene::testkit::Harness> harness_;
   std::shared_ptr<RecordingLink> link_;
+  std::shared_ptr<ShellDevice> device_;
   std::unique_ptr<ComServerManager> transport_;
   ComServerManager* previous_ = nullptr;
   std::unique_ptr<varnok::server::ServerApp> server_;

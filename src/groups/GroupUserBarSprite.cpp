@@ -1,0 +1,200 @@
+#include "groups/GroupUserBarSprite.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "groups/GroupScreenKit.h"
+#include "groups/LevelRules.h"
+#include "platform/core/Assets.h"
+#include "settings/AppMsg.h"
+#include "settings/Helpers.h"
+#include "settings/Language.h"
+#include "ui/ControlButtons.h"
+#include "ui/NodeHelpers.h"
+
+using namespace varnok::scene;
+
+namespace {
+constexpr float kTextSize = 40;
+constexpr float kBoxFont = 40;
+constexpr float kLabelAbove = 80;
+const char* const kResultFont = "RixGodicNumAlpha60.fnt";
+const char* const kBirthPlaceholder = "990902";
+
+Poco::AutoPtr<EditBox> MakeBox(const char* image, int maxLength, EditBoxInputMode mode) {
+  Poco::AutoPtr<EditBox> box = makeEditBox(image, maxLength, kBoxFont);
+  box->setInputMode(mode);
+  box->setAnchorPoint(Vec2(0, 0.5f));
+  return box;
+}
+}  // namespace
+
+Poco::AutoPtr<GroupUserBarSprite> GroupUserBarSprite::create(TestGroupInfo* group, TestUserInfo* student,
+                                                             ScrollView* scrollView) {
+  Poco::AutoPtr<GroupUserBarSprite> row(new GroupUserBarSprite());
+  row->m_Group = TestGroupInfoPtr(group, true);
+  row->m_Student = TestUserInfoPtr(student, true);
+  row->m_ScrollView = scrollView;
+  if (SpriteFramePtr frame = SpriteFrameFromFile("group_user_bar.png")) row->setSpriteFrame(frame.get());
+  row->Build();
+  return row;
+}
+
+void GroupUserBarSprite::Build() {
+  const Size size = getContentSize();
+  const float boxY = size.height * 0.25f;
+  const float labelY = boxY + kLabelAbove;
+  struct Column {
+    const char* key;
+    float x;
+    bool level;
+  };
+  const Column columns[] = {{"user.name.msg", 20, false},
+                            {"user.badate.work", 350, false},
+                            {"user.cur.level", 560, true},
+                            {"user.try.level", 680, true},
+                            {"user.result.level", 800, true}};
+  for (const Column& c : columns) {
+    Poco::AutoPtr<Label> label =
+        MakeLabel(GetMessageString(c.key), kTextSize, c.level ? kLevelLabelColour : Color3B::White(), Vec2(0, 0.5f));
+    label->setPosition(Vec2(c.x, labelY));
+    SetRatioWidthByLanguage(label.get(), c.level ? 110 : 300);
+    addChild(label.get(), 1);
+  }
+
+  Poco::AutoPtr<EditBox> name = MakeBox("popup_user_input_03.png", 10, EditBoxInputMode::SingleLine);
+  name->setInputFlag(EditBoxInputFlag::Sensitive);
+  name->setPosition(Vec2(20, boxY));
+  Poco::AutoPtr<EditBox> birth = MakeBox("popup_user_input_04.png", 8, EditBoxInputMode::PhoneNumber);
+  birth->setPosition(Vec2(350, boxY));
+  birth->setPlaceHolder(kBirthPlaceholder);
+  Poco::AutoPtr<EditBox> current = MakeBox("popup_user_input_05.png", 2, EditBoxInputMode::PhoneNumber);
+  current->setPosition(Vec2(560, boxY));
+  Poco::AutoPtr<EditBox> target = MakeBox("popup_user_input_05.png", 2, EditBoxInputMode::PhoneNumber);
+  target->setPosition(Vec2(680, boxY));
+  for (EditBox* box : {name.get(), birth.get(), current.get(), target.get()}) {
+    box->setDelegate(this);
+    addChild(box, 2);
+  }
+  m_NameBox = name.get();
+  m_BirthBox = birth.get();
+  m_CurrentBox = current.get();
+  m_TryBox = target.get();
+
+  Poco::AutoPtr<Sprite> frame = MakePicture("popup_user_input_05.png");
+  frame->setAnchorPoint(Vec2(0, 0.5f));
+  frame->setPosition(Vec2(800, boxY));
+  addChild(frame.get(), 1);
+  m_ResultFrame = frame.get();
+  Poco::AutoPtr<Label> result;
+  if (varnok::platform::Assets::Shared().Exists(kResultFont)) {
+    result = Label::createWithBMFont(kResultFont, "");
+    result->setScale(GetRatioByResolution(0.8f));
+  } else {
+    result = MakeLabel("", 48, Color3B::White(), Vec2(0.5f, 0.5f));
+  }
+  result->setAnchorPoint(Vec2(0.5f, 0.5f));
+  const Size f = frame->getContentSize();
+  result->setPosition(Vec2(f.width / 2, f.height / 2));
+  frame->addChild(result.get());
+  m_Result = result.get();
+
+  setTestUserInfo();
+}
+
+void GroupUserBarSprite::ShowTestButton() {
+  if (m_TestButton) {
+    removeChild(m_TestButton, true);
+    m_TestButton = nullptr;
+  }
+  const TestUserInfo& s = *m_Student;
+  if (s.TestStatus == 2) return;  // finished: the result shows instead
+  const bool granted = m_Group->Status >= 2;
+  Poco::AutoPtr<ScrollableButton> button =
+      MakeScrollButton2(granted ? "btn_test_start.png" : "btn_test_start_off.png", m_ScrollView);
+  if (!button) button = ScrollableButton::create(nullptr, m_ScrollView);
+  button->setAnchorPoint(Vec2(1, 0.5f));
+  button->setPosition(Vec2(getContentSize().width - 10, getContentSize().height / 2));
+  if (granted) {
+    button->addTargetWithActionForControlEvents(this, [this](Node*, ControlEvent) {
+      Poco::AutoPtr<GroupUserBarSprite> keep(this, true);
+      if (m_Delegate) m_Delegate->onTestBPower(m_Student.get());
+    }, kControlEventTouchUpInside);
+  }
+  addChild(button.get(), 2);
+  m_TestButton = button.get();
+}
+
+void GroupUserBarSprite::setTestUserInfo() {
+  const TestUserInfo& s = *m_Student;
+  m_NameBox->setText(s.Name);
+  if (s.BirthDate > 0) {
+    char birth[16];
+    std::snprintf(birth, sizeof birth, "%06d", static_cast<int>(s.BirthDate));
+    m_BirthBox->setText(birth);
+  } else {
+    m_BirthBox->setText("");
+  }
+  SetLevelTextEditBox(m_CurrentBox, s.CurrentLevel);
+  SetLevelTextEditBox(m_TryBox, s.TryLevel);
+  const bool finished = s.TestStatus == 2;
+  m_ResultFrame->setVisible(finished);
+  if (finished) {
+    m_Result->setString(std::to_string(ShownLevel(s.ResultLevel)));
+    // A smaller AStep is a stronger level: above the target when the result is stronger.
+    const Color3B colour = s.TryLevel > s.ResultLevel ? kResultAboveColour : kResultColour;
+    m_Result->setTextColor(Color4B(colour, 255));
+    m_Result->setColor(colour);
+  }
+  ShowTestButton();
+  setEnabled(m_Group->Status <= 1);
+}
+
+void GroupUserBarSprite::setEnabled(bool on) {
+  for (EditBox* box : {m_NameBox, m_BirthBox, m_CurrentBox, m_TryBox}) box->setEnabled(on);
+}
+
+void GroupUserBarSprite::SetLevelTextEditBox(EditBox* box, int aStep) {
+  box->setText(aStep == 0 ? std::string() : std::to_string(ShownLevel(aStep)));
+}
+
+void GroupUserBarSprite::editBoxEditingDidBegin(EditBox* box) {
+  if (box == m_BirthBox) box->setPlaceHolder(GetMessageString("user.badate.work.msg"));
+  if (box == m_CurrentBox) box->setPlaceHolder(GetMessageString("test.level0.input"));
+}
+
+void GroupUserBarSprite::editBoxEditingDidEnd(EditBox* box) {
+  if (box == m_BirthBox) box->setPlaceHolder(kBirthPlaceholder);
+  if (box == m_CurrentBox) box->setPlaceHolder("");
+}
+
+void GroupUserBarSprite::editBoxReturn(EditBox* box) {
+  std::string text = box->getText();
+  removeWhitespace(text);
+  box->setText(text);
+  TestUserInfo& s = *m_Student;
+  if (box == m_NameBox) {
+    s.Name = text;
+  } else if (box == m_BirthBox) {
+    s.BirthDate = std::atoi(text.c_str());
+  } else if (box == m_CurrentBox) {
+    const CurrentLevelResult r = CurrentLevelFromTyped(std::atoi(text.c_str()));
+    s.CurrentLevel = static_cast<int16_t>(r.aStep);
+    box->setText(r.aStep == 0 ? std::string() : std::to_string(r.shown));
+  } else if (box == m_TryBox) {
+    SetAskLevelEditBox(box);
+  }
+}
+
+void GroupUserBarSprite::SetAskLevelEditBox(EditBox* box) {
+  TestUserInfo& s = *m_Student;
+  const TryLevelResult r = TryLevelFromTyped(std::atoi(box->getText().c_str()), s.CurrentLevel);
+  if (!r.accepted) {
+    SetLevelTextEditBox(box, s.TryLevel);
+    Poco::AutoPtr<GroupUserBarSprite> keep(this, true);
+    if (m_Delegate) m_Delegate->onTestBPowerError(r.message);
+    return;
+  }
+  s.TryLevel = static_cast<int16_t>(r.aStep);
+  box->setText(std::to_string(r.shown));
+}

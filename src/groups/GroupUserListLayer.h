@@ -1,0 +1,95 @@
+#pragma once
+// The students of one group: the manager enters each student's name, birth date, current
+// level and level to try, saves the list, requests the tests for a new group, starts a
+// student's test and closes the group's tests with the account password.
+//
+// Replies count only when they answer this screen's request in flight for the user and group
+// on screen; a late reply for another group changes nothing. A failed request removes the
+// waiting indicator and shows its error; the screen stays usable.
+#include <string>
+#include <vector>
+
+#include "groups/GroupAskPopupLayer.h"
+#include "groups/GroupTestEndLayer.h"
+#include "groups/GroupUserBarSprite.h"
+#include "groups/TestGroupInfo.h"
+#include "platform/scene/ScrollView.h"
+#include "settings/AppUserInfo.h"
+#include "ui/JDAnimationLayer.h"
+#include "ui/SliderMsgBoxDelegateProtocol.h"
+
+class GroupUserListLayer : public JDAnimationLayer,
+                           public GroupUserBarDelegateProtocol,
+                           public GroupAskDelegateProtocol,
+                           public GroupTestEndDelegateProtocol,
+                           public SliderMsgBoxDelegateProtocol,
+                           public varnok::scene::ScrollViewDelegate {
+ public:
+  static Poco::AutoPtr<GroupUserListLayer> create(AppUserInfo* user, TestGroupInfo* group);
+
+  void makeBackground() override;
+  void Refresh() override;
+  bool onKeyBack() override;
+  void onEnter() override;
+
+  void onTestBPower(TestUserInfo* student) override;
+  void onTestBPowerError(const std::string& text) override;
+  void onAskGroupOk(TestGroupInfo* group) override;
+  void onGroupTestEndOk(const std::string& text) override;
+
+  bool onComSuccess(JDMsgClass* message, int command, const ABSocketAddress& address, int64_t messageNo) override;
+  bool onComError(JDMsgClass* message, int command, int code, int64_t messageNo) override;
+  void scrollViewDidScroll(varnok::scene::ScrollView* view) override;
+
+  // The header buttons.
+  void onSave();
+  void onTestApply();
+  void onTestEnd();
+  void onBack();
+
+  const std::vector<GroupUserBarSprite*>& GetRows() const { return m_Rows; }
+  TestGroupInfo* GetGroup() const { return varnok::scene::RawPtr(m_Group); }
+  varnok::scene::ScrollView* GetScrollView() const { return m_ScrollView; }
+  varnok::scene::ControlButton* GetSaveButton() const { return m_SaveButton; }
+  varnok::scene::ControlButton* GetBackButton() const { return m_BackButton; }
+  // The test-request button (group status 0) or the test-end button (status 2); else null.
+  varnok::scene::ControlButton* GetApplyButton() const { return m_ApplyButton; }
+  varnok::scene::ControlButton* GetIssueButton() const { return m_IssueButton; }
+  bool IsLoaded() const { return m_Loaded; }
+  std::string describe() const override { return "GroupUserListLayer"; }
+
+ private:
+  GroupUserListLayer() = default;
+  void SendListRequest();
+  void BuildRows();
+  void PlaceHeaderButtons();
+  void OpenAskPopup();
+  // The chosen student's test screen, made by the main layer's test-screen maker.
+  void OpenTestScreen();
+  void OnStudentList(JDMsgClass& message);
+  void OnTestStart(JDMsgClass& message);
+  void OnStatusChange(JDMsgClass& message);
+  // Whether the reply answers the request in flight (then it is no longer in flight).
+  bool Answers(int64_t& inFlight, int64_t messageNo);
+
+  AppUserInfoPtr m_User;
+  TestGroupInfoPtr m_Group;
+  TestUserInfoPtr m_Chosen;
+  std::vector<GroupUserBarSprite*> m_Rows;
+  float m_Pitch = 0;
+  bool m_Loaded = false;
+  bool m_Shown = false;
+  std::string m_EndText;
+  varnok::scene::ScrollView* m_ScrollView = nullptr;
+  varnok::scene::Node* m_Header = nullptr;
+  varnok::scene::ControlButton* m_SaveButton = nullptr;
+  varnok::scene::ControlButton* m_BackButton = nullptr;
+  varnok::scene::ControlButton* m_ApplyButton = nullptr;
+  varnok::scene::ControlButton* m_IssueButton = nullptr;
+  // Requests in flight (0: none).
+  int64_t m_ListMsgNo = 0;
+  int64_t m_SaveMsgNo = 0;
+  int64_t m_StartMsgNo = 0;
+  int64_t m_StatusMsgNo = 0;
+  int64_t m_PriceMsgNo = 0;
+};

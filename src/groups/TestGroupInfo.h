@@ -1,0 +1,72 @@
+#pragma once
+// One academy group of a manager, and one student of a group. Both are reference-counted
+// records held through Poco::AutoPtr, with class-wide live counters for leak checks.
+#include <Poco/AutoPtr.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "settings/PowerTables.h"
+
+class JDMsgClass;
+
+// One student of a group. Levels are AStep numbers of the step table (0: not set).
+class TestUserInfo : public LiveCounted<TestUserInfo> {
+ public:
+  static Poco::AutoPtr<TestUserInfo> create() { return Poco::AutoPtr<TestUserInfo>(new TestUserInfo()); }
+
+  // Reads one student record of a student-list reply (number, value 1, birth date, levels,
+  // test status, value 2, name). False when the message ends early; the record is then left
+  // as it was.
+  bool Read(JDMsgClass& message);
+
+  uint32_t Owner = 0;
+  int64_t GroupKey = 0;
+  uint32_t StudentNo = 0;
+  int64_t Value1 = 0;
+  int32_t BirthDate = 0;
+  int16_t CurrentLevel = 0;
+  int16_t TryLevel = 0;
+  int16_t ResultLevel = 0;
+  int8_t TestStatus = 0;  // 0 not started, 1 in progress, 2 finished
+  int8_t Value2 = 0;
+  std::string Name;
+};
+using TestUserInfoPtr = Poco::AutoPtr<TestUserInfo>;
+
+// One group of students. Status: 0 new, 1 editable, 2 tests running, 3 closed, above 3
+// viewing only.
+class TestGroupInfo : public LiveCounted<TestGroupInfo> {
+ public:
+  static Poco::AutoPtr<TestGroupInfo> create() { return Poco::AutoPtr<TestGroupInfo>(new TestGroupInfo()); }
+
+  // Reads one group record of a list reply (key, values 1-3, status, test count, values 4-5,
+  // name, manager name, address 1, address 2, extra text; an absent text is empty). False when
+  // the message ends early; the record is then left as it was.
+  bool Read(JDMsgClass& message);
+  // Copies every field of the other record (the students' handles too).
+  void CopyFrom(const TestGroupInfo& from);
+  // Copies the fields the form edits: name, manager name, both addresses and the test count.
+  void CopyEditable(const TestGroupInfo& from);
+  // True when those fields equal the other record's.
+  bool SameEditable(const TestGroupInfo& other) const;
+
+  // Whether the group may be edited or deleted (status below 2).
+  bool IsEditable() const { return Status < 2; }
+
+  uint32_t Owner = 0;
+  int64_t GroupKey = 0;
+  int64_t Value1 = 0, Value2 = 0, Value3 = 0;
+  int8_t Status = 0;
+  int16_t TestCount = 0;
+  uint32_t Value4 = 0;
+  uint16_t Value5 = 0;
+  std::string Name;
+  std::string ManagerName;
+  std::string Address1;
+  std::string Address2;
+  std::string ExtraText;
+  std::vector<TestUserInfoPtr> Students;
+};
+using TestGroupInfoPtr = Poco::AutoPtr<TestGroupInfo>;

@@ -1,0 +1,273 @@
+// The generated art against the code: every picture and sound name that the sources spell
+// (read at test time, so a new screen's names are checked as soon as they are written) is
+// found by the asset lookup the client uses, in the large and the small image set and in every
+// language folder where the code asks for one; every line of assets/pictures.list was drawn at
+// its size and is not blank.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"  // libstdc++ regex under the sanitizers
+#endif
+#include <regex>
+#include <sstream>
+
+#include "NameScan.h"
+#include "PictureList.h"
+#include "platform/core/Assets.h"
+
+namespace fs = std::filesystem;
+using varnok::platform::Assets;
+
+namespace {
+
+const char* const kLanguages[] = {"ko", "ja", "zhrcn", "zhrtw", "en"};
+const char* const kSets[] = {"large", "small"};
+
+std::string Generated() { return std::string(VARNOK_BINARY_DIR) + "/assets-generated"; }
+std::string SourceAssets() { return std::string(VARNOK_SOURCE_DIR) + "/assets"; }
+
+// The search paths the client sets up for one image set.
+std::vector<std::string> SearchPaths(const std::string& set) {
+  return {"imagefont", "images", "images/" + set, "images/" + set + "/emoticon", "flag"};
+}
+
+class AssetLookup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto& a = Assets::Shared();
+    savedRoot_ = a.Root();
+    savedGenerated_ = a.GeneratedRoot();
+    savedPaths_ = a.SearchPaths();
+    a.SetRoot(SourceAssets());
+    a.SetGeneratedRoot(Generated());
+  }
+  void TearDown() override {
+    auto& a = Assets::Shared();
+    a.SetRoot(savedRoot_);
+    a.SetGeneratedRoot(savedGenerated_);
+    a.SetSearchPaths(savedPaths_);
+  }
+  // Every file name the lookup can reach directly in the set, with "lang/" for folder copies.
+  std::set<std::string> Reachable(const std::string& set) {
+    std::set<std::string> out;
+    std::vector<std::string> dirs;
+    for (const std::string& root : {SourceAssets(), Generated()}) {
+      dirs.push_back(root);
+      for (const std::string& p : SearchPaths(set)) dirs.push_back(root + "/" + p);
+    }
+    for (const std::string& d : dirs) {
+      if (!fs::is_directory(d)) continue;
+      for (const auto& e : fs::directory_iterator(d)) {
+        if (e.is_regular_file()) out.insert(e.path().filename().string());
+        if (e.is_directory())
+          for (const auto& f : fs::directory_iterator(e.path()))
+            if (f.is_regular_file()) out.insert(e.path().filename().string() + "/" + f.path().filename().string());
+      }
+    }
+    return out;
+  }
+
+ private:
+  std::string savedRoot_, savedGenerated_;
+  std::vector<std::string> savedPaths_;
+};
+
+// A printf pattern as a regular expression over file names.
+std::regex PatternRegex(const std::string& pattern) {
+  std::string re;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    const char c = pattern[i];
+    if (c == '%') {
+      size_t j = i + 1;
+      std::string width;
+      while (j < pattern.size() && std::isdigit(static_cast<unsigned char>(pattern[j]))) width += pattern[j++];
+      if (j < pattern.size() && pattern[j] == 's') re += "[^/]+";
+      else if (!width.empty() && width[0] == '0') re += "[0-9]{" + width.substr(1) + ",}";
+      else re += " *-?[0-9]+";
+      i = j;
+    } else if (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '/') {
+      re += c;
+    } else {
+      re += std::string("\\") + c;
+    }
+  }
+  return std::regex(re);
+}
+
+std::string FillDigit(const std::string& pattern, int digit) {
+  char buf[256];
+  std::snprintf(buf, sizeof buf, pattern.c_str(), digit);
+  return buf;
+}
+
+TEST(NameScan, ReadsNamesTheWaysTheCodeSpellsThem) {
+  struct Case {
+    const char* file;
+    const char* source;
+    std::set<std::string> plain, perLang, patterns;
+    std::set<std::vector<std::string>> digitSets;
+  };
+  const Case cases[] = {
+      {"x.cpp", R"(auto s = createSprite("board_big.png");)", {"board_big.png"}, {}, {}, {}},
+      {"x.cpp", R"(// createSprite("in_a_comment.png")
+          /* "also_a_comment.png" */ const char* url = "http://x/y";)", {}, {}, {}, {}},
+      {"x.cpp", R"(MakeControlButtonByLang2("btn_login.png"))", {"btn_login.png"}, {"btn_login.png"}, {}, {}},
+      {"x.cpp", R"(snprintf(buf, 128, "%s/btn_check.png", folder);)", {}, {"btn_check.png"}, {}, {}},
+      {"x.cpp", R"(snprintf(buf, 128, "%s/btn_top_test_%02d.png", folder, 1);)", {}, {}, {"%s/btn_top_test_%02d.png"}, {}},
+      {"x.cpp", R"(name = Format("emoticon_bk%d_%02d.png", v, k);)", {}, {}, {"emoticon_bk%d_%02d.png"}, {}},
+      {"x.cpp", R"(auto n = ImageNumSprite::create(v, "typo_measure_large_%02d.png", "typo_measure_yl_comma.png");)",
+       {"typo_measure_yl_comma.png"}, {}, {}, {{"typo_measure_large_%02d.png"}}},
+      {"x.cpp", R"(TimeNumSprite::create(s, 1, "typo_measure_or_%02d.png", "typo_measure_or_%03d.png", "c.png");)",
+       {"c.png"}, {}, {}, {{"typo_measure_or_%02d.png", "typo_measure_or_%03d.png"}}},
+      {"DigitalClockSprite.cpp", R"(m_Names.push_back(FormatDigitPicture("mp_restmode_number_%02d.png", c - '0'));)",
+       {}, {}, {}, {{"mp_restmode_number_%02d.png"}}},
+      {"NodeHelpers.cpp", R"(const std::string name = FormatDigitPicture("ComWaitWhite%02d.png", i);)",
+       {}, {}, {"ComWaitWhite%02d.png"}, {}},
+      {"x.cpp", R"(Audio().playEffect("sound/02.ogg", false, 1, 0, 1);)", {"sound/02.ogg"}, {}, {}, {}},
+      {"x.cpp", R"(std::string flag = code + ".png"; std::string s = "a \" quoted.png";)", {}, {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    assetscan::Names n;
+    assetscan::Scan(c.source, n, c.file);
+    EXPECT_EQ(n.plain, c.plain) << c.source;
+    EXPECT_EQ(n.perLang, c.perLang) << c.source;
+    EXPECT_EQ(n.patterns, c.patterns) << c.source;
+    EXPECT_EQ(n.digitSets, c.digitSets) << c.source;
+  }
+}
+
+TEST_F(AssetLookup, EveryPictureAndSoundTheCodeNamesIsFound) {
+  const assetscan::Names names = assetscan::ScanTree(VARNOK_SOURCE_DIR, {"src", "platform"});
+  ASSERT_FALSE(names.plain.empty()) << "the scan found no names at all";
+  auto& a = Assets::Shared();
+  for (const char* set : kSets) {
+    a.SetSearchPaths(SearchPaths(set));
+    for (const std::string& name : names.plain)
+      EXPECT_TRUE(a.Exists(name)) << name << " (images/" << set << ") is named in the code but not drawn: "
+                                  << "add a line to assets/pictures.list";
+    for (const std::string& name : names.perLang)
+      for (const char* lang : kLanguages)
+        EXPECT_TRUE(a.Exists(std::string(lang) + "/" + name))
+            << lang << "/" << name << " (images/" << set << ") is missing: mark its line in assets/pictures.list lang";
+    for (const std::vector<std::string>& group : names.digitSets) {
+      for (int d = 0; d <= 9; ++d) {
+        bool any = false;
+        for (const std::string& pattern : group) any = any || a.Exists(FillDigit(pattern, d));
+        EXPECT_TRUE(any) << FillDigit(group.front(), d) << " (images/" << set
+                         << ") is a digit of a number sprite and is missing";
+      }
+      for (const std::string& pattern : group) {
+        bool any = false;
+        for (int d = 0; d <= 9; ++d) any = any || a.Exists(FillDigit(pattern, d));
+        EXPECT_TRUE(any) << "no digit of " << pattern << " (images/" << set << ")";
+      }
+    }
+    const std::set<std::string> reachable = Reachable(set);
+    for (const std::string& pattern : names.patterns) {
+      const bool perLang = pattern.rfind("%s/", 0) == 0;
+      const std::vector<std::string> folders =
+          perLang ? std::vector<std::string>(std::begin(kLanguages), std::end(kLanguages)) : std::vector<std::string>{""};
+      for (const std::string& folder : folders) {
+        const std::regex re = PatternRegex(perLang ? folder + "/" + pattern.substr(3) : pattern);
+        bool any = false;
+        for (const std::string& f : reachable) any = any || std::regex_match(f, re);
+        EXPECT_TRUE(any) << "no picture matches " << pattern << (perLang ? " in " + folder : "") << " (images/" << set
+                         << ")";
+      }
+    }
+  }
+}
+
+// Reads a PNG; fails the test when it is not one.
+struct Png {
+  int width = 0, height = 0;
+  bool visible = false;  // some pixel is not fully transparent
+};
+Png ReadPng(const std::string& path) {
+  Png out;
+  cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+    out.width = cairo_image_surface_get_width(s);
+    out.height = cairo_image_surface_get_height(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    const bool alpha = cairo_image_surface_get_format(s) == CAIRO_FORMAT_ARGB32;
+    for (int y = 0; y < out.height && !out.visible; ++y) {
+      const uint32_t* row = reinterpret_cast<const uint32_t*>(data + y * stride);
+      for (int x = 0; x < out.width; ++x) {
+        if (!alpha || (row[x] >> 24) != 0) {
+          out.visible = true;
+          break;
+        }
+      }
+    }
+  }
+  cairo_surface_destroy(s);
+  return out;
+}
+
+std::string Head(const std::string& path, size_t n) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes(n, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(n));
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  return bytes;
+}
+
+TEST(PictureList, EveryLineIsDrawnAtItsSizeAndIsNotBlank) {
+  std::ifstream in(SourceAssets() + "/pictures.list", std::ios::binary);
+  ASSERT_TRUE(in.good());
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::vector<artgen::Picture> pictures = artgen::ParseList(text.str());
+  ASSERT_GT(pictures.size(), 100u);
+  const std::string out = Generated();
+  int checked = 0;
+  for (const artgen::Picture& p : pictures) {
+    if (p.kind == "sound") {
+      const std::string stem = out + "/" + p.name.substr(0, p.name.rfind('.'));
+      const std::string wav = Head(stem + ".wav", 12), ogg = Head(stem + ".ogg", 4);
+      EXPECT_TRUE(wav.size() == 12 && wav.compare(0, 4, "RIFF") == 0 && wav.compare(8, 4, "WAVE") == 0) << stem << ".wav";
+      EXPECT_EQ(ogg, "OggS") << stem << ".ogg";
+      EXPECT_GT(fs::file_size(stem + ".wav"), 44u + 2u * static_cast<unsigned>(p.seconds * 44100 * 0.9)) << stem;
+      continue;
+    }
+    if (p.kind == "bmfont") {
+      const std::string fnt = out + "/" + p.dir + "/" + p.name;
+      std::ifstream f(fnt);
+      std::stringstream body;
+      body << f.rdbuf();
+      EXPECT_NE(body.str().find("char id=48 "), std::string::npos) << fnt << " has no digit 0";
+      const std::string page = out + "/" + p.dir + "/" + p.name.substr(0, p.name.rfind('.')) + ".png";
+      EXPECT_NE(body.str().find("file=\"" + fs::path(page).filename().string() + "\""), std::string::npos) << fnt;
+      EXPECT_TRUE(ReadPng(page).visible) << page;
+      continue;
+    }
+    std::vector<std::pair<std::string, double>> files;  // path, scale
+    if (p.dir != "images") {
+      files.push_back({out + "/" + p.dir + "/" + p.name, 1.0});
+    } else {
+      for (const char* set : kSets) {
+        const double scale = std::string(set) == "large" ? 1.0 : 0.5;
+        files.push_back({out + "/images/" + set + "/" + p.name, scale});
+        if (p.lang)
+          for (const char* lang : kLanguages) files.push_back({out + "/images/" + set + "/" + lang + "/" + p.name, scale});
+      }
+    }
+    for (const auto& [path, scale] : files) {
+      const Png png = ReadPng(path);
+      EXPECT_EQ(png.width, static_cast<int>(std::ceil(p.width * scale))) << path << " (list line " << p.line << ")";
+      EXPECT_EQ(png.height, static_cast<int>(std::ceil(p.height * scale))) << path << " (list line " << p.line << ")";
+      EXPECT_TRUE(png.visible) << path << " is blank";
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 500);
+}
+
+}  // namespace

@@ -1,0 +1,378 @@
+// The member list, the test-request popup and the test-end popup, driven as a manager uses
+// them against the reference server on loopback with a fresh database.
+#include "GroupsFixture.h"
+#include "groups/GroupAddLayer.h"
+#include "groups/GroupAskPopupLayer.h"
+#include "groups/GroupListLayer.h"
+#include "groups/GroupRequests.h"
+#include "groups/GroupTestEndLayer.h"
+#include "groups/GroupUserListLayer.h"
+#include "server/ErrorCodes.h"
+#include "ui/SliderMsgBoxLayer.h"
+
+using namespace groupstest;
+using varnok::server::testkit::Req;
+
+namespace {
+
+constexpr int64_t kGroupKey = 1766500000000000;
+
+struct Entry {
+  std::string name, birth, current, target;
+};
+
+class Members : public GroupsScreenTest {
+ protected:
+  // A group of count students stored directly, then opened from the list.
+  GroupUserListLayer* OpenGroup(int count, int8_t grant = 0) {
+    Request(Req(3002).i64(User()->LoginKey).u32(User()->UserNo).i64(kGroupKey).i16(static_cast<int16_t>(count))
+                .text("Class A").text("Lee").text("Seoul").text("Mapo").Make(),
+            3003);
+    if (grant) Request(Req(3006).i64(User()->LoginKey).u32(User()->UserNo).i64(kGroupKey).Make(), 3007);
+    return OpenFromList();
+  }
+  GroupUserListLayer* OpenFromList() {
+    GroupListLayer* list = OpenList();
+    if (!list) return nullptr;
+    EXPECT_FALSE(list->GetRows().empty());
+    if (list->GetRows().empty()) return nullptr;
+    tk::Tap(list->GetRows()[0]->GetViewButton());
+    Settle();
+    return Screen();
+  }
+  GroupUserListLayer* Screen() {
+    auto s = tk::FindAll<GroupUserListLayer>(Scene());
+    return s.empty() ? nullptr : s.front();
+  }
+  template <class T>
+  T* Popup() {
+    auto p = tk::FindAll<T>(Scene());
+    return p.empty() ? nullptr : p.front();
+  }
+  std::string SliderText() {
+    auto bars = tk::FindAll<SliderMsgBoxLayer>(Scene());
+    return bars.empty() ? std::string() : bars.back()->GetText();
+  }
+  void Enter(GroupUserBarSprite* row, const Entry& e) {
+    Type(row->GetNameBox(), e.name);
+    Type(row->GetBirthBox(), e.birth);
+    Type(row->GetCurrentBox(), e.current);
+    Type(row->GetTryBox(), e.target);
+  }
+  std::vector<varnok::server::StudentRecord> Stored() {
+    return Server().Store().ListStudents(User()->UserNo, kGroupKey);
+  }
+  // Presses save and returns the text of the box that answers.
+  std::string Save(GroupUserListLayer* screen) {
+    tk::Tap(screen->GetSaveButton());
+    Settle();
+    return AwaitBoxAndClose();
+  }
+};
+
+TEST_F(Members, ManagerEntersFiveStudentsSavesEditsOneAndRemovesOne) {
+  GroupUserListLayer* screen = OpenGroup(5);
+  ASSERT_NE(screen, nullptr);
+  ASSERT_EQ(screen->GetRows().size(), 5u);
+  EXPECT_NE(tk::FindLabelByText(Scene(), "[Class A]"), nullptr);
+  EXPECT_NE(screen->GetApplyButton(), nullptr);  // a new group offers the test request
+  EXPECT_EQ(screen->GetIssueButton(), nullptr);
+
+  const Entry entries[] = {{"Min", "100101", "18", "10"},
+                           {"Ara", "100202", "10", "5"},
+                           {"Joon", "090303", "5", "4"},
+                           {"Seo", "090404", "", "8"},
+                           {"Hana", "080505", "3", "1"}};
+  for (size_t i = 0; i < 5; ++i) Enter(screen->GetRows()[i], entries[i]);
+  // What the boxes show after editing.
+  EXPECT_EQ(screen->GetRows()[0]->GetTryBox()->getText(), "10");
+  EXPECT_EQ(screen->GetRows()[3]->GetCurrentBox()->getText(), "");
+  EXPECT_EQ(Save(screen), Text("msg.process.ok"));
+  auto stored = Stored();
+  ASSERT_EQ(stored.size(), 5u);
+  struct Want {
+    const char* name;
+    int32_t birth;
+    int16_t current, target;
+  } want[] = {{"Min", 100101, 25, 17}, {"Ara", 100202, 17, 12}, {"Joon", 90303, 12, 11},
+              {"Seo", 90404, 0, 15}, {"Hana", 80505, 10, 8}};
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(stored[i].name, want[i].name);
+    EXPECT_EQ(stored[i].birthDate, want[i].birth);
+    EXPECT_EQ(stored[i].currentLevel, want[i].current) << want[i].name;
+    EXPECT_EQ(stored[i].tryLevel, want[i].target) << want[i].name;
+  }
+
+  // Edit one: blanks are taken out of what is typed.
+  Type(screen->GetRows()[1]->GetNameBox(), "Ara Kim");
+  EXPECT_EQ(screen->GetRows()[1]->GetNameBox()->getText(), "AraKim");
+  EXPECT_EQ(Save(screen), Text("msg.process.ok"));
+  EXPECT_EQ(Stored()[1].name, "AraKim");
+
+  // Remove one: the group is edited down to four students; the last one goes.
+  tk::Tap(screen->GetBackButton());
+  Advance(0.3f);
+  ASSERT_EQ(tk::FindAll<GroupListLayer>(Scene()).size(), 1u);
+  GroupListLayer* list = tk::FindAll<GroupListLayer>(Scene()).front();
+  tk::Tap(list->GetRows()[0]->GetEditButton());
+  Advance(0.3f);
+  GroupAddLayer* form = Popup<GroupAddLayer>();
+  ASSERT_NE(form, nullptr);
+  Type(form->GetField(GroupAddLayer::FieldTestCount), "4");
+  tk::Tap(form->GetRegisterButton());
+  Settle();
+  tk::Tap(list->GetRows()[0]->GetViewButton());
+  Settle();
+  screen = Screen();
+  ASSERT_EQ(screen->GetRows().size(), 4u);
+  EXPECT_EQ(screen->GetRows()[3]->GetNameBox()->getText(), "Seo");
+  EXPECT_EQ(screen->GetRows()[1]->GetCurrentBox()->getText(), "10");
+  EXPECT_EQ(Stored().size(), 4u);
+}
+
+TEST_F(Members, LevelBoxesFollowTheRules) {
+  GroupUserListLayer* screen = OpenGroup(1);
+  ASSERT_NE(screen, nullptr);
+  GroupUserBarSprite* row = screen->GetRows()[0];
+  const std::string notStronger = Text("test.no.lower.ask.level");
+  struct Case {
+    std::string current, target;  // typed ("-" leaves the box as it is)
+    std::string currentShown, targetShown, refusal;
+  } cases[] = {
+      {"19", "-", "", "", ""},                      // weaker than 18 kyu: no level
+      {"0", "-", "", "", ""},
+      {"18", "10", "18", "10", ""},                 // next level group: allowed
+      {"-", "3", "18", "10", FormatMessageString("test.no.over.group", {4})},  // two groups up
+      {"-", "0", "18", "10", Text("test.no.ask.level")},
+      {"5", "5", "5", "10", notStronger},           // equal to the current level
+      {"5", "7", "5", "10", notStronger},           // weaker than the current level
+      {"5", "4", "5", "4", ""},
+      {"", "30", "", "18", ""},                     // no current level: 30 becomes 18 kyu
+  };
+  for (const Case& c : cases) {
+    if (c.current != "-") Type(row->GetCurrentBox(), c.current);
+    if (c.target != "-") Type(row->GetTryBox(), c.target);
+    Advance(0.3f);
+    EXPECT_EQ(row->GetCurrentBox()->getText(), c.currentShown) << c.current << " / " << c.target;
+    EXPECT_EQ(row->GetTryBox()->getText(), c.targetShown) << c.current << " / " << c.target;
+    EXPECT_EQ(SliderText(), c.refusal) << c.current << " / " << c.target;
+    if (!c.refusal.empty()) {
+      tk::Tap(tk::FindAll<SliderMsgBoxLayer>(Scene()).back()->GetOkButton());
+      Advance(0.3f);
+    }
+  }
+  // Saving checks the levels, then the name and birth date.
+  Type(row->GetCurrentBox(), "10");
+  Type(row->GetTryBox(), "9");
+  Type(row->GetNameBox(), "Min");
+  EXPECT_EQ(Save(screen), GetErrMsg(-10431));  // no birth date yet
+  Type(row->GetBirthBox(), "100101");
+  Type(row->GetCurrentBox(), "0");
+  Type(row->GetTryBox(), "3");
+  EXPECT_EQ(Save(screen), FormatMessageString("test.level.error.0", {"Min"}));
+  Type(row->GetTryBox(), "8");  // eight kyu: ten steps above the weakest, allowed without a current level
+  EXPECT_EQ(Save(screen), Text("msg.process.ok"));
+  EXPECT_EQ(Stored()[0].tryLevel, 15);
+}
+
+TEST_F(Members, ManagerRequestsTheTestsAndClosesThem) {
+  GroupUserListLayer* screen = OpenGroup(2);
+  ASSERT_NE(screen, nullptr);
+  Enter(screen->GetRows()[0], {"Min", "100101", "18", "10"});
+  Enter(screen->GetRows()[1], {"Ara", "100202", "10", "5"});
+  ASSERT_EQ(Save(screen), Text("msg.process.ok"));
+
+  // The price comes from the server the first time, then the popup shows the cost.
+  tk::Tap(screen->GetApplyButton());
+  Settle();
+  GroupAskPopupLayer* ask = Popup<GroupAskPopupLayer>();
+  ASSERT_NE(ask, nullptr);
+  EXPECT_EQ(Link().Sent(GroupCommand::TestPrice), 1);
+  EXPECT_NE(tk::FindLabelByText(ask, "[" + testName + "]"), nullptr);
+  EXPECT_NE(tk::FindLabelByText(ask, FormatMessageString("test.ask.msg.count", {2})), nullptr);
+  EXPECT_EQ(ask->GetCostLabel()->getString(), FormatMessageString("test.ask.msg.money", {"30,000"}));
+  tk::Tap(ask->GetApplyButton());
+  Settle();
+  EXPECT_EQ(Popup<GroupAskPopupLayer>(), nullptr);
+  EXPECT_EQ(AwaitBoxAndClose(), Text("msg.process.ok"));
+  EXPECT_EQ(screen->GetGroup()->Status, 2);
+  EXPECT_EQ(screen->GetApplyButton(), nullptr);
+  ASSERT_NE(screen->GetIssueButton(), nullptr);
+  EXPECT_FALSE(screen->GetRows()[0]->GetNameBox()->isEnabled());  // the list is frozen now
+
+  // Closing: an empty password is asked for, a wrong one is refused by the server.
+  tk::Tap(screen->GetIssueButton());
+  Advance(0.3f);
+  GroupTestEndLayer* end = Popup<GroupTestEndLayer>();
+  ASSERT_NE(end, nullptr);
+  tk::Tap(end->GetOkButton());
+  EXPECT_EQ(AwaitBoxAndClose(), Text("msg.input.password"));
+  ASSERT_NE(Popup<GroupTestEndLayer>(), nullptr);
+  Type(end->GetPasswordBox(), "not-my-password");
+  tk::Tap(end->GetOkButton());
+  Settle();
+  EXPECT_EQ(AwaitBoxAndClose(), GetErrMsg(varnok::server::kErrWrongNameOrPassword));
+  EXPECT_EQ(screen->GetGroup()->Status, 2);
+  EXPECT_EQ(Server().Store().FindGroup(User()->UserNo, kGroupKey)->status, 2);
+
+  tk::Tap(screen->GetIssueButton());
+  Advance(0.3f);
+  Type(Popup<GroupTestEndLayer>()->GetPasswordBox(), "academy!");
+  tk::Tap(Popup<GroupTestEndLayer>()->GetOkButton());
+  Settle();
+  EXPECT_EQ(AwaitBoxAndClose(), Text("msg.print.ask.q.end"));
+  EXPECT_EQ(screen->GetGroup()->Status, 3);
+  EXPECT_EQ(Server().Store().FindGroup(User()->UserNo, kGroupKey)->status, 3);
+  EXPECT_EQ(screen->GetIssueButton(), nullptr);
+
+  // A wrong password on a closed group is refused as well and changes nothing.
+  EXPECT_EQ(Refused(MakeGroupStatusMsg(User()->UserNo, kGroupKey, 3, GetPasswordString("not-my-password"))),
+            varnok::server::kErrWrongNameOrPassword);
+  EXPECT_EQ(Server().Store().FindGroup(User()->UserNo, kGroupKey)->status, 3);
+}
+
+TEST_F(Members, StartingAStudentsTestHandsThemToTheTestScreen) {
+  Request(Req(3002).i64(User()->LoginKey).u32(User()->UserNo).i64(kGroupKey).i16(2).text("Class A").text("Lee")
+              .text("Seoul").text("Mapo").Make(),
+          3003);
+  auto slots = Stored();
+  Request(Req(3024).i64(User()->LoginKey).u32(User()->UserNo).i64(kGroupKey).i16(2)
+              .u32(slots[0].studentNo).i32(100101).i16(25).i16(17).text("Min")
+              .u32(slots[1].studentNo).i32(100202).i16(17).i16(12).text("Ara").Make(),
+          3025);
+  Request(Req(3006).i64(User()->LoginKey).u32(User()->UserNo).i64(kGroupKey).Make(), 3007);
+  GroupUserListLayer* screen = OpenFromList();
+  ASSERT_NE(screen, nullptr);
+  ASSERT_EQ(screen->GetRows().size(), 2u);
+  tk::Tap(screen->GetRows()[1]->GetTestButton());
+  Settle();
+  ASSERT_EQ(TestScreenStandIn::shown.size(), 1u);
+  EXPECT_EQ(TestScreenStandIn::shown[0], std::make_pair(kGroupKey, slots[1].studentNo));
+  EXPECT_EQ(screen->GetRows()[1]->GetStudent()->TestStatus, 1);
+  EXPECT_EQ(Stored()[1].testStatus, 1);
+  // The test screen is shown in place of the list, which comes back when it closes.
+  EXPECT_NE(Find<TestScreenStandIn>(), nullptr);
+  EXPECT_EQ(Find<GroupUserListLayer>(), nullptr);
+  main->PopMidLayer(true);
+  Advance(0.3f);
+  ASSERT_EQ(Find<GroupUserListLayer>(), screen);
+  // A test in progress opens again without asking the server; closing waits for it.
+  const int starts = Link().Sent(GroupCommand::TestStart);
+  tk::Tap(screen->GetRows()[1]->GetTestButton());
+  Settle();
+  main->PopMidLayer(true);
+  Advance(0.3f);
+  EXPECT_EQ(TestScreenStandIn::shown.size(), 2u);
+  EXPECT_EQ(Link().Sent(GroupCommand::TestStart), starts);
+  tk::Tap(screen->GetIssueButton());
+  EXPECT_EQ(AwaitBoxAndClose(), Text("test.end.exist.ing"));
+  // A finished student's test cannot start again.
+  screen->GetRows()[0]->GetStudent()->TestStatus = 2;
+  screen->Refresh();
+  EXPECT_EQ(screen->GetRows()[0]->GetTestButton(), nullptr);
+  screen->onTestBPower(screen->GetRows()[0]->GetStudent());
+  EXPECT_EQ(AwaitBoxAndClose(), Text("test.end.already.end"));
+}
+
+TEST_F(Members, LostRequestsShowTheirErrorAndLeaveTheScreensUsable) {
+  GroupUserListLayer* screen = OpenGroup(1);
+  ASSERT_NE(screen, nullptr);
+  Enter(screen->GetRows()[0], {"Min", "100101", "18", "10"});
+  // The save is lost: its error shows, and saving again works.
+  Link().Drop(GroupCommand::StudentSave);
+  tk::Tap(screen->GetSaveButton());
+  Advance(0.3f);
+  EXPECT_EQ(AwaitLossAndClose(), GetErrMsg(ComServerManager::ErrTimedOut));
+  Link().StopDropping(GroupCommand::StudentSave);
+  EXPECT_EQ(Save(screen), Text("msg.process.ok"));
+
+  // The test request is lost: the popup shows the error and still closes.
+  tk::Tap(screen->GetApplyButton());
+  Settle();
+  ASSERT_NE(Popup<GroupAskPopupLayer>(), nullptr);
+  Link().Drop(GroupCommand::TestAsk);
+  tk::Tap(Popup<GroupAskPopupLayer>()->GetApplyButton());
+  Advance(0.3f);
+  EXPECT_EQ(AwaitLossAndClose(), GetErrMsg(ComServerManager::ErrTimedOut));
+  Link().StopDropping(GroupCommand::TestAsk);
+  tk::Tap(Popup<GroupAskPopupLayer>()->GetApplyButton());
+  Settle();
+  EXPECT_EQ(AwaitBoxAndClose(), Text("msg.process.ok"));
+  EXPECT_EQ(screen->GetGroup()->Status, 2);
+}
+
+TEST_F(Members, RepliesForAnotherUserOrGroupChangeNothing) {
+  GroupUserListLayer* screen = OpenGroup(2);
+  ASSERT_NE(screen, nullptr);
+  Enter(screen->GetRows()[0], {"Min", "100101", "18", "10"});
+  Enter(screen->GetRows()[1], {"Ara", "100202", "10", "5"});
+  const uint32_t me = User()->UserNo;
+  // A late student list of another group (the one opened before) arrives.
+  Deliver(3021, JDMsgClass::GetNewMsgNo(), [&](JDMsgClass& m) {
+    m.push(me);
+    m.push(kGroupKey + 1);
+    m.push(int32_t{1});
+    m.push(uint32_t{987654});
+    m.push(int64_t{0});
+    m.push(int32_t{90101});
+    m.push(int16_t{20});
+    m.push(int16_t{15});
+    m.push(int16_t{0});
+    m.push(int8_t{0});
+    m.push(int8_t{0});
+    m.push(std::string("Stranger"));
+  });
+  // A status change and a test start that answer nothing this screen asked.
+  Deliver(3015, JDMsgClass::GetNewMsgNo(), [&](JDMsgClass& m) {
+    m.push(me + 1);
+    m.push(int64_t{0});
+    m.push(int8_t{3});
+  });
+  Deliver(3607, JDMsgClass::GetNewMsgNo(), [&](JDMsgClass& m) {
+    m.push(me + 1);
+    m.push(int64_t{0});
+    m.push(int8_t{1});
+    m.push(int64_t{5});
+  });
+  Advance(0.3f);
+  ASSERT_EQ(screen->GetRows().size(), 2u);
+  EXPECT_EQ(screen->GetRows()[0]->GetNameBox()->getText(), "Min");
+  EXPECT_EQ(screen->GetGroup()->Status, 0);
+  EXPECT_TRUE(TestScreenStandIn::shown.empty());
+  // The next save stores this group's own students.
+  EXPECT_EQ(Save(screen), Text("msg.process.ok"));
+  ASSERT_EQ(Stored().size(), 2u);
+  EXPECT_EQ(Stored()[0].name, "Min");
+}
+
+class MembersAtTheHighestPrice : public Members {
+ protected:
+  void Adjust(varnok::server::ServerConfig& c) override { c.testPrice = 2147483647; }
+};
+
+TEST_F(MembersAtTheHighestPrice, CostIsWorkedOutInSixtyFourBits) {
+  GroupUserListLayer* screen = OpenGroup(5);
+  ASSERT_NE(screen, nullptr);
+  tk::Tap(screen->GetApplyButton());
+  Settle();
+  GroupAskPopupLayer* ask = Popup<GroupAskPopupLayer>();
+  ASSERT_NE(ask, nullptr);
+  EXPECT_EQ(ask->GetCostLabel()->getString(), FormatMessageString("test.ask.msg.money", {"10,737,418,235"}));
+  tk::Tap(ask->GetCloseButton());
+  Advance(0.3f);
+  // A price that makes no sense is not offered: the popup (opened from the stored price,
+  // without asking the server) says so and cannot be sent.
+  AppIni::getInstance()->TestPricePerStudent = -15000;
+  tk::Tap(screen->GetApplyButton());
+  Settle();
+  EXPECT_EQ(Link().Sent(GroupCommand::TestPrice), 1);
+  ask = Popup<GroupAskPopupLayer>();
+  ASSERT_NE(ask, nullptr);
+  EXPECT_EQ(ask->GetCostLabel()->getString(), Text("test.ask.msg.money.error"));
+  EXPECT_FALSE(ask->GetApplyButton()->isEnabled());
+  tk::Tap(ask->GetApplyButton());
+  Settle();
+  EXPECT_EQ(Link().Sent(GroupCommand::TestAsk), 0);
+}
+
+}  // namespace

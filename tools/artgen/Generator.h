@@ -1,0 +1,47 @@
+#pragma once
+// Turns the parsed picture list into files under the output tree:
+//   images/large/NAME, images/small/NAME (half size), images/{large,small}/LANG/NAME for
+//   language pictures, flag/NAME, imagefont/NAME(.fnt + .png), sound/NAME (.wav and .ogg),
+// and manifest.txt listing every file written, one relative path a line.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "PictureList.h"
+
+namespace artgen {
+
+// The language folders, in the order their copies are drawn.
+extern const char* const kLanguages[5];
+
+struct Options {
+  std::string assetsDir;  // the source assets/ (catalogues and fonts)
+  std::string outDir;
+};
+
+class Generator {
+ public:
+  explicit Generator(Options options);
+  ~Generator();
+  // Makes every file; throws std::runtime_error naming the picture on any fault.
+  void Run(const std::vector<Picture>& pictures);
+  // Relative paths written by Run, in order.
+  const std::vector<std::string>& Written() const { return written_; }
+
+ private:
+  std::string Caption(const Picture& p, const std::string& language) const;
+  void DrawPng(const Picture& p, const std::string& language, const std::string& relPath, double scale);
+  void MakeBitmapFont(const Picture& p);
+  void MakeSound(const Picture& p);
+
+  Options options_;
+  std::map<std::string, std::map<std::string, std::string>> catalogues_;  // language -> key -> text
+  std::vector<std::string> written_;
+};
+
+// Writes contact sheets of the pictures (relative paths under outDir): prefix-1.png, ...;
+// returns the files written.
+std::vector<std::string> WriteSheets(const std::string& outDir, const std::vector<std::string>& pictures,
+                                     const std::string& prefix);
+
+}  // namespace artgen
