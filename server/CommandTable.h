@@ -20,6 +20,13 @@
 #include "server/SessionTable.h"
 #include "server/Storage.h"
 
+// Reply layouts the protocol leaves to the server (bodies, fields in order):
+//   4507 settings screen   user number (uint32)
+//   1309 lost password     user number of the account whose new password was mailed (uint32)
+//   1315 logout            user number (uint32)
+// tests/server/ShellRepliesTest.cpp pins them byte for byte, with the configuration result
+// 6001; the shell's tests feed the same recorded bytes to its screens.
+
 namespace varnok::server {
 
 // A message the server sends on its own (pushes such as 8010, 6330, 1021).

@@ -1,4 +1,5 @@
 #include "account/AccountCreateLayer.h"
+#include "net/ProtocolNumbers.h"
 
 #include <cstdlib>
 
@@ -20,8 +21,9 @@
 using namespace varnok::scene;
 
 namespace {
-constexpr uint16_t kRegisterCheck = 3718;
-constexpr uint16_t kRegister = 1298;
+namespace Cmd = varnok::net::Command;
+constexpr uint16_t kRegisterCheck = Cmd::RegisterCheck;
+constexpr uint16_t kRegister = Cmd::Register;
 constexpr int kResends = 5;
 constexpr float kBoxY[] = {800, 650, 520};
 constexpr int kDateMax = 20;
@@ -149,14 +151,14 @@ bool AccountCreateLayer::onComSuccess(JDMsgClass* message, int command, const AB
       BuildStep2();
       return true;
     }
-    case 1341:
-    case 1343:
-    case 1371:
-    case 11073: break;
+    case Cmd::LoginReply:
+    case Cmd::LoginEduReply:
+    case Cmd::UserInfo2 + 1:
+    case Cmd::OfficialView + 1: break;
     default: return false;
   }
   if (!LoadReceivedOK2(message, command, nullptr, this, true)) return true;
-  if (command == 1341 || command == 1343) {
+  if (command == Cmd::LoginReply || command == Cmd::LoginEduReply) {
     varnok::platform::KeyValueStore::Shared().SetText("NickName", AppUserInfo::getInstance()->NickName);
   }
   if (AppIni::getInstance()->LoadDone) {
@@ -169,9 +171,9 @@ bool AccountCreateLayer::onComSuccess(JDMsgClass* message, int command, const AB
 }
 
 bool AccountCreateLayer::onComError(JDMsgClass* message, int command, int code, int64_t messageNo) {
-  if (command == RequestCommand::UserInfo2 || command == RequestCommand::OfficialView) ReturnToLoginStep();
+  if (command == Cmd::UserInfo2 || command == Cmd::OfficialView) ReturnToLoginStep();
   StopWait();
-  ShowLater(code == -10401 ? GetErrMsg(code) : ErrorTextOf(message, code), -1);
+  ShowLater(code == varnok::net::kErrWrongNameOrPassword ? GetErrMsg(code) : ErrorTextOf(message, code), -1);
   (void)messageNo;
   return true;
 }

@@ -1,4 +1,5 @@
 #include "account/AccountDialog.h"
+#include "net/ProtocolNumbers.h"
 
 #include "app/ScreenPieces.h"
 #include "net/JDMsgClass.h"
@@ -119,8 +120,8 @@ void AccountDialog::StartWait() { RunActionWaitAnimation(this); }
 void AccountDialog::StopWait() { StopActionWaitAnimation(this); }
 
 std::string AccountDialog::ErrorTextOf(JDMsgClass* message, int code) {
-  if (code == -10401) return GetMessageString("msg.invlaid.user.pass");
-  if (code == -12002 && message && message->Bytes() && message->Length > JDMsgClass::HeaderSize + 6) {
+  if (code == varnok::net::kErrWrongNameOrPassword) return GetMessageString("msg.invlaid.user.pass");
+  if (code == varnok::net::kErrWithText && message && message->Bytes() && message->Length > JDMsgClass::HeaderSize + 6) {
     // The server explained the refusal in words: those are the ones to show.
     message->Position = JDMsgClass::HeaderSize + 2 + 4;
     StrBufferPtr text = message->popjdptr();

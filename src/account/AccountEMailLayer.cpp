@@ -1,4 +1,5 @@
 #include "account/AccountEMailLayer.h"
+#include "net/ProtocolNumbers.h"
 
 #include "account/CredentialRules.h"
 #include "net/ComServerManager.h"
@@ -11,8 +12,8 @@
 using namespace varnok::scene;
 
 namespace {
-constexpr uint16_t kEmailChange = 1304;
-constexpr uint16_t kEmailQuery = 1306;
+constexpr uint16_t kEmailChange = varnok::net::Command::EmailChange;
+constexpr uint16_t kEmailQuery = varnok::net::Command::EmailQuery;
 constexpr int kResends = 5;
 }  // namespace
 

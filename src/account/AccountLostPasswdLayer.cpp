@@ -1,4 +1,5 @@
 #include "account/AccountLostPasswdLayer.h"
+#include "net/ProtocolNumbers.h"
 
 #include "account/CredentialRules.h"
 #include "net/ComServerManager.h"
@@ -10,7 +11,7 @@
 using namespace varnok::scene;
 
 namespace {
-constexpr uint16_t kLostPassword = 1308;
+constexpr uint16_t kLostPassword = varnok::net::Command::LostPassword;
 constexpr int kResends = 5;
 constexpr float kReplyWait = 2.0f;
 }  // namespace
@@ -60,7 +61,7 @@ bool AccountLostPasswdLayer::onComSuccess(JDMsgClass* message, int command, cons
   message->popu32();  // the account whose password was sent
   if (message->Status != JDMsgClass::StatusOk) {
     StopWait();
-    ShowLater(GetErrMsg(-10401), -1);
+    ShowLater(GetMessageString("msg.invlaid.user.pass"), -1);
     return true;
   }
   scheduleOnce(

@@ -1,4 +1,5 @@
 #include "account/AccountPasswordLayer.h"
+#include "net/ProtocolNumbers.h"
 
 #include "account/CredentialRules.h"
 #include "net/ComServerManager.h"
@@ -10,7 +11,7 @@
 using namespace varnok::scene;
 
 namespace {
-constexpr uint16_t kPasswordChange = 1302;
+constexpr uint16_t kPasswordChange = varnok::net::Command::PasswordChange;
 constexpr int kResends = 5;
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "account/ConfigLayer.h"
+#include "net/ProtocolNumbers.h"
 
 #include <cstdio>
 
@@ -241,7 +242,7 @@ void ConfigLayer::doClose() {
 }
 
 bool ConfigLayer::onComSuccess(JDMsgClass* message, int command, const ABSocketAddress&, int64_t) {
-  if (command == 6001) {
+  if (command == varnok::net::Command::ConfigSet + 1) {
     StopActionWaitAnimation(this);
     const ConfigResult r = ApplyConfigResult(message);
     if (r.ownUser) {
@@ -257,7 +258,7 @@ bool ConfigLayer::onComSuccess(JDMsgClass* message, int command, const ABSocketA
     }
     return true;
   }
-  if (command == 11071) {
+  if (command == varnok::net::Command::OfficialList + 1) {
     AppIni::getInstance()->ParseNoticeInfo(message);
     return true;
   }
@@ -267,7 +268,7 @@ bool ConfigLayer::onComSuccess(JDMsgClass* message, int command, const ABSocketA
 bool ConfigLayer::onComError(JDMsgClass*, int command, int code, int64_t) {
   StopActionWaitAnimation(this);
   m_ErrorCode = code;
-  if (command == 6000) {
+  if (command == varnok::net::Command::ConfigSet) {
     // The switches show what the server holds, not the refused change.
     AppUserInfo* user = AppUserInfo::getInstance();
     m_ConfigByte = user->ConfigByte;

@@ -1,4 +1,5 @@
 #include "app/JDMainLayer.h"
+#include "net/ProtocolNumbers.h"
 
 #include "account/ConfigResult.h"
 #include "app/AppDelegate.h"
@@ -31,7 +32,10 @@ constexpr float kConfigSendDelay = 0.1f;
 constexpr float kNoticeDelay = 0.2f;
 constexpr float kQuitDelay = 0.4f;
 constexpr int64_t kSecond = 1'000'000;
-constexpr uint16_t kPushRegister = 11352;
+namespace Cmd = varnok::net::Command;
+// Internal requests (1020 asks for the server time, answered like the push 1021).
+constexpr uint16_t kServerTimeRequest = Cmd::ServerTimePush - 1;
+constexpr uint16_t kInternalRequest2 = 2060;
 const char* const kClockKey = "JDMainLayer::serverClock";
 
 MainScreenFactories& Factories() {
@@ -40,7 +44,7 @@ MainScreenFactories& Factories() {
 }
 
 // Internal requests whose failures and replies nobody is told about.
-bool CheckInternalMsg(int command) { return command == 1020 || command == 2060; }
+bool CheckInternalMsg(int command) { return command == kServerTimeRequest || command == kInternalRequest2; }
 
 int64_t FrameClockMicros() { return Director::getInstance()->getClock().NowMicros(); }
 
@@ -227,7 +231,7 @@ void JDMainLayer::PushRegistrationCheck() {
   JDMsgPtr m(JDMsgClass::create());
   m->push(user->UserNo);
   m->push(id);
-  m->MakeHeader(kPushRegister, true);
+  m->MakeHeader(Cmd::PushRegister, true);
   SendMsgToServer(m.get(), 5);
   VLOG("GCM reg id = %s", id.c_str());
 }
@@ -306,18 +310,18 @@ bool JDMainLayer::onComSuccess(JDMsgClass* message, int command, const ABSocketA
   VLOG("--- [Recv] Cmd[%d] sender[%s:%d]", command, address.host.c_str(), address.port);
   message->Position = JDMsgClass::HeaderSize;
   switch (command) {
-    case 1021: {
+    case Cmd::ServerTimePush: {
       // Also the reply of 1020: nobody waits on it any more.
       StopAllWaits();
       const int64_t t = message->pop64();
       if (message->Status == JDMsgClass::StatusOk) ResetServerMainTime(t);
       return true;
     }
-    case 1315:
+    case Cmd::Logout + 1:
       StopAllWaits();
       if (m_LoggingOut) QuitSoon(0);
       return true;
-    case 6001: {
+    case Cmd::ConfigSet + 1: {
       StopAllWaits();
       const ConfigResult r = ApplyConfigResult(message);
       // A new language rebuilds the front gate only while it is shown: a test screen in front
@@ -325,7 +329,7 @@ bool JDMainLayer::onComSuccess(JDMsgClass* message, int command, const ABSocketA
       if (r.languageChanged) RefreshFrontGateLanguage();
       return true;
     }
-    case 6330: {
+    case Cmd::ServiceStopPush: {
       const int16_t cmd = message->pop16();
       const int64_t start = message->pop64();
       const int64_t end = message->pop64();
@@ -336,8 +340,8 @@ bool JDMainLayer::onComSuccess(JDMsgClass* message, int command, const ABSocketA
       if (!CheckInternalMsg(cmd)) ShowServiceStopMsg2(this, start, end);
       return true;
     }
-    case 8010: return true;
-    case 11353: VLOG("Android Push Reg Id add ok"); return true;
+    case Cmd::LoggedInElsewhere: return true;
+    case Cmd::PushRegister + 1: VLOG("Android Push Reg Id add ok"); return true;
     default:
       if (CheckInternalMsg(command - 1)) {
         StopAllWaits();
@@ -353,12 +357,12 @@ bool JDMainLayer::onComError(JDMsgClass* message, int command, int code, int64_t
   // Whatever is shown, nobody waits any more for a request that failed.
   StopAllWaits();
   if (code == -10602 || CheckInternalMsg(command)) return true;
-  if (command == RequestCommand::Logout && m_LoggingOut) {
+  if (command == Cmd::Logout && m_LoggingOut) {
     QuitSoon(0);
     return true;
   }
   Node* mid = m_MidLayer ? static_cast<Node*>(m_MidLayer) : this;
-  if (code == -12002 && message && message->Bytes()) {
+  if (code == varnok::net::kErrWithText && message && message->Bytes()) {
     message->Position = JDMsgClass::HeaderSize + 2 + 4;
     StrBufferPtr text = message->popjdptr();
     if (text && !text->str().empty()) {

@@ -1,4 +1,5 @@
 #include "app/LoadMachine.h"
+#include "net/ProtocolNumbers.h"
 
 #include "app/SceneSwitch.h"
 #include "net/Requests.h"
@@ -11,11 +12,20 @@
 #include "settings/AppUserInfo.h"
 
 using namespace varnok::scene;
+namespace Cmd = varnok::net::Command;
 
 const char* const kServerListCacheFile = "rd2202.lsf";
 const char* const kSystemCodeCacheFile = "rd2213.lsf";
 
 namespace {
+
+// The replies the machine takes, in step order.
+constexpr uint16_t kMainServerReply = Cmd::GetServer + 1;
+constexpr uint16_t kSettingsReply = Cmd::ReqSystemSettingDate + 1;
+constexpr uint16_t kServerListReply = Cmd::ReqServerInfo + 1;
+constexpr uint16_t kSystemCodeReply = Cmd::SystemCode + 1;
+constexpr uint16_t kUserDetailsReply = Cmd::UserInfo2 + 1;
+constexpr uint16_t kNoticesReply = Cmd::OfficialView + 1;
 
 constexpr float kGaugeSeconds = 0.1f;
 constexpr int kGaugeActionTag = 0x6a75;
@@ -94,7 +104,7 @@ bool OnSettings(JDMsgClass* m, Sprite* gauge, Node* layer) {
   ini->PendingSettingDate = ini->SystemSettingChanged ? s.date : 0;
   ini->CacheWriteFailed = false;
   ini->LoadStep = 2;  // the replay below finds the next step already set
-  NextList(kServerListCacheFile, 1005, SendReqSeverInfoMsg, gauge, layer);
+  NextList(kServerListCacheFile, kServerListReply, SendReqSeverInfoMsg, gauge, layer);
   return true;
 }
 
@@ -102,7 +112,7 @@ bool OnServerList(JDMsgClass* m, Sprite* gauge, Node* layer, bool fromNetwork) {
   if (!AppIni::getInstance()->ParseSystemServerInfo(m)) return false;
   if (fromNetwork) Cache(m, kServerListCacheFile);
   AppIni::getInstance()->LoadStep = 3;
-  NextList(kSystemCodeCacheFile, 1217, SendSystemCodeMsg, gauge, layer);
+  NextList(kSystemCodeCacheFile, kSystemCodeReply, SendSystemCodeMsg, gauge, layer);
   return true;
 }
 
@@ -144,14 +154,14 @@ bool OnNotices(JDMsgClass* m) {
 // The step a command is accepted in, or -1.
 int StepOf(int command) {
   switch (command) {
-    case 1001: return 0;
-    case 1101: return 1;
-    case 1005: return 2;
-    case 1217: return 3;
-    case 1341:
-    case 1343: return 4;
-    case 1371: return 5;
-    case 11073: return 6;
+    case kMainServerReply: return 0;
+    case kSettingsReply: return 1;
+    case kServerListReply: return 2;
+    case kSystemCodeReply: return 3;
+    case Cmd::LoginReply:
+    case Cmd::LoginEduReply: return 4;
+    case kUserDetailsReply: return 5;
+    case kNoticesReply: return 6;
     default: return -1;
   }
 }
@@ -177,14 +187,14 @@ bool LoadReceivedOK2(JDMsgClass* message, int command, Sprite* gauge, Node* laye
   ini->LoadStep = next;  // before the work, so a replayed cache reply finds its step set
   bool accepted = false;
   switch (command) {
-    case 1001: accepted = OnMainServer(message); break;
-    case 1101: accepted = OnSettings(message, gauge, layer); break;
-    case 1005: accepted = OnServerList(message, gauge, layer, fromNetwork); break;
-    case 1217: accepted = OnSystemCodes(message, fromNetwork); break;
-    case 1341:
-    case 1343: accepted = OnLogin(message); break;
-    case 1371: accepted = OnUserDetails(message); break;
-    case 11073: accepted = OnNotices(message); break;
+    case kMainServerReply: accepted = OnMainServer(message); break;
+    case kSettingsReply: accepted = OnSettings(message, gauge, layer); break;
+    case kServerListReply: accepted = OnServerList(message, gauge, layer, fromNetwork); break;
+    case kSystemCodeReply: accepted = OnSystemCodes(message, fromNetwork); break;
+    case Cmd::LoginReply:
+    case Cmd::LoginEduReply: accepted = OnLogin(message); break;
+    case kUserDetailsReply: accepted = OnUserDetails(message); break;
+    case kNoticesReply: accepted = OnNotices(message); break;
     default: break;
   }
   if (!accepted) {

@@ -1,4 +1,5 @@
 #include "app/LoadScene.h"
+#include "net/ProtocolNumbers.h"
 
 #include "app/LoadMachine.h"
 #include "app/SceneSwitch.h"
@@ -19,7 +20,13 @@
 
 using namespace varnok::scene;
 
+namespace Cmd = varnok::net::Command;
+
 namespace {
+
+// The service state, and the host-name table a router may send before its address.
+constexpr uint16_t kServiceStateReply = Cmd::ServiceStopInfo + 1;
+constexpr uint16_t kHostNameTable = 1009;
 
 constexpr float kFirstRequestDelay = 0.1f;
 constexpr float kMainSceneDelay = 0.2f;
@@ -177,9 +184,9 @@ void LoadScene::SendRouterRequest() {
 bool LoadScene::onComSuccess(JDMsgClass* message, int command, const ABSocketAddress&, int64_t) {
   ClearUnreachable();
   switch (command) {
-    case 6301: OnServiceState(message, false); return true;
-    case 6330: OnServiceState(message, true); return true;
-    case 1009: {
+    case kServiceStateReply: OnServiceState(message, false); return true;
+    case Cmd::ServiceStopPush: OnServiceState(message, true); return true;
+    case kHostNameTable: {
       message->Position = JDMsgClass::HeaderSize;
       const uint32_t count = message->popu32();
       AppIni* ini = AppIni::getInstance();
@@ -254,11 +261,11 @@ bool LoadScene::onComError(JDMsgClass*, int command, int code, int64_t) {
     return true;
   }
   const std::string text = GetErrMsg(code);
-  if (code == -22000) {
+  if (code == varnok::net::kErrVersionRefused) {
     ShowMessageBoxOKCancel(text, this, LoadBox::VersionRefused, 1);
-  } else if (code == -10404) {
+  } else if (code == varnok::net::kErrNoSuchUser) {
     SendUserRegMsg();
-  } else if (command == RequestCommand::GetServer || command == 1001) {
+  } else if (command == Cmd::GetServer || command == Cmd::GetServer + 1) {
     ShowMessageBox(text, this, LoadBox::DirectoryError);
   } else {
     ShowMessageBox(text, this, LoadBox::OtherError);

@@ -1,4 +1,5 @@
 #include "app/LoginScene.h"
+#include "net/ProtocolNumbers.h"
 
 #include "account/AccountLostPasswdLayer.h"
 #include "account/CredentialRules.h"
@@ -26,7 +27,14 @@
 
 using namespace varnok::scene;
 
+namespace Cmd = varnok::net::Command;
+
 namespace {
+
+// The update location and package replies, and the direct account replies.
+constexpr uint16_t kUpdateLocationReply = 1031;
+constexpr uint16_t kUpdatePackageReply = Cmd::UpdateApkInfo + 1;
+constexpr uint16_t kAccountReply = 1311;
 
 constexpr float kVersionCheckDelay = 0.2f;
 constexpr float kMainSceneDelay = 0.1f;
@@ -205,7 +213,7 @@ void LoginScene::GoToMainScene(float delay) {
 bool LoginScene::onComSuccess(JDMsgClass* message, int command, const ABSocketAddress&, int64_t) {
   message->Position = JDMsgClass::HeaderSize;
   switch (command) {
-    case 1031: {
+    case kUpdateLocationReply: {
       const int16_t flag = message->pop16();
       if (flag != 0) {
         StrBufferPtr location = message->popjdptr();
@@ -214,13 +222,13 @@ bool LoginScene::onComSuccess(JDMsgClass* message, int command, const ABSocketAd
       Quit();
       return true;
     }
-    case 1033: OnUpdatePackage(message); return true;
-    case 1311:
-    case 1321:
+    case kUpdatePackageReply: OnUpdatePackage(message); return true;
+    case kAccountReply:
+    case Cmd::UserRegReply:
       StopActionWaitAnimation(this);
       if (SetUserInfoData(message, AppUserInfo::getInstance()->Password)) GoToMainScene(kMainSceneDelay);
       return true;
-    case 6330: {
+    case Cmd::ServiceStopPush: {
       message->pop16();
       const int64_t start = message->pop64();
       const int64_t end = message->pop64();
@@ -230,11 +238,11 @@ bool LoginScene::onComSuccess(JDMsgClass* message, int command, const ABSocketAd
       ShowServiceStopMsg2(this, start, end);
       return true;
     }
-    case 1341:
-    case 1343:
+    case Cmd::LoginReply:
+    case Cmd::LoginEduReply:
       varnok::platform::KeyValueStore::Shared().SetText("NickName", AppUserInfo::getInstance()->NickName);
       break;
-    case 1021: StopActionWaitAnimation(this); break;
+    case Cmd::ServerTimePush: StopActionWaitAnimation(this); break;
     default: break;
   }
   LoadReceivedOK2(message, command, nullptr, this, true);
@@ -286,8 +294,8 @@ bool LoginScene::onComError(JDMsgClass*, int command, int code, int64_t) {
   m_LastErrorCode = code;
   // A step after the login failed: the login can be sent again instead of the screen staying
   // frozen on a machine that waits for a reply that never comes.
-  if (command == RequestCommand::UserInfo2 || command == RequestCommand::OfficialView) ReturnToLoginStep();
-  if (code == -10401) {
+  if (command == Cmd::UserInfo2 || command == Cmd::OfficialView) ReturnToLoginStep();
+  if (code == varnok::net::kErrWrongNameOrPassword) {
     ShowMessageBox(GetMessageString("msg.invlaid.user.pass"), this,
                    m_Attempts > kAttemptsBeforeQuit ? LoginBox::Quit : -1);
     return true;

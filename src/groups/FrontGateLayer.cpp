@@ -1,4 +1,5 @@
 #include "groups/FrontGateLayer.h"
+#include "net/ProtocolNumbers.h"
 
 #include "account/ConfigLayer.h"
 #include "app/JDMainLayer.h"
@@ -17,7 +18,8 @@
 using namespace varnok::scene;
 
 namespace {
-constexpr uint16_t kSettingsRequest = 4506;
+constexpr uint16_t kSettingsRequest = varnok::net::Command::SettingsScreen;
+// The test history a test screen asked for (its records: value and level).
 constexpr uint16_t kHistoryReply = 3507;
 constexpr int kSettingsResends = 2;
 constexpr float kOpenDelay = 0.1f;

@@ -1,5 +1,6 @@
-// The class report, read the way a trainer reads it: varnok-report run on a real database,
-// the page rendered by headless Chromium, its DOM checked for every student and test.
+// The class report, read the way a trainer reads it: varnok-report run on a real database
+// (SQLite, or PostgreSQL when $VARNOK_TEST_STORAGE says so), the page rendered by headless
+// Chromium, its DOM checked for every student and test.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,10 +12,11 @@
 #include <sstream>
 
 #include "ClassReport.h"
-#include "server/SqliteStorage.h"
+#include "ServerTestKit.h"
 
 namespace fs = std::filesystem;
 using namespace varnok::server;
+using namespace varnok::server::testkit;
 
 namespace {
 
@@ -63,7 +65,17 @@ struct Fixture {
     dir = fs::temp_directory_path() / ("varnok_report_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
-    SqliteStorage db((dir / "varnok.db").string());
+    ServerConfig config = ServerConfig::Defaults();
+    config.databasePath = (dir / "varnok.db").string();
+    if (OnPostgres()) {
+      config.storageBackend = "postgresql";
+      config.postgresConnection = FreshPostgresDatabase();
+    }
+    std::ofstream(dir / "server.properties") << "storage.backend = " << config.storageBackend << "\n"
+                                              << "storage.path = " << config.databasePath << "\n"
+                                              << "storage.postgresql = " << config.postgresConnection << "\n";
+    auto opened = OpenStorage(config);
+    Storage& db = *opened;
     AccountRecord manager;
     manager.name = "coach.lee";
     manager.passwordHash = "x";
@@ -110,7 +122,7 @@ struct Fixture {
   }
   ~Fixture() { fs::remove_all(dir); }
 
-  void AddTest(SqliteStorage& db, uint32_t studentNo, int16_t tryLevel, int16_t result, int64_t when,
+  void AddTest(Storage& db, uint32_t studentNo, int16_t tryLevel, int16_t result, int64_t when,
                uint32_t testOwner = 0, int64_t group = 0) {
     TestRecord t;
     t.owner = testOwner ? testOwner : owner;
@@ -127,7 +139,7 @@ struct Fixture {
 };
 
 std::string Report(const Fixture& f, const std::string& extra, int* status) {
-  return Shell(std::string(VARNOK_REPORT_TOOL) + " --db " + (f.dir / "varnok.db").string() + " --group " +
+  return Shell(std::string(VARNOK_REPORT_TOOL) + " --config " + (f.dir / "server.properties").string() + " --group " +
                  std::to_string(f.groupKey) + " --out " + (f.dir / "out").string() + " " + extra + " 2>&1",
              status);
 }
@@ -184,7 +196,7 @@ TEST(ClassReport, BadInvocationsSayWhatIsWrong) {
   EXPECT_NE(status, 0);
   EXPECT_NE(said.find("no database file at /nonexistent/x.db"), std::string::npos) << said;
   EXPECT_FALSE(fs::exists("/nonexistent/x.db"));
-  const std::string other = Shell(std::string(VARNOK_REPORT_TOOL) + " --db " + (f.dir / "varnok.db").string() +
+  const std::string other = Shell(std::string(VARNOK_REPORT_TOOL) + " --config " + (f.dir / "server.properties").string() +
                                     " --group 9009 --manager coach.lee --out " + (f.dir / "o2").string() + " 2>&1",
                                 &status);
   EXPECT_NE(status, 0);

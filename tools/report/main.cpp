@@ -11,20 +11,20 @@
 #include "ClassReport.h"
 #include "board/GameSgf.h"
 #include "server/ServerConfig.h"
-#include "server/SqliteStorage.h"
+#include "server/OpenStorage.h"
 
 namespace {
 
 void Usage(FILE* to) {
   std::fprintf(to,
-               "usage: varnok-report --db FILE --group KEY (--manager NAME | --owner USERNO) --out DIR\n"
-               "                     [--config FILE] [--sgf DIR]\n"
-               "  --db       the server's SQLite database file\n"
+               "usage: varnok-report (--config FILE | --db FILE) --group KEY (--manager NAME | --owner USERNO)\n"
+               "                     --out DIR [--sgf DIR]\n"
+               "  --config   the server's properties file: its storage (SQLite or PostgreSQL) and the\n"
+               "             step table's level names\n"
+               "  --db       a SQLite database file (instead of the configured storage)\n"
                "  --group    the group key\n"
                "  --manager  the manager's login name (or --owner with the user number)\n"
                "  --out      folder for report.html and report.csv (created when missing)\n"
-               "  --config   the server's properties file, for the step table's level names\n"
-               "             (default: the built-in table)\n"
                "  --sgf      folder of the client's game files (one folder per student), linked from the page\n"
                "  --help     this text\n");
 }
@@ -55,7 +55,11 @@ int main(int argc, char** argv) {
     }
     opt[a] = argv[++i];
   }
-  for (const char* need : {"--db", "--group", "--out"}) {
+  if (!opt.count("--db") && !opt.count("--config")) {
+    std::fprintf(stderr, "varnok-report: give --config or --db (see --help)\n");
+    return 2;
+  }
+  for (const char* need : {"--group", "--out"}) {
     if (!opt.count(need)) {
       std::fprintf(stderr, "varnok-report: %s is required (see --help)\n", need);
       return 2;
@@ -74,15 +78,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "varnok-report: --owner %s is not a user number\n", opt["--owner"].c_str());
     return 2;
   }
-  // Opening creates a missing file; a report must never make an empty database instead.
-  if (!std::filesystem::is_regular_file(opt["--db"])) {
-    std::fprintf(stderr, "varnok-report: no database file at %s\n", opt["--db"].c_str());
-    return 1;
-  }
   try {
-    const auto config = opt.count("--config") ? varnok::server::ServerConfig::LoadFile(opt["--config"])
-                                              : varnok::server::ServerConfig::Defaults();
-    varnok::server::SqliteStorage storage(opt["--db"]);
+    auto config = opt.count("--config") ? varnok::server::ServerConfig::LoadFile(opt["--config"])
+                                        : varnok::server::ServerConfig::Defaults();
+    if (opt.count("--db")) {
+      config.storageBackend = "sqlite";
+      config.databasePath = opt["--db"];
+    }
+    // Opening creates a missing file; a report must never make an empty database instead.
+    if (config.storageBackend == "sqlite" && !std::filesystem::is_regular_file(config.databasePath)) {
+      std::fprintf(stderr, "varnok-report: no database file at %s\n", config.databasePath.c_str());
+      return 1;
+    }
+    auto opened = varnok::server::OpenStorage(config);
+    auto& storage = *opened;
     if (opt.count("--manager")) {
       auto account = storage.FindAccountByName(opt["--manager"]);
       if (!account) {
