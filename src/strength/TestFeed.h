@@ -87,6 +87,7 @@ class TestFeed {
   void Stop();
 
   ScoreBlock& Score() { return score_; }
+  const ScoreBlock& Score() const { return score_; }
 
  private:
   ProEngine& engine_;

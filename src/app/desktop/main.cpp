@@ -25,6 +25,7 @@
 #include "platform/scene/PixelRenderer.h"
 #include "platform/window/DesktopWindow.h"
 #include "platform/window/SdlAudio.h"
+#include "strength/StrengthScreens.h"
 
 using namespace varnok::scene;
 
@@ -142,6 +143,7 @@ int main(int argc, char** argv) {
   varnok::platform::InstallGtpEngineFromDeployment();
 
   InstallShellScenes();
+  InstallStrengthTestScreen();
   VarnokNativeAppInit(nullptr);
   Director* director = Director::getInstance();
   director->setView(std::make_shared<FrameView>("Varnok", Size(width, height)));

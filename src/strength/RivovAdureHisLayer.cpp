@@ -1,0 +1,91 @@
+#include "strength/RivovAdureHisLayer.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/scene/Label.h"
+#include "settings/AppIni.h"
+#include "settings/AppMsg.h"
+#include "settings/Helpers.h"
+
+using namespace varnok::scene;
+
+int StudentPowerHis::_count = 0;
+
+Poco::AutoPtr<RivovAdureHisLayer> RivovAdureHisLayer::create(const std::vector<StudentPowerHisPtr>& list) {
+  Poco::AutoPtr<RivovAdureHisLayer> layer(new RivovAdureHisLayer());
+  layer->m_List = list;
+  layer->Build();
+  return layer;
+}
+
+void RivovAdureHisLayer::Build() {
+  Poco::AutoPtr<Sprite> bg = MakeDialogPicture("popup_group_name_bg.png");
+  Size size = bg->getContentSize();
+  if (size.width <= 0 || size.height <= 0) {
+    size = Size(800, 1300);
+    bg->setContentSize(size);
+  }
+  bg->setAnchorPoint(Vec2(0.5f, 0.5f));
+  bg->setPosition(Vec2(size.width / 2, size.height / 2));
+  addChild(bg.get());
+  setContentSize(size);
+  SetDialogPicture(bg.get());
+  const std::string& font = AppIni::getInstance()->GetDefaultFontName();
+
+  Poco::AutoPtr<Label> title = Label::createWithTTF(GetMessageString("baduk.power.his"), font, 60);
+  title->setTextColor(Color4B(255, 255, 255, 255));
+  title->setAnchorPoint(Vec2(0.5f, 0.5f));
+  title->setPosition(Vec2(size.width / 2, size.height - 100));
+  bg->addChild(title.get());
+
+  Poco::AutoPtr<Sprite> probe = MakeDialogPicture("popup_language_bar2.png");
+  Size rowSize = probe->getContentSize();
+  if (rowSize.width <= 0 || rowSize.height <= 0) rowSize = Size(660, 90);
+  const float pitch = rowSize.height + 20;
+  const float viewH = 970;
+  const float height = std::max(viewH, static_cast<float>(m_List.size()) * pitch);
+  Poco::AutoPtr<Layer> container = Layer::create();
+  container->setContentSize(Size(680, height));
+  Poco::AutoPtr<ScrollView> scroll = ScrollView::create(Size(680, viewH), container.get());
+  scroll->setAnchorPoint(Vec2(0, 0));
+  scroll->setPosition(Vec2(60, 230));
+  bg->addChild(scroll.get());
+  m_Scroll = scroll.get();
+
+  float y = height - 10;
+  for (const auto& h : m_List) {
+    Poco::AutoPtr<Sprite> row = MakeDialogPicture("popup_language_bar2.png");
+    if (row->getContentSize().width <= 0) row->setContentSize(rowSize);
+    row->setAnchorPoint(Vec2(0.5f, 1.f));
+    row->setPosition(Vec2(340, y));
+    container->addChild(row.get());
+    Poco::AutoPtr<Label> when = Label::createWithTTF(GetFormatMDHM(h->time), font, 40);
+    when->setTextColor(Color4B(0, 0, 0, 255));
+    when->setAnchorPoint(Vec2(0, 0.5f));
+    when->setPosition(Vec2(20, rowSize.height / 2 + 5));
+    if (when->getContentSize().width > 560) when->setScale(560 / when->getContentSize().width);
+    row->addChild(when.get());
+    BPowerStepInfo2Ptr step = AppIni::getInstance()->GetStepBPowerListByAStep(h->level);
+    char text[64];
+    std::snprintf(text, sizeof text, "%d %s", step ? step->BStep : 0,
+                  GetMessageString("baduk.power.btype." + std::to_string(step && step->StepSub ? 1 : 0)).c_str());
+    Poco::AutoPtr<Label> level = Label::createWithTTF(text, font, 40);
+    level->setTextColor(Color4B(0, 0, 0, 255));
+    level->setAnchorPoint(Vec2(1, 0.5f));
+    level->setPosition(Vec2(rowSize.width - 20, rowSize.height / 2 + 5));
+    row->addChild(level.get());
+    m_Rows.push_back(row.get());
+    y -= pitch;
+  }
+  // The first row at the top.
+  scroll->setContentOffset(Vec2(0, viewH - height));
+
+  Poco::AutoPtr<ControlButton> close = MakeDialogButton("btn_close.png", [this] {
+    if (getParent()) removeFromParent();
+  });
+  close->setAnchorPoint(Vec2(1, 1));
+  close->setPosition(Vec2(size.width, size.height));
+  close->setName("his.close");
+  bg->addChild(close.get());
+}

@@ -1,0 +1,79 @@
+#include "strength/TempReadyLayer.h"
+
+#include "platform/core/Log.h"
+#include "platform/scene/Label.h"
+#include "settings/AppIni.h"
+#include "settings/Language.h"
+
+using namespace varnok::scene;
+
+Poco::AutoPtr<TempReadyLayer> TempReadyLayer::create(TestUserInfo* student) {
+  Poco::AutoPtr<TempReadyLayer> layer(new TempReadyLayer());
+  layer->m_Student = Poco::AutoPtr<TestUserInfo>(student, true);
+  layer->Build();
+  return layer;
+}
+
+void TempReadyLayer::Build() {
+  Poco::AutoPtr<Sprite> bg = MakeDialogPicture(IsPortraitScreen() ? "temp_stop_bg.png" : "temp_stop_bg_h.png");
+  bg->setOpacity(230);
+  Size size = bg->getContentSize();
+  if (size.width <= 0 || size.height <= 0) size = Size(900, 1100);
+  bg->setAnchorPoint(Vec2(0.5f, 0.5f));
+  bg->setPosition(Vec2(size.width / 2, size.height / 2));
+  addChild(bg.get(), 291);
+  setContentSize(size);
+  SetDialogPicture(bg.get());
+
+  Poco::AutoPtr<Sprite> box = MakeDialogPicture("ready_box.png");
+  Size boxSize = box->getContentSize();
+  if (boxSize.width <= 0 || boxSize.height <= 0) {
+    boxSize = Size(800, 700);
+    box->setContentSize(boxSize);
+  }
+  box->setAnchorPoint(Vec2(0.5f, 0.5f));
+  box->setPosition(Vec2(size.width / 2, size.height / 2 + 100));
+  bg->addChild(box.get());
+
+  Poco::AutoPtr<Sprite> typo = MakeDialogPicture(GetImageNameByLang("ready_typo.png"));
+  typo->setAnchorPoint(Vec2(0.5f, 0.5f));
+  typo->setPosition(Vec2(boxSize.width / 2, boxSize.height / 2 + 100));
+  box->addChild(typo.get());
+
+  Poco::AutoPtr<Label> name = Label::createWithTTF(m_Student ? m_Student->Name : "", AppIni::getInstance()->GetDefaultFontName(), 90);
+  name->setTextColor(Color4B(255, 255, 255, 255));
+  name->setAnchorPoint(Vec2(0.5f, 0.5f));
+  name->setPosition(Vec2(boxSize.width / 2, boxSize.height / 2 + 165));
+  box->addChild(name.get());
+  m_Name = name.get();
+
+  Poco::AutoPtr<ControlButton> yes = MakeDialogButton("btn_ready_yes.png", [this] { Answer(true); });
+  yes->setPosition(Vec2(boxSize.width / 4, 120));
+  yes->setName("ready.yes");
+  box->addChild(yes.get(), 30);
+  m_Yes = yes.get();
+  Poco::AutoPtr<ControlButton> no = MakeDialogButton("btn_ready_no.png", [this] { Answer(false); });
+  no->setPosition(Vec2(3 * boxSize.width / 4, 120));
+  no->setName("ready.no");
+  box->addChild(no.get(), 30);
+  m_No = no.get();
+}
+
+void TempReadyLayer::Answer(bool ready) {
+  if (m_Answered) return;
+  m_Answered = true;
+  Poco::AutoPtr<TempReadyLayer> keep(this, true);
+  if (m_Delegate) {
+    if (ready) {
+      m_Delegate->onTempReadyClose();
+    } else {
+      m_Delegate->onTempReadyExit();
+    }
+  }
+  if (getParent()) removeFromParent();
+}
+
+void TempReadyLayer::onBackKey() {
+  VLOG("TempReadyLayer::onBackKey leaves the test");
+  Answer(false);
+}

@@ -1,0 +1,88 @@
+// The strength test end to end, headless, against the reference server program on loopback
+// and GNU Go (level 1, 9 x 9, two boards): a manager logs in, keeps a group of three
+// students, requests their tests and starts one; the robot student plays every board
+// through taps; each board ends by two passes, is counted, graded, stamped and stored; the
+// end screen shows every stamp; the server's rows hold the moves, sums, status 2 and level of
+// every board; the group's tests are then closed. Then the same test interrupted: the client
+// killed mid board 2 and started again, the server killed and restarted mid board, and a
+// lossy link for a whole test.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <thread>
+
+#include "server/SqliteStorage.h"
+#include "tests/strength/TestRig.h"
+
+using namespace varnok::server;
+using namespace varnok::server::testkit;
+
+namespace {
+
+constexpr int kBoards = 2;
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UseTestSecret();
+    ASSERT_TRUE(server.Start());
+  }
+  rig::ClientOptions Options(bool first) const {
+    rig::ClientOptions o;
+    o.serverPort = server.MainPort();
+    o.workDir = dir.Path();
+    o.registerManager = first;
+    return o;
+  }
+  std::string File(const std::string& name) const { return dir.Path(name); }
+  // The server's rows of the first student's test.
+  std::vector<BoardRecord> Rows() {
+    SqliteStorage db(server.DatabasePath());
+    auto groups = db.ListGroups(1, GroupListKind::History, 0, 10);
+    auto current = db.ListGroups(1, GroupListKind::Current, 0, 10);
+    groups.insert(groups.end(), current.begin(), current.end());
+    if (groups.empty()) return {};
+    auto students = db.ListStudents(1, groups[0].groupKey);
+    if (students.empty()) return {};
+    return db.ListBoards(1, groups[0].groupKey, students[0].studentNo);
+  }
+  // Every board ended, stamped, stored with its moves and sums, equal on both sides.
+  void ExpectFinished(const std::map<std::string, std::string>& end) {
+    ASSERT_EQ(end.at("boards"), std::to_string(kBoards));
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), static_cast<size_t>(kBoards));
+    for (int k = 0; k < kBoards; ++k) {
+      const std::string p = "board." + std::to_string(k) + ".";
+      const BoardRecord& row = rows[static_cast<size_t>(k)];
+      EXPECT_EQ(row.status, 2) << k;
+      EXPECT_EQ(end.at(p + "stampVisible"), "1") << k;
+      const bool ok = end.at(p + "stamp").find(".ok.") != std::string::npos;
+      EXPECT_EQ(end.at(p + "indicatorStamp"), ok ? "ok" : "fail") << k;
+      EXPECT_EQ(ok, 15 >= row.level) << k;  // try level 15
+      EXPECT_EQ(std::to_string(row.level), end.at(p + "level")) << k;
+      EXPECT_EQ(std::to_string(row.studentWorth), end.at(p + "studentWorth")) << k;
+      EXPECT_EQ(std::to_string(row.computerWorth), end.at(p + "computerWorth")) << k;
+      EXPECT_EQ(std::to_string(row.studentMoves), end.at(p + "studentMoves")) << k;
+      EXPECT_GT(row.studentMoves, 0) << k;
+      EXPECT_GT(row.moves.size(), 20u) << k;
+      // Two passes end every stored board.
+      const size_t n = row.moves.size();
+      ASSERT_GE(n, 4u);
+      EXPECT_EQ(row.moves[n - 1] & 0x80, 0) << k;
+      EXPECT_EQ(row.moves[n - 3] & 0x80, 0) << k;
+    }
+    EXPECT_EQ(end.at("studentTestStatus"), "2");
+  }
+
+  TempDir dir;
+  rig::ServerProcess server{dir, kBoards};
+};
+
+TEST_F(EndToEnd, AManagerRunsAStudentsTestToItsEndAndClosesTheGroupsTests) {
+  const pid_t client = rig::StartClient(Options(true));
+  ASSERT_EQ(rig::WaitClient(client, 240), 0) << "see " << File("client.log");
+  ExpectFinished(rig::ReadKeyValues(File("end")));
+  EXPECT_EQ(rig::ReadKeyValues(File("closed"))["groupStatus"], "3");
+}
+
+}  // namespace

@@ -1,0 +1,495 @@
+// The test screen driven as a person uses it (taps through the event dispatcher, virtual
+// time) with a scripted server (replies handed to the screen as the transport would deliver
+// them, requests read off the wire) and a scripted engine: each mend of a fault with the case
+// that showed it.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "device/DeviceServices.h"
+#include "net/ComServerManager.h"
+#include "net/PacketLayer.h"
+#include "platform/core/Assets.h"
+#include "platform/core/Deployment.h"
+#include "platform/core/KeyValueStore.h"
+#include "platform/gtp/AIEngineService.h"
+#include "platform/scene/SceneTestKit.h"
+#include "settings/AppIni.h"
+#include "settings/AppUserInfo.h"
+#include "strength/RivovAdureFieldLayer.h"
+#include "ui/MessageBoxLayer.h"
+#include "ui/ModalLayer.h"
+
+using namespace varnok::platform;
+namespace sc = varnok::scene;
+namespace tk = varnok::scene::testkit;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every request that leaves, by command, read from the first packet of each message.
+class RecordingLink : public varnok::net::DatagramLink {
+ public:
+  struct Sent {
+    uint16_t command;
+    int64_t msgNo;
+    std::vector<uint8_t> body;  // single-packet messages only
+  };
+  std::vector<Sent> sent;
+  bool SendTo(const uint8_t* data, size_t size, const ABSocketAddress&) override {
+    varnok::net::PacketHeader h;
+    if (varnok::net::ParsePacketHeader(data, size, h) != varnok::net::kPacketSound || h.kind != varnok::net::kPacketData ||
+        h.index != 0 || size < 20 + 38) {
+      return true;
+    }
+    const uint8_t* m = data + 20;
+    Sent s{static_cast<uint16_t>(m[28] << 8 | m[29]), h.msgNo, std::vector<uint8_t>(m + 38, data + size)};
+    for (const auto& x : sent) {
+      if (x.msgNo == s.msgNo) return true;  // a resend
+    }
+    sent.push_back(s);
+    return true;
+  }
+  size_t ReceiveFrom(uint8_t*, size_t, ABSocketAddress&, int64_t) override { return 0; }
+  int Count(uint16_t command) const {
+    int n = 0;
+    for (const auto& s : sent) n += s.command == command;
+    return n;
+  }
+  const Sent* Last(uint16_t command) const {
+    for (auto it = sent.rbegin(); it != sent.rend(); ++it) {
+      if (it->command == command) return &*it;
+    }
+    return nullptr;
+  }
+};
+
+// An engine that values at once (or after some polls) and plays a scripted list of moves.
+class ScriptedEngine : public AIEngineService {
+ public:
+  std::deque<int16_t> moves;  // position codes; a pass when empty
+  int pollsPerEvaluation = 0;
+  int pollsPerChoice = 0;
+  bool hang = false;  // busy for ever until aborted
+  bool aborted = false;
+  int choices = 0;
+  bool PB_InitGame(int16_t, int16_t) override { return true; }
+  bool PB_PutStone2(int16_t, int16_t) override { return true; }
+  void PB_GetLastWorthThread() override { busy_ = pollsPerEvaluation; }
+  int32_t PB_GetLastWorthFlag() override {
+    if (hang && !aborted) return 1;
+    return busy_ > 0 ? busy_-- : 0;
+  }
+  int16_t PB_GetLastWorth2(int16_t which) override { return which ? -10 : 5; }
+  bool PB_GetAIEnginePos(int16_t) override {
+    ++choices;
+    chosen_ = moves.empty() ? kEnginePass : moves.front();
+    if (!moves.empty()) moves.pop_front();
+    return true;
+  }
+  void PB_GetAIEnginePosThread(int16_t colour) override {
+    PB_GetAIEnginePos(colour);
+    busy_ = pollsPerChoice;
+  }
+  int16_t PB_GetAIEnginePos2() override { return chosen_; }
+  bool PB_PutStone(int16_t, int16_t) override { return true; }
+  int16_t PB_GetRet() override { return 1; }
+  void PB_Abort() override { aborted = true; }
+
+ private:
+  int busy_ = 0;
+  int16_t chosen_ = 0;
+};
+
+class DataPath : public DeviceServices {
+ public:
+  explicit DataPath(std::string p) : p_(std::move(p)) {}
+  std::string getMyPackageDataPath() override { return p_; }
+
+ private:
+  std::string p_;
+};
+
+BPowerStepInfo2Ptr Step(int a, int limit, int b, int sub) {
+  BPowerStepInfo2Ptr s(new BPowerStepInfo2());
+  s->AStep = static_cast<int16_t>(a);
+  s->ScoreLimit = limit;
+  s->BStep = static_cast<int8_t>(b);
+  s->StepSub = static_cast<int8_t>(sub);
+  return s;
+}
+
+class Screen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Deployment::Shared().Set("secret.digest", "t3st-s3cret-key");
+    Assets::Shared().SetRoot(std::string(VARNOK_SOURCE_DIR) + "/assets");
+    KeyValueStore::Shared().Reset();
+    AppIni::resetInstance();
+    AppIni* ini = AppIni::getInstance();
+    ini->Language = "en";
+    ini->SystemCodeByte1 = 2;
+    ini->StepTable = {Step(3, -100, 3, 1), Step(2, 0, 2, 1), Step(1, 100, 1, 0)};
+    packageDir = fs::temp_directory_path() / ("varnok-screen-" + std::to_string(getpid()));
+    fs::create_directories(packageDir / "lib");
+    InstallDeviceServices(std::make_shared<DataPath>(packageDir.string()));
+    link = std::make_shared<RecordingLink>();
+    ComServerManager::Timing timing;
+    timing.passSleepMs = timing.idleSleepMs = timing.receiveTimeoutMs = 0;
+    com = std::make_unique<ComServerManager>(link, std::make_shared<ManualClock>(), timing);
+    ComServerManager::replaceInstance(com.get());
+    InstallAIEngine(engine);
+    harness = std::make_unique<tk::Harness>();
+    scene = harness->runEmptyScene();
+    AppUserInfo::getInstance()->UserNo = 7;
+    group = TestGroupInfo::create();
+    group->Owner = 7;
+    group->GroupKey = 7001;
+    student = TestUserInfo::create();
+    student->Owner = 7;
+    student->GroupKey = 7001;
+    student->StudentNo = 42;
+    student->TryLevel = 2;
+    student->Name = "Min";
+  }
+  void TearDown() override {
+    screen.reset();
+    harness.reset();
+    InstallAIEngine(nullptr);
+    ComServerManager::replaceInstance(nullptr);
+    com.reset();
+    InstallDeviceServices(nullptr);
+    fs::remove_all(packageDir);
+    AppIni::resetInstance();
+  }
+  void UseTerritoryLibrary() { fs::create_symlink(UBTERRITORY_PATH, packageDir / "lib" / "libubterritory.so"); }
+
+  void Open(int tryLevel = 2) {
+    student->TryLevel = static_cast<int16_t>(tryLevel);
+    screen = RivovAdureFieldLayer::create(AppUserInfo::getInstance(), group.get(), student.get());
+    screen->SetCloseHandler([this] {
+      closed = true;
+      screen->removeFromParent();
+    });
+    scene->addChild(screen.get());
+  }
+  // Lets virtual time pass and the requests leave.
+  void Advance(float seconds) {
+    const int frames = static_cast<int>(seconds * 60 + 0.5f);
+    for (int i = 0; i < frames; ++i) {
+      harness->frames(1);
+      com->pushSendPacketReal();
+      for (int k = 0; k < 4; ++k) com->runReceivePass();
+    }
+  }
+  // Lets time pass until the condition holds (at most maxSeconds); whether it did.
+  template <class Pred>
+  bool AdvanceUntil(Pred pred, float maxSeconds) {
+    for (float t = 0; t < maxSeconds; t += 0.1f) {
+      if (pred()) return true;
+      Advance(0.1f);
+    }
+    return pred();
+  }
+  // A reply as the transport delivers it.
+  template <class Fill>
+  void Deliver(uint16_t command, int64_t msgNo, Fill fill) {
+    JDMsgPtr m(JDMsgClass::create());
+    fill(*m);
+    m->MakeHeader(command, msgNo, false);
+    m->Position = JDMsgClass::HeaderSize;
+    screen->onComSuccess(m.get(), command, ABSocketAddress("127.0.0.1", 1), msgNo);
+  }
+  // 3613 with no records and A = B: the screen draws every board and sends 3610.
+  void DeliverEmptyTest(uint32_t studentNo = 42) {
+    Deliver(3613, link->Last(3612)->msgNo, [&](JDMsgClass& m) {
+      m.push(uint32_t{7});
+      m.push(int64_t{7001});
+      m.push(studentNo);
+      m.push(int16_t{0});
+      m.push(int32_t{0});
+      m.push(int32_t{0});
+      m.push(int32_t{0});
+    });
+  }
+  void DeliverMultiAdd() {
+    Deliver(3611, link->Last(3610)->msgNo, [](JDMsgClass& m) {
+      m.push(uint32_t{7});
+      m.push(int32_t{2});
+    });
+  }
+  // The 3603 a server gives for the last 3602.
+  void AckLastSave(int8_t testState = 1) {
+    const auto* s = link->Last(3602);
+    ASSERT_TRUE(s);
+    const uint8_t boardNo = s->body[16];
+    Deliver(3603, s->msgNo, [&](JDMsgClass& m) {
+      m.push(uint32_t{7});
+      m.push(int64_t{7001});
+      m.push(uint32_t{42});
+      m.push(boardNo);
+      m.push(int16_t{2});
+      m.push(testState);
+      m.push(int8_t{1});
+      m.push(int16_t{2});
+      m.push(int64_t{9});
+    });
+  }
+  // Up to the first board in play: the list, the ready screen, Yes, the start animation.
+  void StartFirstBoard() {
+    Open();
+    Advance(0.2f);
+    DeliverEmptyTest();
+    Advance(0.1f);
+    DeliverMultiAdd();
+    Advance(0.3f);
+    ASSERT_TRUE(screen->GetReadyLayer());
+    tk::Tap(screen->GetReadyLayer()->GetYesButton());
+    // The start animation, and the prepared stones valued one by one under a progress mark.
+    Advance(0.5f);
+    if (engine) progressSeen = screen->GetProgressMark()->isVisible();
+    AdvanceUntil([&] { return !screen->GetPanView()->GetLockFlag() || tk::FindByTag(scene, DialogTag::MessageBox); }, 10.f);
+  }
+  void TapPoint(int col, int row) {
+    BKPanView* v = screen->GetPanView();
+    tk::TapAt(v->convertToWorldSpace(v->GetBKPointByColRow(col, row)->centre));
+  }
+  int16_t Code(int col, int row) const { return static_cast<int16_t>(col | (9 - 1 - row) << 8); }
+  // A free point for the student: the first point with no stone, scanning from (1, 1).
+  std::pair<int, int> FreePoint() const {
+    BKPanData* r = screen->GetPanView()->GetPanData();
+    for (int c = 1; c < 8; ++c)
+      for (int w = 1; w < 8; ++w)
+        if (!r->GetDolAlive(c, w) && r->ChecktDol(c, w, 0) == 1) return {c, w};
+    return {0, 0};
+  }
+  sc::Node* MessageBox() const { return tk::FindByTag(scene, DialogTag::MessageBox); }
+
+  std::shared_ptr<ScriptedEngine> engine = std::make_shared<ScriptedEngine>();
+  std::shared_ptr<RecordingLink> link;
+  std::unique_ptr<ComServerManager> com;
+  std::unique_ptr<tk::Harness> harness;
+  sc::Scene* scene = nullptr;
+  Poco::AutoPtr<TestGroupInfo> group;
+  Poco::AutoPtr<TestUserInfo> student;
+  Poco::AutoPtr<RivovAdureFieldLayer> screen;
+  fs::path packageDir;
+  bool closed = false;
+  bool progressSeen = false;
+};
+
+}  // namespace
+
+// Construction drew a prepared position for "the current board" and sent it (3602) before the
+// board list existed: a null board, or a save that overwrote a stored board 0.
+TEST_F(Screen, ConstructionShowsOnlyAnEmptyLockedBoardAndSendsNothing) {
+  Open();
+  ASSERT_TRUE(screen->GetPanView());
+  EXPECT_TRUE(screen->GetPanView()->GetLockFlag());
+  EXPECT_TRUE(screen->GetPanView()->GetPanData()->Moves().empty());
+  Advance(0.05f);
+  EXPECT_TRUE(link->sent.empty());
+  Advance(0.2f);
+  EXPECT_EQ(link->Count(3612), 1);
+  EXPECT_EQ(link->Count(3602), 0);
+}
+
+// A failed 3612 left a locked empty screen; it is handled as 3610 and 4148 are.
+TEST_F(Screen, AFailedStartShowsItsErrorAndClosesTheTest) {
+  Open();
+  Advance(0.2f);
+  screen->onComError(nullptr, 3612, ComServerManager::ErrTimedOut, link->Last(3612)->msgNo);
+  Advance(0.2f);
+  auto* box = dynamic_cast<MessageBoxLayer*>(MessageBox());
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->GetId(), RivovAdureFieldLayer::kBoxComError);
+  tk::Tap(box->GetOkButton());
+  Advance(0.5f);
+  EXPECT_TRUE(closed);
+}
+
+// Back on the ready screen removed it without telling the test screen: a locked board left.
+TEST_F(Screen, BackOnTheReadyScreenClosesTheTest) {
+  Open();
+  Advance(0.2f);
+  DeliverEmptyTest();
+  Advance(0.1f);
+  DeliverMultiAdd();
+  Advance(0.3f);
+  ASSERT_TRUE(screen->GetReadyLayer());
+  tk::PressKey(sc::KeyCode::Back);
+  Advance(0.5f);
+  EXPECT_TRUE(closed);
+}
+
+// A reply for another student on the same device was taken as this test's boards.
+TEST_F(Screen, AnotherStudentsBoardsAreDropped) {
+  Open();
+  Advance(0.2f);
+  DeliverEmptyTest(43);
+  Advance(0.5f);
+  EXPECT_EQ(link->Count(3610), 0);
+  EXPECT_FALSE(screen->GetReadyLayer());
+}
+
+// The board stays locked until the computer's stone has been valued, so a save never holds a
+// stone without its value; passes and the computer's stones are stored with the moves.
+TEST_F(Screen, ABoardIsPlayedStoredWithItsPassesAndStamped) {
+  UseTerritoryLibrary();
+  engine->pollsPerEvaluation = 1;
+  StartFirstBoard();
+  EXPECT_TRUE(progressSeen);
+  engine->pollsPerEvaluation = 3;
+  engine->pollsPerChoice = 12;  // the computer thinks for a while
+  BKPanView* view = screen->GetPanView();
+  ASSERT_FALSE(view->GetLockFlag());
+  const size_t prepared = view->GetPanData()->Moves().size();
+  EXPECT_EQ(prepared, 10u);
+
+  auto [c, r] = FreePoint();
+  TapPoint(c, r);
+  EXPECT_TRUE(view->GetLockFlag());
+  auto [cc, cr] = FreePoint();
+  engine->moves = {Code(cc, cr)};
+  // The pass button does nothing while the computer is to move.
+  tk::Tap(screen->GetPassButton());
+  EXPECT_EQ(view->GetPanData()->Moves().size(), prepared + 1);
+  // The computer is asked on a 1 s tick once the stone has been valued; it thinks...
+  Advance(1.05f);
+  EXPECT_TRUE(screen->GetThinkingMark()->isVisible());
+  EXPECT_TRUE(view->GetLockFlag());
+  Advance(0.7f);
+  // ...its stone stands, the mark is gone, and the board opens only after its value is read.
+  EXPECT_FALSE(screen->GetThinkingMark()->isVisible());
+  ASSERT_EQ(view->GetPanData()->Moves().size(), prepared + 2);
+  const TestPanInfo2* board = screen->GetBoards()->Board(0);
+  EXPECT_TRUE(view->GetLockFlag());
+  EXPECT_EQ(board->computerWorthSum, 0);  // not valued yet
+  ASSERT_TRUE(AdvanceUntil([&] { return !view->GetLockFlag(); }, 3.f));
+  EXPECT_EQ(board->computerWorthSum, -20);  // valued before the board opened
+  const auto* save = link->Last(3602);
+  ASSERT_TRUE(save);
+  // The save after the computer's stone holds both stones and the computer's value.
+  EXPECT_EQ(board->moves.size(), 2 * (prepared + 2));
+  EXPECT_EQ(board->computerWorthSum, -20);  // -10 x 2 at move 11
+  EXPECT_EQ(board->studentWorthSum, -20);
+  EXPECT_EQ(board->studentMoves, 1);
+
+  // The student passes, the computer passes: the board is counted, graded and stored.
+  const int saves = link->Count(3602);
+  tk::Tap(screen->GetPassButton());
+  ASSERT_TRUE(AdvanceUntil([&] { return link->Count(3602) > saves; }, 10.f));
+  const auto* ended = link->Last(3602);
+  EXPECT_EQ(static_cast<int8_t>(ended->body[29]), 2);  // status
+  ASSERT_EQ(board->moves.size(), 2 * (prepared + 4));
+  EXPECT_EQ(board->moves[board->moves.size() - 1] & 0x80, 0);  // the passes are in the list
+  EXPECT_EQ(board->moves[board->moves.size() - 3] & 0x80, 0);
+  EXPECT_EQ(board->studentMoves, 2);
+  AckLastSave();
+  EXPECT_TRUE(AdvanceUntil([&] { return screen->GetStamp(0, true)->isVisible() || screen->GetStamp(0, false)->isVisible(); }, 5.f));
+  // Board 2 starts; board 1 keeps its stamp.
+  EXPECT_TRUE(AdvanceUntil([&] { return screen->GetGameIndex() == 1 && screen->BoardInPlay(); }, 5.f));
+}
+
+// A failed count left the board unfinished for ever (and the student at test status 1); the
+// count plays no part in the grade.
+TEST_F(Screen, AFailedCountStillFinishesAndGradesTheBoard) {
+  StartFirstBoard();  // no territory library in the package folder
+  tk::Tap(screen->GetPassButton());  // the computer passes too
+  ASSERT_TRUE(AdvanceUntil([&] { return link->Count(3602) > 0; }, 10.f));
+  const auto* ended = link->Last(3602);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(static_cast<int8_t>(ended->body[29]), 2);
+  EXPECT_TRUE(screen->GetBoards()->Board(0)->Ended());
+}
+
+// With no engine every read was 0, a corner stone refused once the corner was taken, and the
+// board never ended: the test shows a clear error and closes instead of grading.
+TEST_F(Screen, WithoutAnEngineTheTestSaysSoAndCloses) {
+  InstallAIEngine(nullptr);
+  StartFirstBoard();
+  auto* box = dynamic_cast<MessageBoxLayer*>(MessageBox());
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->GetId(), RivovAdureFieldLayer::kBoxEngine);
+  EXPECT_TRUE(screen->GetPanView()->GetLockFlag());
+  tk::Tap(box->GetOkButton());
+  Advance(0.5f);
+  EXPECT_TRUE(closed);
+  for (const auto& s : link->sent) {
+    if (s.command == 3602) EXPECT_NE(static_cast<int8_t>(s.body[29]), 2);
+  }
+}
+
+// The end check resent every 5 s without limit: bounded rounds, then a message.
+TEST_F(Screen, TheEndCheckGivesUpAfterItsRounds) {
+  UseTerritoryLibrary();
+  AppIni::getInstance()->SystemCodeByte1 = 1;
+  StartFirstBoard();
+  tk::Tap(screen->GetPassButton());
+  ASSERT_TRUE(AdvanceUntil([&] { return link->Count(3602) > 0; }, 10.f));
+  Advance(5.f);  // stamped; the end check starts 3 s after
+  const int before = link->Count(3602);
+  Advance(5.f * (RivovAdureFieldLayer::kEndCheckRounds + 2));
+  EXPECT_LE(link->Count(3602) - before, RivovAdureFieldLayer::kEndCheckRounds);
+  EXPECT_GE(link->Count(3602) - before, RivovAdureFieldLayer::kEndCheckRounds - 1);
+  auto* box = dynamic_cast<MessageBoxLayer*>(MessageBox());
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->GetId(), RivovAdureFieldLayer::kBoxEndCheck);
+  EXPECT_FALSE(screen->GetEndLayer());
+}
+
+// Closing waited for the engine without limit.
+TEST_F(Screen, ClosingStopsAnEngineThatDoesNotComeBack) {
+  StartFirstBoard();
+  auto [c, r] = FreePoint();
+  engine->hang = true;
+  TapPoint(c, r);
+  tk::Tap(screen->GetCloseButton());
+  Advance(0.3f);
+  auto* box = dynamic_cast<MessageBoxLayer*>(MessageBox());
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->GetId(), RivovAdureFieldLayer::kBoxEndConfirm);
+  // The box's answer as it reports it (its buttons have no artwork in this fixture).
+  screen->onMsgBoxOk(RivovAdureFieldLayer::kBoxEndConfirm);
+  box->removeFromParent();
+  Advance(1.f);
+  EXPECT_FALSE(closed);
+  Advance(3.f);
+  EXPECT_TRUE(engine->aborted);
+  EXPECT_TRUE(closed);
+}
+
+// Dan levels were shown with the kyu picture.
+TEST_F(Screen, TheUnitPictureFollowsTheLevel) {
+  struct Case {
+    int tryLevel;
+    const char* unit;
+  } cases[] = {{1, "unit.dan"}, {2, "unit.kyu"}};
+  for (const auto& c : cases) {
+    Open(c.tryLevel);
+    EXPECT_TRUE(tk::FindByName(screen.get(), c.unit)) << c.tryLevel;
+    screen->removeFromParent();
+  }
+}
+
+// The history popup opened whenever a 3507 arrived, for any user, even over a board in play.
+TEST_F(Screen, TheHistoryOpensOnlyWhenAskedForTheUserLoggedInAndNeverDuringABoard) {
+  StartFirstBoard();
+  auto history = [&](uint32_t user) {
+    Deliver(3507, 1, [&](JDMsgClass& m) {
+      m.push(user);
+      m.push(int16_t{1});
+      m.push(int64_t{1766500000000000});
+      m.push(int16_t{2});
+    });
+    Advance(0.3f);
+    return tk::FindAll<RivovAdureHisLayer>(scene).size();
+  };
+  EXPECT_EQ(history(7), 0u);  // not asked for
+  screen->AskHistory();
+  EXPECT_EQ(history(7), 0u);  // a board is in play
+  EXPECT_EQ(history(8), 0u);
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The whole strength test, end to end, headless: the reference server program on loopback
+// with a fresh database, and a client (run in a child process so that it can be killed) in
+// which a manager logs in, keeps a group of three students, requests the tests and starts a
+// student's test; the test screen then runs with GNU Go behind the engine bridge and the
+// robot student playing black through taps.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "server/Storage.h"
+#include "tests/server/ServerTestKit.h"
+
+namespace rig {
+
+// The server program as a child process on a fixed main port once it has run.
+class ServerProcess {
+ public:
+  explicit ServerProcess(const varnok::server::testkit::TempDir& dir, int boards);
+  ~ServerProcess();
+  // Starts the program (on the port of the last run, if any); false when it did not come up.
+  bool Start();
+  // SIGKILL and reap.
+  void Kill();
+  uint16_t MainPort() const { return port_; }
+  std::string DatabasePath() const;
+
+ private:
+  const varnok::server::testkit::TempDir& dir_;
+  int boards_;
+  pid_t pid_ = -1;
+  uint16_t port_ = 0;
+};
+
+struct ClientOptions {
+  uint16_t serverPort = 0;
+  std::string workDir;          // marker, snapshot and result files
+  bool registerManager = true;  // the first run registers; later runs log in
+  int robotStoneLimit = 6;      // stones per board before the robot only passes
+  uint32_t seed = 1;
+  // The marker file is written once the robot has placed this many stones on this board
+  // (the parent kills the client or the server then); -1: never.
+  int markBoard = -1;
+  int markStones = 0;
+  // Datagrams dropped, duplicated and held back (reordered) with these probabilities.
+  double loss = 0, dup = 0, reorder = 0;
+  bool closeGroupTests = true;  // at the end, close the group's tests with the password
+  std::string screenshotDir;    // when set, screenshots of the screen's stages
+};
+
+// Runs the client in a child process; returns its pid.
+pid_t StartClient(const ClientOptions& options);
+// Waits for the child; its exit status (0 when the test ran to its end), -1 when it was
+// killed or did not end within timeoutSeconds (it is killed then).
+int WaitClient(pid_t pid, int timeoutSeconds);
+// Waits until the file exists (bounded); true when it does.
+bool WaitForFile(const std::string& path, int timeoutSeconds);
+// key = value lines of a file the client wrote.
+std::map<std::string, std::string> ReadKeyValues(const std::string& path);
+
+// The client itself (what the child runs); returns its exit status.
+int RunClient(const ClientOptions& options);
+
+}  // namespace rig

@@ -1,0 +1,67 @@
+#pragma once
+// The robot student: plays black on a strength-test screen as a person would, by tapping the
+// board view's intersections and the pass button, only when the board is open to it. Its
+// moves come from a mover: a GTP engine (GNU Go at a given level) shown the board's moves so
+// far, or a random legal mover.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "board/BKPanData.h"
+
+class RivovAdureFieldLayer;
+
+namespace robot {
+
+// A student's move in board coordinates (row 0 = the bottom line); none = a pass.
+struct Point {
+  int col = 0;
+  int row = 0;
+};
+
+class Mover {
+ public:
+  virtual ~Mover() = default;
+  // Black's next move on the record's position; none for a pass.
+  virtual std::optional<Point> Choose(const BKPanData& record) = 0;
+  // Why the last Choose failed (an engine that did not answer), empty when it did not.
+  virtual std::string Error() const { return {}; }
+};
+
+// A GTP engine as the mover: every turn it is given the board size and the record's moves
+// (prepared stones, stones and passes in order) and asked for black's move.
+std::unique_ptr<Mover> MakeGtpMover(std::vector<std::string> command, int64_t timeoutMicros = 20000000);
+// GNU Go at that level.
+std::unique_ptr<Mover> MakeGnuGoMover(int level);
+// Any legal point that does not fill one of black's own single-point eyes; a pass when none.
+std::unique_ptr<Mover> MakeRandomMover(uint32_t seed);
+
+class RobotStudent {
+ public:
+  RobotStudent(RivovAdureFieldLayer* screen, std::unique_ptr<Mover> mover);
+
+  // After this many stones on a board the robot only passes (keeps games short); 0: no limit.
+  void SetStoneLimit(int stones) { stoneLimit_ = stones; }
+  // Looks at the screen once: when a board is open to the student it plays one move (a tap
+  // on the board, or the pass button) and returns true.
+  bool Step();
+
+  int Stones() const { return stones_; }
+  int Passes() const { return passes_; }
+  const std::string& Error() const { return error_; }
+
+ private:
+  bool TapPass();
+
+  RivovAdureFieldLayer* screen_;
+  std::unique_ptr<Mover> mover_;
+  int stoneLimit_ = 0;
+  int stones_ = 0;       // on the current board
+  int passes_ = 0;
+  int64_t boardKey_ = 0;  // the record's game key: a new board resets the stone count
+  std::string error_;
+};
+
+}  // namespace robot
