@@ -46,7 +46,8 @@ void AddAt(Node* screen, Node* child, const Vec2& at) {
   if (!child) return;
   child->setAnchorPoint(Vec2(0.5f, 0.5f));
   const float room = Director::getInstance()->getWinSize().width * 0.9f;
-  if (child->getContentSize().width > room) child->setScale(room / child->getContentSize().width);
+  const float wide = child->getContentSize().width * child->getScaleX();
+  if (wide > room) child->setScale(child->getScaleX() * room / wide);
   child->setPosition(at);
   screen->addChild(child);
 }
@@ -66,14 +67,13 @@ void Notice(Node* screen) {
 void Numbers(Node* screen) {
   const Vec2 c = Centre();
   // The digit sets the screens use (the level number and the test's elapsed time).
-  AddAt(screen,
-        ImageNumSprite::create(1234567, "typo_measure_large_%02d.png", "typo_measure_yl_comma.png",
-                               "typo_measure_yl_minus.png").get(),
-        c + Vec2(0, 300));
-  AddAt(screen,
-        ImageNumSprite::create(-42, "typo_measure_large_%02d.png", "typo_measure_yl_comma.png",
-                               "typo_measure_yl_minus.png").get(),
-        c + Vec2(0, 100));
+  // The level digits are drawn large and shown scaled down, as the test screen does.
+  for (auto [value, y] : {std::pair{1234567, 300.f}, std::pair{-42, 100.f}}) {
+    auto level = ImageNumSprite::create(value, "typo_measure_large_%02d.png", "typo_measure_yl_comma.png",
+                                        "typo_measure_yl_minus.png");
+    if (level) level->setScale(0.5f);
+    AddAt(screen, level.get(), c + Vec2(0, y));
+  }
   AddAt(screen,
         TimeNumSprite::create(3725, 1, "typo_measure_or_%02d.png", "typo_measure_or_%03d.png",
                               "typo_measure_or_colon.png").get(),
