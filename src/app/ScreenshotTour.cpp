@@ -49,14 +49,13 @@ void AddAt(Node* screen, Node* child, const Vec2& at) {
 void Numbers(Node* screen) {
   const Vec2 c = Centre();
   // The digit sets the screens use (the level number and the test's elapsed time).
-  AddAt(screen,
-        ImageNumSprite::create(1234567, "typo_measure_large_%02d.png", "typo_measure_yl_comma.png",
-                               "typo_measure_yl_minus.png").get(),
-        c + Vec2(-300, 300));
-  AddAt(screen,
-        ImageNumSprite::create(-42, "typo_measure_large_%02d.png", "typo_measure_yl_comma.png",
-                               "typo_measure_yl_minus.png").get(),
-        c + Vec2(-300, 100));
+  // The level digits are drawn large and shown scaled down, as the test screen does.
+  for (auto [value, y] : {std::pair{1234567, 300.f}, std::pair{-42, 100.f}}) {
+    auto level = ImageNumSprite::create(value, "typo_measure_large_%02d.png", "typo_measure_yl_comma.png",
+                                        "typo_measure_yl_minus.png");
+    if (level) level->setScale(0.5f);
+    AddAt(screen, level.get(), c + Vec2(-300, y));
+  }
   AddAt(screen,
         TimeNumSprite::create(3725, 1, "typo_measure_or_%02d.png", "typo_measure_or_%03d.png",
                               "typo_measure_or_colon.png").get(),

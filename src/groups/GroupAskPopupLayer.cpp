@@ -9,6 +9,7 @@
 #include "settings/AppIni.h"
 #include "settings/AppMsg.h"
 #include "settings/Helpers.h"
+#include "settings/Language.h"
 #include "ui/ControlButtons.h"
 #include "ui/JDComWaitSprite.h"
 #include "ui/LanguageButtons.h"
@@ -50,8 +51,8 @@ void GroupAskPopupLayer::makeBackground() {
   const float width = size.width - 2 * kLeft;
   auto text = [&](const std::string& s, float y, const Color3B& colour) {
     Poco::AutoPtr<Label> label = MakeLabel(s, kTextSize, colour, Vec2(0, 0.5f));
-    label->setDimensions(width, 0);
     label->setPosition(Vec2(kLeft, y));
+    SetRatioWidthByLanguage(label.get(), width);  // one line each, shrunk to fit
     picture->addChild(label.get());
     return label.get();
   };

@@ -1,5 +1,6 @@
 #include "groups/GroupBarSprite.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "groups/GroupScreenKit.h"
@@ -17,6 +18,7 @@ constexpr float kTextSize = 36;
 constexpr float kNameMaxWidth = 300;
 constexpr float kLeft = 20;
 constexpr float kRight = 470;
+constexpr float kDateMaxWidth = 170;
 constexpr float kViewX = 500, kEditX = 650, kDeleteX = 800;
 }  // namespace
 
@@ -65,18 +67,36 @@ void GroupBarSprite::Build() {
   const Size size = getContentSize();
   const TestGroupInfo& g = *m_Group;
 
+  const bool viewOnly = g.Status > 3;
+  m_View = MakeButton("btn_academy_student.png", "btn_academy_blank_01.png", "group.user.view",
+                      viewOnly ? kDeleteX : kViewX, &GroupBarDelegateProtocol::onGroupView)
+               .get();
+  if (!viewOnly) {
+    m_Edit = MakeButton("btn_academy_modify.png", "btn_academy_blank_01.png", "group.update.word", kEditX,
+                        &GroupBarDelegateProtocol::onGroupUpdate)
+                 .get();
+    m_Delete = MakeButton("btn_academy_delete.png", "btn_academy_blank_02.png", "group.delete.word", kDeleteX,
+                          &GroupBarDelegateProtocol::onGroupDelete)
+                   .get();
+  }
+  // The texts end left of the first button, so that wide buttons never cover them.
+  const float firstButton = viewOnly ? kDeleteX : kViewX;
+  const float right = std::min(kRight, firstButton - m_View->getContentSize().width / 2 - 12);
+
+  Poco::AutoPtr<Label> date = MakeLabel(GetFormatYMD(g.GroupKey), kTextSize, Color3B::White(), Vec2(1, 0.5f));
+  date->setPosition(Vec2(right, size.height * 0.75f));
+  SetRatioWidthByLanguage(date.get(), kDateMaxWidth);
+  addChild(date.get(), 1);
+  const float dateWidth = date->getContentSize().width * date->getScaleX();
+
   Poco::AutoPtr<Label> name = MakeLabel(g.Name, kTextSize, Color3B::White(), Vec2(0, 0.5f));
   name->setPosition(Vec2(kLeft, size.height * 0.75f));
-  SetRatioWidthByLanguage(name.get(), kNameMaxWidth);
+  SetRatioWidthByLanguage(name.get(), std::min(kNameMaxWidth, right - dateWidth - 16 - kLeft));
   addChild(name.get(), 1);
   m_Name = name.get();
 
-  Poco::AutoPtr<Label> date = MakeLabel(GetFormatYMD(g.GroupKey), kTextSize, Color3B::White(), Vec2(1, 0.5f));
-  date->setPosition(Vec2(kRight, size.height * 0.75f));
-  addChild(date.get(), 1);
-
   Poco::AutoPtr<Label> count = MakeLabel(std::to_string(g.TestCount), kTextSize, Color3B::White(), Vec2(1, 0.5f));
-  count->setPosition(Vec2(kRight, size.height * 0.25f));
+  count->setPosition(Vec2(right, size.height * 0.25f));
   addChild(count.get(), 1);
 
   char status[40];
@@ -85,16 +105,4 @@ void GroupBarSprite::Build() {
   statusPicture->setAnchorPoint(Vec2(0, 0.5f));
   statusPicture->setPosition(Vec2(kLeft, size.height * 0.25f));
   addChild(statusPicture.get(), 1);
-
-  const bool viewOnly = g.Status > 3;
-  m_View = MakeButton("btn_academy_student.png", "btn_academy_blank_01.png", "group.user.view",
-                      viewOnly ? kDeleteX : kViewX, &GroupBarDelegateProtocol::onGroupView)
-               .get();
-  if (viewOnly) return;
-  m_Edit = MakeButton("btn_academy_modify.png", "btn_academy_blank_01.png", "group.update.word", kEditX,
-                      &GroupBarDelegateProtocol::onGroupUpdate)
-               .get();
-  m_Delete = MakeButton("btn_academy_delete.png", "btn_academy_blank_02.png", "group.delete.word", kDeleteX,
-                        &GroupBarDelegateProtocol::onGroupDelete)
-                 .get();
 }

@@ -1,5 +1,7 @@
 #include "groups/GroupScreenKit.h"
 
+#include <algorithm>
+
 #include "platform/core/Log.h"
 #include "settings/AppIni.h"
 #include "settings/AppMsg.h"
@@ -40,6 +42,27 @@ Poco::AutoPtr<Label> MakeLabel(const std::string& text, float size, const Color3
   label->setTextColor(Color4B(colour.r, colour.g, colour.b, 255));
   label->setAnchorPoint(anchor);
   return label;
+}
+
+void FitLabel(Label* label, float width, float height) {
+  if (!label || width <= 0 || height <= 0) return;
+  const std::string text = label->getString();
+  const float oneLine = label->getContentSize().width;
+  if (oneLine > width && text.find(' ') != std::string::npos) {
+    // The blank that gives the shorter longer line.
+    auto widthOf = [&](const std::string& t) {
+      return Label::createWithTTF(t, label->getFontFile(), label->getFontSize())->getContentSize().width;
+    };
+    float best = oneLine;
+    for (size_t at = text.find(' '); at != std::string::npos; at = text.find(' ', at + 1)) {
+      best = std::min(best, std::max(widthOf(text.substr(0, at)), widthOf(text.substr(at + 1))));
+    }
+    label->setDimensions(best + 2, 0);
+  }
+  const Size s = label->getContentSize();
+  if (s.width <= 0 || s.height <= 0) return;
+  const float scale = std::min({1.f, width / s.width, height / s.height});
+  label->setScale(scale);
 }
 
 Poco::AutoPtr<Sprite> MakePicture(const std::string& name) {

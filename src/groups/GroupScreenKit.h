@@ -20,6 +20,9 @@ void ScalePopup(varnok::scene::Node* popup);
 Poco::AutoPtr<varnok::scene::Label> MakeLabel(const std::string& text, float size,
                                               const varnok::scene::Color3B& colour,
                                               const varnok::scene::Vec2& anchor);
+// Fits a one-line label into width x height: a text too wide goes on two lines at a blank
+// (never inside a word), and the label shrinks uniformly until it fits.
+void FitLabel(varnok::scene::Label* label, float width, float height);
 // A picture by name (file, else sheet frame); an empty sprite with a log line when missing,
 // so a screen still builds without one of its pictures.
 Poco::AutoPtr<varnok::scene::Sprite> MakePicture(const std::string& name);

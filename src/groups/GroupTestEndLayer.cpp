@@ -43,8 +43,8 @@ void GroupTestEndLayer::makeBackground() {
                                                  {"msg.input.password2", 400}};
   for (const auto& [key, y] : texts) {
     Poco::AutoPtr<Label> label = MakeLabel(GetMessageString(key), kTextSize, kQuestionColour, Vec2(0, 0.5f));
-    label->setDimensions(size.width - 200, 0);
     label->setPosition(Vec2(100, y));
+    SetRatioWidthByLanguage(label.get(), size.width - 200);  // one line, shrunk to fit
     picture->addChild(label.get());
   }
 

@@ -1,5 +1,6 @@
 #include "groups/GroupUserBarSprite.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -54,11 +55,19 @@ void GroupUserBarSprite::Build() {
                             {"user.cur.level", 560, true},
                             {"user.try.level", 680, true},
                             {"user.result.level", 800, true}};
-  for (const Column& c : columns) {
+  // Each label keeps to its column: up to the next column, the last one up to the test
+  // button. A label too long for one line takes two, and both shrink into the room above
+  // the box when needed.
+  const float buttonLeft = size.width - 10 - MakePicture("btn_test_start.png")->getContentSize().width;
+  const size_t n = sizeof columns / sizeof columns[0];
+  for (size_t i = 0; i < n; ++i) {
+    const Column& c = columns[i];
+    const float room = (i + 1 < n ? columns[i + 1].x : buttonLeft) - c.x - 10;
+    const float above = size.height - boxY - 40 - 6;  // from the box's top edge to the row's
     Poco::AutoPtr<Label> label =
         MakeLabel(GetMessageString(c.key), kTextSize, c.level ? kLevelLabelColour : Color3B::White(), Vec2(0, 0.5f));
-    label->setPosition(Vec2(c.x, labelY));
-    SetRatioWidthByLanguage(label.get(), c.level ? 110 : 300);
+    FitLabel(label.get(), room, above);
+    label->setPosition(Vec2(c.x, std::min(labelY, boxY + 40 + above / 2)));
     addChild(label.get(), 1);
   }
 

@@ -4,10 +4,12 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 #include "Kinds.h"
 #include "Paint.h"
@@ -53,13 +55,10 @@ std::string FillCount(const std::string& key, const Picture& p) {
 
 }  // namespace
 
-Generator::Generator(Options options) : options_(std::move(options)) {
-  LoadFonts(options_.assetsDir);
+Generator::Generator(Options options, int threads) : options_(std::move(options)), threads_(std::max(1, threads)) {
   for (const char* lang : kLanguages)
     catalogues_[lang] = ReadCatalogue(options_.assetsDir + "/" + lang + ".messages.properties");
 }
-
-Generator::~Generator() { ReleaseFonts(); }
 
 std::string Generator::Caption(const Picture& p, const std::string& language) const {
   if (p.params.count("text")) {
@@ -77,7 +76,8 @@ std::string Generator::Caption(const Picture& p, const std::string& language) co
   return it->second;
 }
 
-void Generator::DrawPng(const Picture& p, const std::string& language, const std::string& relPath, double scale) {
+void Generator::DrawPng(const Picture& p, const std::string& language, const std::string& relPath, double scale,
+                        Files& files) const {
   const int w = std::max(1, static_cast<int>(std::ceil(p.width * scale)));
   const int h = std::max(1, static_cast<int>(std::ceil(p.height * scale)));
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
@@ -92,15 +92,15 @@ void Generator::DrawPng(const Picture& p, const std::string& language, const std
   Check(cairo_status(cr), p.name);
   cairo_destroy(cr);
   const fs::path path = fs::path(options_.outDir) / relPath;
-  fs::create_directories(path.parent_path());
-  Check(cairo_surface_write_to_png(surface, path.c_str()), "writing " + path.string());
+  const cairo_status_t written = cairo_surface_write_to_png(surface, path.c_str());
   cairo_surface_destroy(surface);
-  written_.push_back(relPath);
+  Check(written, "writing " + path.string());
+  files.push_back(relPath);
 }
 
 // A text bitmap font (the format the label code reads) of digits, Latin letters and common
 // signs, white so a label's colour tints it, with its page picture beside it.
-void Generator::MakeBitmapFont(const Picture& p) {
+void Generator::MakeBitmapFont(const Picture& p, Files& files) const {
   const std::string base = p.name.substr(0, p.name.rfind('.'));
   const double size = p.height;
   std::string chars = " 0123456789.,:;-+/%()!?#*'&@";
@@ -156,53 +156,87 @@ void Generator::MakeBitmapFont(const Picture& p) {
   Check(cairo_status(cr), p.name);
   cairo_destroy(cr);
   const fs::path dir = fs::path(options_.outDir) / p.dir;
-  fs::create_directories(dir);
   Check(cairo_surface_write_to_png(page, (dir / (base + ".png")).c_str()), "writing " + base + ".png");
   cairo_surface_destroy(page);
   std::ofstream out(dir / p.name, std::ios::binary);
   out << fnt;
   if (!out) throw std::runtime_error("cannot write " + (dir / p.name).string());
-  written_.push_back(p.dir + "/" + base + ".png");
-  written_.push_back(p.dir + "/" + p.name);
+  files.push_back(p.dir + "/" + base + ".png");
+  files.push_back(p.dir + "/" + p.name);
 }
 
-void Generator::MakeSound(const Picture& p) {
+void Generator::MakeSound(const Picture& p, Files& files) const {
   const std::vector<float> samples = Synthesise(p.Param("style", "click"), p.seconds, p.name);
   const std::string stem = p.name.substr(0, p.name.rfind('.'));
   const fs::path out = fs::path(options_.outDir) / stem;
-  fs::create_directories(out.parent_path());
   WriteWav(out.string() + ".wav", samples);
   WriteOgg(out.string() + ".ogg", samples);
-  written_.push_back(stem + ".wav");
-  written_.push_back(stem + ".ogg");
+  files.push_back(stem + ".wav");
+  files.push_back(stem + ".ogg");
+}
+
+void Generator::Make(const Picture& p, Files& files) const {
+  try {
+    if (p.kind == "sound") {
+      MakeSound(p, files);
+    } else if (p.kind == "bmfont") {
+      MakeBitmapFont(p, files);
+    } else if (p.dir != "images") {
+      DrawPng(p, "en", p.dir + "/" + p.name, 1.0, files);
+    } else {
+      for (const auto& [set, scale] : {std::pair<const char*, double>{"large", 1.0}, {"small", 0.5}}) {
+        const std::string root = std::string("images/") + set + "/";
+        DrawPng(p, "en", root + p.name, scale, files);  // the common copy
+        if (p.lang)
+          for (const char* lang : kLanguages) DrawPng(p, lang, root + lang + "/" + p.name, scale, files);
+      }
+    }
+  } catch (const std::runtime_error& e) {
+    throw std::runtime_error(std::string(e.what()).find("pictures.list") == 0
+                                 ? e.what()
+                                 : "pictures.list line " + std::to_string(p.line) + " (" + p.name + "): " + e.what());
+  }
 }
 
 void Generator::Run(const std::vector<Picture>& pictures) {
-  // Start from an empty tree so a picture taken off the list does not linger.
-  for (const char* sub : {"images", "flag", "imagefont", "sound"}) fs::remove_all(fs::path(options_.outDir) / sub);
+  // Start from an empty tree so a picture taken off the list does not linger; the folders
+  // are made before the drawing threads start.
+  const fs::path out(options_.outDir);
+  for (const char* sub : {"images", "flag", "imagefont", "sound"}) fs::remove_all(out / sub);
   for (const Picture& p : pictures) {
-    try {
-      if (p.kind == "sound") {
-        MakeSound(p);
-      } else if (p.kind == "bmfont") {
-        MakeBitmapFont(p);
-      } else if (p.dir != "images") {
-        DrawPng(p, "en", p.dir + "/" + p.name, 1.0);
-      } else {
-        for (const auto& [set, scale] : {std::pair<const char*, double>{"large", 1.0}, {"small", 0.5}}) {
-          const std::string root = std::string("images/") + set + "/";
-          DrawPng(p, "en", root + p.name, scale);  // the common copy
-          if (p.lang)
-            for (const char* lang : kLanguages) DrawPng(p, lang, root + lang + "/" + p.name, scale);
-        }
+    if (p.dir == "images") {
+      for (const char* set : {"large", "small"}) {
+        fs::create_directories(out / "images" / set);
+        if (p.lang)
+          for (const char* lang : kLanguages) fs::create_directories(out / "images" / set / lang);
       }
-    } catch (const std::runtime_error& e) {
-      throw std::runtime_error(std::string(e.what()).find("pictures.list") == 0
-                                   ? e.what()
-                                   : "pictures.list line " + std::to_string(p.line) + " (" + p.name + "): " + e.what());
+    } else {
+      fs::create_directories((out / p.dir / p.name).parent_path());
     }
   }
-  std::ofstream manifest(fs::path(options_.outDir) / "manifest.txt", std::ios::binary);
+  std::vector<Files> files(pictures.size());
+  std::vector<std::string> errors(pictures.size());
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    LoadFonts(options_.assetsDir);
+    for (size_t i = next++; i < pictures.size(); i = next++) {
+      try {
+        Make(pictures[i], files[i]);
+      } catch (const std::exception& e) {
+        errors[i] = e.what();
+      }
+    }
+    ReleaseFonts();
+  };
+  std::vector<std::thread> pool;
+  for (int t = 1; t < threads_; ++t) pool.emplace_back(work);
+  work();
+  for (std::thread& t : pool) t.join();
+  for (const std::string& e : errors)
+    if (!e.empty()) throw std::runtime_error(e);
+  written_.clear();
+  for (const Files& f : files) written_.insert(written_.end(), f.begin(), f.end());
+  std::ofstream manifest(out / "manifest.txt", std::ios::binary);
   for (const std::string& f : written_) manifest << f << "\n";
   if (!manifest) throw std::runtime_error("cannot write the manifest");
 }

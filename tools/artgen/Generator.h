@@ -21,20 +21,24 @@ struct Options {
 
 class Generator {
  public:
-  explicit Generator(Options options);
-  ~Generator();
+  // threads: how many pictures are drawn at once (the output does not depend on it).
+  Generator(Options options, int threads);
   // Makes every file; throws std::runtime_error naming the picture on any fault.
   void Run(const std::vector<Picture>& pictures);
-  // Relative paths written by Run, in order.
+  // Relative paths written by Run, in list order.
   const std::vector<std::string>& Written() const { return written_; }
 
  private:
+  using Files = std::vector<std::string>;
   std::string Caption(const Picture& p, const std::string& language) const;
-  void DrawPng(const Picture& p, const std::string& language, const std::string& relPath, double scale);
-  void MakeBitmapFont(const Picture& p);
-  void MakeSound(const Picture& p);
+  void Make(const Picture& p, Files& out) const;
+  void DrawPng(const Picture& p, const std::string& language, const std::string& relPath, double scale,
+               Files& out) const;
+  void MakeBitmapFont(const Picture& p, Files& out) const;
+  void MakeSound(const Picture& p, Files& out) const;
 
   Options options_;
+  int threads_;
   std::map<std::string, std::map<std::string, std::string>> catalogues_;  // language -> key -> text
   std::vector<std::string> written_;
 };

@@ -30,12 +30,14 @@ int Hex(char c) {
   return -1;
 }
 
-FT_Library g_ft = nullptr;
+// Each drawing thread keeps its own FreeType library and faces: a face is not to be used
+// from two threads at once.
+thread_local FT_Library g_ft = nullptr;
 struct Face {
   FT_Face ft = nullptr;
   cairo_font_face_t* cairo = nullptr;
 };
-std::map<std::string, Face> g_faces;  // by font file
+thread_local std::map<std::string, Face> g_faces;  // by font file
 
 Face Open(const std::string& path) {
   Face f;

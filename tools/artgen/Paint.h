@@ -43,7 +43,8 @@ class Noise {
 };
 
 // Shipped fonts by language: "ko" and "en" use NanumBarunGothicBold, the others the
-// Chinese/Japanese face; both are read from assets/fonts.
+// Chinese/Japanese face; both are read from assets/fonts. Fonts are loaded per thread: each
+// drawing thread calls LoadFonts first and ReleaseFonts at its end.
 void LoadFonts(const std::string& assetsDir);
 cairo_font_face_t* FontFor(const std::string& language);
 void ReleaseFonts();

@@ -10,9 +10,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <algorithm>
 
 #include "Generator.h"
 #include "Kinds.h"
+#include "Paint.h"
 #include "PictureList.h"
 
 namespace fs = std::filesystem;
@@ -58,7 +61,9 @@ int main(int argc, char** argv) {
     std::stringstream text;
     text << in.rdbuf();
     const auto pictures = artgen::ParseList(text.str());
-    artgen::Generator gen({assets, out});
+    // A few threads keep the build step short without crowding a shared machine.
+    const int threads = static_cast<int>(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
+    artgen::Generator gen({assets, out}, threads);
     gen.Run(pictures);
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -76,7 +81,9 @@ int main(int argc, char** argv) {
           shown.push_back(f);
         }
       }
+      artgen::LoadFonts(assets);
       for (const std::string& file : artgen::WriteSheets(out, shown, sheet)) std::printf("sheet %s\n", file.c_str());
+      artgen::ReleaseFonts();
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "artgen: %s\n", e.what());
