@@ -38,8 +38,10 @@ class EndToEnd : public ::testing::Test {
     return o;
   }
   std::string File(const std::string& name) const { return dir.Path(name); }
-  // The server's rows of the first student's test.
+  // The server's rows of the first student's test. The server holds its database alone
+  // while it runs, so it is stopped first (SIGKILL: what it answered is durable).
   std::vector<BoardRecord> Rows() {
+    server.Kill();
     SqliteStorage db(server.DatabasePath());
     auto groups = db.ListGroups(1, GroupListKind::History, 0, 10);
     auto current = db.ListGroups(1, GroupListKind::Current, 0, 10);
@@ -118,6 +120,7 @@ TEST_F(EndToEnd, AClientKilledMidBoardTwoResumesOnItWithTheSameStonesAndSums) {
   ASSERT_EQ(before[0].status, 2);
   ASSERT_NE(before[1].status, 2);
   EXPECT_GT(before[1].moves.size(), 20u);  // played stones beyond the ten it started from
+  ASSERT_TRUE(server.Start());
 
   const pid_t second = rig::StartClient(Options(false));
   ASSERT_EQ(rig::WaitClient(second, 240), 0) << "see " << File("client.log");
@@ -164,6 +167,7 @@ TEST_F(EndToEnd, ALossyLinkLosesNothingAndCountsNothingTwice) {
   const pid_t client = rig::StartClient(o);
   ASSERT_EQ(rig::WaitClient(client, 240), 0) << "see " << File("client.log");
   ExpectFinished(rig::ReadKeyValues(File("end")));
+  server.Kill();
   SqliteStorage db(server.DatabasePath());
   int finished = 0;
   for (const auto& h : db.ListHistory(1, 100)) finished += h.event.find("finished") != std::string::npos;
