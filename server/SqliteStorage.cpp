@@ -1,13 +1,13 @@
 #include "server/SqliteStorage.h"
 
 #include <Poco/Data/RecordSet.h>
-#include <Poco/Data/PostgreSQL/Connector.h>
 #include <Poco/Data/SQLite/Connector.h>
 #include <Poco/Data/Session.h>
 #include <Poco/Data/Statement.h>
 #include <Poco/Exception.h>
 #include <Poco/File.h>
 #include <Poco/Path.h>
+#include <libpq-fe.h>
 
 #include <Poco/String.h>
 #include <Poco/StringTokenizer.h>
@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <typeinfo>
 #include <mutex>
 
@@ -22,17 +24,16 @@
 
 namespace varnok::server {
 
-using Poco::Data::RecordSet;
+using RecordSet = SqlStorage::Rows;
 using Poco::Data::Statement;
 using Poco::Data::Keywords::bind;
 using Poco::Data::Keywords::now;
-using Binds = std::vector<Poco::Data::AbstractBinding::Ptr>;
-using Poco::Data::Binding;
+using Binds = std::vector<SqlStorage::Value>;
 
 namespace {
 
-Poco::Data::AbstractBinding::Ptr B(int64_t v) { return bind(static_cast<Poco::Int64>(v)); }
-Poco::Data::AbstractBinding::Ptr B(const std::string& v) { return bind(v); }
+SqlStorage::Value B(int64_t v) { return {false, v, {}}; }
+SqlStorage::Value B(const std::string& v) { return {true, 0, v}; }
 
 std::string ToHex(const std::vector<uint8_t>& bytes) {
   static const char* digits = "0123456789abcdef";
@@ -64,24 +65,8 @@ std::vector<uint8_t> FromHex(const std::string& text) {
 struct Row {
   const RecordSet& rs;
   size_t row;
-  int64_t I(size_t col) const {
-    auto v = rs.value(col, row);
-    if (v.isEmpty()) return 0;
-    if (v.type() == typeid(Poco::Int64)) return v.extract<Poco::Int64>();
-    // PostgreSQL columns arrive as text (see ForPostgres): parsed exactly here, as the
-    // connector's own number parsing rounds large negative values.
-    std::string text = v.convert<std::string>();
-    int64_t out = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
-    if (error != std::errc() || end != text.data() + text.size()) {
-      throw StorageError("column " + std::to_string(col) + " holds '" + text + "', not a number");
-    }
-    return out;
-  }
-  std::string S(size_t col) const {
-    auto v = rs.value(col, row);
-    return v.isEmpty() ? std::string() : v.convert<std::string>();
-  }
+  int64_t I(size_t col) const { return rs.IsNull(col, row) ? 0 : rs.Int(col, row); }
+  std::string S(size_t col) const { return rs.IsNull(col, row) ? std::string() : rs.Text(col, row); }
 };
 
 // Schema steps: step n brings a file from version n to n + 1.
@@ -339,26 +324,6 @@ std::string ForPostgres(const std::string& sql, const Binds& binds) {
     s = "INSERT INTO " + s.substr(upsert.size()) + " ON CONFLICT ON CONSTRAINT " + table +
         "_pkey DO UPDATE SET " + set;
   }
-  const std::string select = "SELECT ";
-  if (s.compare(0, select.size(), select) == 0) {
-    // Every result column is read as text: the connector rounds large negative 64-bit
-    // values (login keys) on the way in, text is exact.
-    std::string items;
-    size_t depth = 0, start = select.size(), i = start;
-    for (; i < s.size(); ++i) {
-      char c = s[i];
-      if (c == '(') ++depth;
-      if (c == ')') --depth;
-      bool end = depth == 0 && s.compare(i, 6, " FROM ") == 0;
-      if (depth == 0 && (c == ',' || end || i + 1 == s.size())) {
-        size_t stop = c == ',' || end ? i : i + 1;
-        items += (items.empty() ? "(" : ", (") + Poco::trim(s.substr(start, stop - start)) + ")::text";
-        start = i + 1;
-        if (end) break;
-      }
-    }
-    s = select + items + s.substr(i);
-  }
   std::string out;
   size_t n = 0;
   for (char c : s) {
@@ -367,13 +332,7 @@ std::string ForPostgres(const std::string& sql, const Binds& binds) {
       continue;
     }
     out += "$" + std::to_string(n + 1);
-    if (n < binds.size()) {
-      if (dynamic_cast<const Poco::Data::CopyBinding<Poco::Int64>*>(binds[n].get()) != nullptr) {
-        out += "::bigint";
-      } else if (dynamic_cast<const Poco::Data::CopyBinding<std::string>*>(binds[n].get()) != nullptr) {
-        out += "::text";
-      }
-    }
+    if (n < binds.size()) out += binds[n].isText ? "::text" : "::bigint";
     ++n;
   }
   return out;
@@ -381,24 +340,101 @@ std::string ForPostgres(const std::string& sql, const Binds& binds) {
 
 }  // namespace
 
-RecordSet SqlStorage::Run(Poco::Data::Session& session, const std::string& sql,
-                          const Binds& binds) {
-  Statement st(session);
-  st << (dialect_ == Dialect::Postgres ? ForPostgres(sql, binds) : sql);
-  for (const auto& b : binds) st.addBind(b);
+size_t SqlStorage::Rows::rowCount() const {
+  if (pg_) return static_cast<size_t>(PQntuples(pg_.get()));
+  return sqlite_ ? sqlite_->rowCount() : 0;
+}
+
+bool SqlStorage::Rows::IsNull(size_t col, size_t row) const {
+  if (pg_) return PQgetisnull(pg_.get(), static_cast<int>(row), static_cast<int>(col)) != 0;
+  return sqlite_->value(col, row).isEmpty();
+}
+
+int64_t SqlStorage::Rows::Int(size_t col, size_t row) const {
+  if (pg_) {
+    const char* text = PQgetvalue(pg_.get(), static_cast<int>(row), static_cast<int>(col));
+    size_t n = std::strlen(text);
+    int64_t out = 0;
+    auto [end, error] = std::from_chars(text, text + n, out);
+    if (error != std::errc() || end != text + n) {
+      throw StorageError("column " + std::to_string(col) + " holds '" + text + "', not a number");
+    }
+    return out;
+  }
+  auto v = sqlite_->value(col, row);
+  return v.type() == typeid(Poco::Int64) ? v.extract<Poco::Int64>() : v.convert<Poco::Int64>();
+}
+
+std::string SqlStorage::Rows::Text(size_t col, size_t row) const {
+  if (pg_) return PQgetvalue(pg_.get(), static_cast<int>(row), static_cast<int>(col));
+  return sqlite_->value(col, row).convert<std::string>();
+}
+
+std::shared_ptr<pg_result> SqlStorage::PgRun(const std::string& sql, const Binds& binds) {
+  std::vector<std::string> texts;
+  texts.reserve(binds.size());
+  for (const auto& b : binds) texts.push_back(b.isText ? b.text : std::to_string(b.number));
+  std::vector<const char*> values;
+  for (const auto& t : texts) values.push_back(t.c_str());
+  std::string statement = ForPostgres(sql, binds);
+  // Text values, text results: one round trip, no prepared statement to keep or free.
+  std::shared_ptr<pg_result> result(
+      binds.empty() ? PQexec(pg_.get(), statement.c_str())
+                    : PQexecParams(pg_.get(), statement.c_str(), static_cast<int>(values.size()),
+                                   nullptr, values.data(), nullptr, nullptr, 0),
+      PQclear);
+  ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+    std::string why = result ? PQresultErrorMessage(result.get()) : PQerrorMessage(pg_.get());
+    while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
+    throw StorageError("PostgreSQL: " + why);
+  }
+  return result;
+}
+
+RecordSet SqlStorage::Run(const std::string& sql, const Binds& binds) {
+  Rows rows;
+  if (dialect_ == Dialect::Postgres) {
+    rows.pg_ = PgRun(sql, binds);
+    return rows;
+  }
+  Statement st(*session_);
+  st << sql;
+  for (const auto& b : binds) {
+    if (b.isText) {
+      st.addBind(Poco::Data::Keywords::bind(b.text));
+    } else {
+      st.addBind(Poco::Data::Keywords::bind(static_cast<Poco::Int64>(b.number)));
+    }
+  }
   st.execute();
-  return RecordSet(st);
+  rows.sqlite_ = std::make_shared<Poco::Data::RecordSet>(st);
+  return rows;
 }
 
 size_t SqlStorage::Change(const std::string& sql, const Binds& binds) {
+  if (dialect_ == Dialect::Postgres) {
+    auto result = PgRun(sql, binds);
+    return static_cast<size_t>(std::atoll(PQcmdTuples(result.get())));
+  }
   Statement st(*session_);
-  st << (dialect_ == Dialect::Postgres ? ForPostgres(sql, binds) : sql);
-  for (const auto& b : binds) st.addBind(b);
+  st << sql;
+  for (const auto& b : binds) {
+    if (b.isText) {
+      st.addBind(Poco::Data::Keywords::bind(b.text));
+    } else {
+      st.addBind(Poco::Data::Keywords::bind(static_cast<Poco::Int64>(b.number)));
+    }
+  }
   return st.execute();
 }
 
 void SqlStorage::Exec(const std::string& sql) {
-  *session_ << (dialect_ == Dialect::Postgres ? ForPostgres(sql, {}) : sql), now;
+  if (dialect_ == Dialect::Postgres) {
+    PgRun(sql, {});
+    return;
+  }
+  *session_ << sql, now;
 }
 
 SqlStorage::SqlStorage(Dialect dialect, std::unique_ptr<Poco::Data::Session> session)
@@ -429,18 +465,21 @@ SqliteStorage::SqliteStorage(const std::string& path) : SqlStorage(Dialect::Sqli
 
 PostgresStorage::PostgresStorage(const std::string& connection)
     : SqlStorage(Dialect::Postgres, nullptr) {
-  static std::once_flag registered;
-  std::call_once(registered, [] { Poco::Data::PostgreSQL::Connector::registerConnector(); });
-  Guard("cannot connect to the PostgreSQL database", [&] {
-    auto session = std::make_unique<Poco::Data::Session>("PostgreSQL", connection);
-    // An answered write must be on the database server's disk, whatever its defaults say.
-    *session << "SET synchronous_commit = on", now;
-    *session << "SET client_min_messages = warning", now;
-    *session << "CREATE TABLE IF NOT EXISTS schema_version (version BIGINT NOT NULL)", now;
-    Adopt(std::move(session));
-    return 0;
-  });
+  Connect(connection);
   Migrate();
+}
+
+void SqlStorage::Connect(const std::string& connection) {
+  pg_.reset(PQconnectdb(connection.c_str()), PQfinish);
+  if (!pg_ || PQstatus(pg_.get()) != CONNECTION_OK) {
+    std::string why = pg_ ? PQerrorMessage(pg_.get()) : "out of memory";
+    while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
+    throw StorageError("cannot connect to the PostgreSQL database: " + why);
+  }
+  // An answered write must be on the database server's disk, whatever its defaults say.
+  Exec("SET synchronous_commit = on");
+  Exec("SET client_min_messages = warning");
+  Exec("CREATE TABLE IF NOT EXISTS schema_version (version BIGINT NOT NULL)");
 }
 
 void SqlStorage::Adopt(std::unique_ptr<Poco::Data::Session> session) {
@@ -454,7 +493,7 @@ int SqlStorage::SchemaVersion() {
       *session_ << "PRAGMA user_version", Poco::Data::Keywords::into(version), now;
       return version;
     }
-    RecordSet rs = Run(*session_, "SELECT MAX(version) FROM schema_version", {});
+    RecordSet rs = Run("SELECT MAX(version) FROM schema_version", {});
     return rs.rowCount() == 0 ? 0 : static_cast<int>(Row{rs, 0}.I(0));
   });
 }
@@ -464,8 +503,8 @@ void SqlStorage::SetSchemaVersion(int version) {
     *session_ << "PRAGMA user_version = " + std::to_string(version), now;
     return;
   }
-  Run(*session_, "DELETE FROM schema_version", {});
-  Run(*session_, "INSERT INTO schema_version (version) VALUES (?)", {B(version)});
+  Run("DELETE FROM schema_version", {});
+  Run("INSERT INTO schema_version (version) VALUES (?)", {B(version)});
 }
 
 void SqlStorage::Migrate() {
@@ -523,6 +562,8 @@ void SqlStorage::InTransaction(const std::function<void()>& work) {
         Exec("RELEASE " + sp);
       } catch (const Poco::Exception& e) {
         VLOG("rollback to savepoint failed: %s", e.displayText().c_str());
+      } catch (const StorageError& e) {
+        VLOG("rollback to savepoint failed: %s", e.what());
       }
       throw;
     }
@@ -530,33 +571,61 @@ void SqlStorage::InTransaction(const std::function<void()>& work) {
     Guard("release", [&] { Exec("RELEASE " + sp); return 0; });
     return;
   }
-  Guard("begin", [&] { session_->begin(); return 0; });
+  Guard("begin", [&] {
+    if (dialect_ == Dialect::Sqlite) {
+      session_->begin();
+      return 0;
+    }
+    // A database server that restarted, or a connection that broke, is reconnected here,
+    // between transactions, so that the loop recovers without a restart of its own.
+    if (PQstatus(pg_.get()) != CONNECTION_OK) {
+      VLOG("connection to the database lost; reconnecting");
+      PQreset(pg_.get());
+      if (PQstatus(pg_.get()) != CONNECTION_OK) throw StorageError("the database cannot be reached");
+      Exec("SET synchronous_commit = on");
+    }
+    Exec("BEGIN");
+    return 0;
+  });
   ++transactionDepth_;
   try {
     work();
   } catch (...) {
     --transactionDepth_;
     try {
-      session_->rollback();
+      if (dialect_ == Dialect::Sqlite) {
+        session_->rollback();
+      } else {
+        Exec("ROLLBACK");
+      }
     } catch (const Poco::Exception& e) {
       VLOG("rollback failed: %s", e.displayText().c_str());
+    } catch (const StorageError& e) {
+      VLOG("rollback failed: %s", e.what());
     }
     throw;
   }
   --transactionDepth_;
-  Guard("commit", [&] { session_->commit(); return 0; });
+  Guard("commit", [&] {
+    if (dialect_ == Dialect::Sqlite) {
+      session_->commit();
+    } else {
+      Exec("COMMIT");
+    }
+    return 0;
+  });
 }
 
 int64_t SqlStorage::LastInsertId() {
+  if (dialect_ == Dialect::Postgres) return Row{Run("SELECT lastval()", {}), 0}.I(0);
   Poco::Int64 id = 0;
-  *session_ << (dialect_ == Dialect::Sqlite ? "SELECT last_insert_rowid()" : "SELECT lastval()"),
-      Poco::Data::Keywords::into(id), now;
+  *session_ << "SELECT last_insert_rowid()", Poco::Data::Keywords::into(id), now;
   return id;
 }
 
 std::optional<AccountRecord> SqlStorage::FindAccountByName(const std::string& name) {
   return Guard("reading account", [&]() -> std::optional<AccountRecord> {
-    RecordSet rs = Run(*session_, std::string("SELECT ") + kAccountColumns +
+    RecordSet rs = Run(std::string("SELECT ") + kAccountColumns +
                                       " FROM accounts WHERE name = ?", {B(name)});
     if (rs.rowCount() == 0) return std::nullopt;
     return ReadAccount(Row{rs, 0});
@@ -565,7 +634,7 @@ std::optional<AccountRecord> SqlStorage::FindAccountByName(const std::string& na
 
 std::optional<AccountRecord> SqlStorage::FindAccount(uint32_t userNo) {
   return Guard("reading account", [&]() -> std::optional<AccountRecord> {
-    RecordSet rs = Run(*session_, std::string("SELECT ") + kAccountColumns +
+    RecordSet rs = Run(std::string("SELECT ") + kAccountColumns +
                                       " FROM accounts WHERE user_no = ?", {B(userNo)});
     if (rs.rowCount() == 0) return std::nullopt;
     return ReadAccount(Row{rs, 0});
@@ -574,7 +643,7 @@ std::optional<AccountRecord> SqlStorage::FindAccount(uint32_t userNo) {
 
 uint32_t SqlStorage::InsertAccount(AccountRecord& account) {
   return Guard("inserting account", [&] {
-    Run(*session_,
+    Run(
         "INSERT INTO accounts (name, password_hash, email, nick_name, country, flag_nation,"
         " language, device_id, push_reg_id, operator_name, store_type, os_version, config_byte,"
         " admin_flag, use_stop, use_stop_flag, use_stop_reason, use_stop_until, bpower_astep,"
@@ -590,7 +659,7 @@ void SqlStorage::UpdateAccount(const AccountRecord& account) {
   Guard("updating account", [&] {
     Binds binds = AccountBinds(account);
     binds.push_back(B(account.userNo));
-    Run(*session_,
+    Run(
         "UPDATE accounts SET name=?, password_hash=?, email=?, nick_name=?, country=?,"
         " flag_nation=?, language=?, device_id=?, push_reg_id=?, operator_name=?, store_type=?,"
         " os_version=?, config_byte=?, admin_flag=?, use_stop=?, use_stop_flag=?,"
@@ -627,7 +696,7 @@ SessionRecord ReadSession(const Row& r) {
 
 void SqlStorage::PutSession(const SessionRecord& s) {
   Guard("storing session", [&] {
-    Run(*session_,
+    Run(
         std::string("INSERT OR REPLACE INTO sessions (") + kSessionColumns +
             ") VALUES (?,?,?,?,?,?,?,?,?,?)",
         {B(s.loginKey), B(s.userNo), B(s.host), B(s.port), B(s.loginMsgNo), B(s.created),
@@ -640,7 +709,7 @@ void SqlStorage::PutSession(const SessionRecord& s) {
 void SqlStorage::RaiseSessionNewest(int64_t loginKey, int64_t msgNo) {
   Guard("storing session's newest number", [&] {
     // The condition leaves the row, and so the page, untouched when nothing rises.
-    Run(*session_,
+    Run(
         "UPDATE sessions SET newest_msgno = ? WHERE login_key = ? AND newest_msgno < ?",
         {B(msgNo), B(loginKey), B(msgNo)});
     return 0;
@@ -649,15 +718,15 @@ void SqlStorage::RaiseSessionNewest(int64_t loginKey, int64_t msgNo) {
 
 void SqlStorage::DeleteSession(int64_t loginKey) {
   Guard("deleting session", [&] {
-    Run(*session_, "DELETE FROM session_numbers WHERE login_key = ?", {B(loginKey)});
-    Run(*session_, "DELETE FROM sessions WHERE login_key = ?", {B(loginKey)});
+    Run("DELETE FROM session_numbers WHERE login_key = ?", {B(loginKey)});
+    Run("DELETE FROM sessions WHERE login_key = ?", {B(loginKey)});
     return 0;
   });
 }
 
 std::vector<SessionRecord> SqlStorage::LoadSessions() {
   return Guard("reading sessions", [&] {
-    RecordSet rs = Run(*session_, std::string("SELECT ") + kSessionColumns + " FROM sessions", {});
+    RecordSet rs = Run(std::string("SELECT ") + kSessionColumns + " FROM sessions", {});
     std::vector<SessionRecord> out;
     for (size_t i = 0; i < rs.rowCount(); ++i) out.push_back(ReadSession(Row{rs, i}));
     return out;
@@ -666,7 +735,7 @@ std::vector<SessionRecord> SqlStorage::LoadSessions() {
 
 std::optional<SessionRecord> SqlStorage::FindSession(int64_t loginKey) {
   return Guard("reading session", [&]() -> std::optional<SessionRecord> {
-    RecordSet rs = Run(*session_,
+    RecordSet rs = Run(
                        std::string("SELECT ") + kSessionColumns + " FROM sessions WHERE login_key = ?",
                        {B(loginKey)});
     if (rs.rowCount() == 0) return std::nullopt;
@@ -676,7 +745,7 @@ std::optional<SessionRecord> SqlStorage::FindSession(int64_t loginKey) {
 
 std::optional<SessionRecord> SqlStorage::FindSessionAt(const std::string& host, uint16_t port) {
   return Guard("reading session", [&]() -> std::optional<SessionRecord> {
-    RecordSet rs = Run(*session_,
+    RecordSet rs = Run(
                        std::string("SELECT ") + kSessionColumns +
                            " FROM sessions WHERE host = ? AND port = ?"
                            " ORDER BY last_seen DESC, created DESC LIMIT 1",
@@ -689,7 +758,7 @@ std::optional<SessionRecord> SqlStorage::FindSessionAt(const std::string& host, 
 std::vector<SessionRecord> SqlStorage::FindSessionsOf(uint32_t userNo, const std::string& host,
                                                       uint16_t port) {
   return Guard("reading sessions", [&] {
-    RecordSet rs = Run(*session_,
+    RecordSet rs = Run(
                        std::string("SELECT ") + kSessionColumns +
                            " FROM sessions WHERE user_no = ? OR (host = ? AND port = ?)",
                        {B(userNo), B(host), B(port)});
@@ -713,14 +782,14 @@ bool SqlStorage::MarkExecuted(int64_t loginKey, int64_t msgNo) {
 
 void SqlStorage::TouchSession(const SessionRecord& s, int64_t pruneBelow) {
   Guard("storing session use", [&] {
-    Run(*session_,
+    Run(
         "UPDATE sessions SET host = ?, port = ?, socket_index = ?, last_seen = ?,"
         " newest_msgno = CASE WHEN newest_msgno < ? THEN ? ELSE newest_msgno END"
         " WHERE login_key = ?",
         {B(s.host), B(s.port), B(s.socketIndex), B(s.lastSeen), B(s.newestMsgNo),
          B(s.newestMsgNo), B(s.loginKey)});
     if (pruneBelow > 0) {
-      Run(*session_, "DELETE FROM session_numbers WHERE login_key = ? AND msg_no < ?",
+      Run("DELETE FROM session_numbers WHERE login_key = ? AND msg_no < ?",
           {B(s.loginKey), B(pruneBelow)});
     }
     return 0;
@@ -729,7 +798,7 @@ void SqlStorage::TouchSession(const SessionRecord& s, int64_t pruneBelow) {
 
 int SqlStorage::DeleteIdleSessions(int64_t lastSeenBefore) {
   return Guard("deleting idle sessions", [&] {
-    Run(*session_,
+    Run(
         "DELETE FROM session_numbers WHERE login_key IN"
         " (SELECT login_key FROM sessions WHERE last_seen < ?)",
         {B(lastSeenBefore)});
@@ -740,7 +809,7 @@ int SqlStorage::DeleteIdleSessions(int64_t lastSeenBefore) {
 
 void SqlStorage::PutRegistrationKey(const RegistrationKeyRecord& k) {
   Guard("storing registration key", [&] {
-    Run(*session_,
+    Run(
         "INSERT OR REPLACE INTO registration_keys (reg_key, real_name, birth_date, phone, created)"
         " VALUES (?,?,?,?,?)",
         {B(k.key), B(k.realName), B(k.birthDate), B(k.phone), B(k.created)});
@@ -750,21 +819,21 @@ void SqlStorage::PutRegistrationKey(const RegistrationKeyRecord& k) {
 
 std::optional<RegistrationKeyRecord> SqlStorage::TakeRegistrationKey(int64_t key) {
   return Guard("taking registration key", [&]() -> std::optional<RegistrationKeyRecord> {
-    RecordSet rs = Run(*session_,
+    RecordSet rs = Run(
                        "SELECT reg_key, real_name, birth_date, phone, created FROM"
                        " registration_keys WHERE reg_key = ?",
                        {B(key)});
     if (rs.rowCount() == 0) return std::nullopt;
     Row r{rs, 0};
     RegistrationKeyRecord out{r.I(0), r.S(1), static_cast<int32_t>(r.I(2)), r.S(3), r.I(4)};
-    Run(*session_, "DELETE FROM registration_keys WHERE reg_key = ?", {B(key)});
+    Run("DELETE FROM registration_keys WHERE reg_key = ?", {B(key)});
     return out;
   });
 }
 
 std::optional<GroupRecord> SqlStorage::FindGroup(uint32_t owner, int64_t groupKey) {
   return Guard("reading group", [&]() -> std::optional<GroupRecord> {
-    RecordSet rs = Run(*session_, std::string("SELECT ") + kGroupColumns +
+    RecordSet rs = Run(std::string("SELECT ") + kGroupColumns +
                                       " FROM academy_groups WHERE owner = ? AND group_key = ?",
                        {B(owner), B(groupKey)});
     if (rs.rowCount() == 0) return std::nullopt;
@@ -778,7 +847,7 @@ std::vector<GroupRecord> SqlStorage::ListGroups(uint32_t owner, GroupListKind ki
     std::string sql = std::string("SELECT ") + kGroupColumns + " FROM academy_groups WHERE owner = ?" +
                       (kind == GroupListKind::History ? " AND status >= 3" : " AND status < 3") +
                       " AND (? = 0 OR group_key < ?) ORDER BY group_key DESC LIMIT ?";
-    RecordSet rs = Run(*session_, sql, {B(owner), B(cursor), B(cursor), B(limit)});
+    RecordSet rs = Run(sql, {B(owner), B(cursor), B(cursor), B(limit)});
     std::vector<GroupRecord> out;
     for (size_t i = 0; i < rs.rowCount(); ++i) out.push_back(ReadGroup(Row{rs, i}));
     return out;
@@ -787,7 +856,7 @@ std::vector<GroupRecord> SqlStorage::ListGroups(uint32_t owner, GroupListKind ki
 
 void SqlStorage::PutGroup(const GroupRecord& g) {
   Guard("storing group", [&] {
-    Run(*session_,
+    Run(
         std::string("INSERT OR REPLACE INTO academy_groups (") + kGroupColumns +
             ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
         {B(g.owner), B(g.groupKey), B(g.value1), B(g.value2), B(g.value3), B(g.status),
@@ -801,10 +870,10 @@ void SqlStorage::DeleteGroup(uint32_t owner, int64_t groupKey) {
   InTransaction([&] {
     Guard("deleting group", [&] {
       for (const char* table : {"boards", "tests", "students"}) {
-        Run(*session_, std::string("DELETE FROM ") + table + " WHERE owner = ? AND group_key = ?",
+        Run(std::string("DELETE FROM ") + table + " WHERE owner = ? AND group_key = ?",
             {B(owner), B(groupKey)});
       }
-      Run(*session_, "DELETE FROM academy_groups WHERE owner = ? AND group_key = ?",
+      Run("DELETE FROM academy_groups WHERE owner = ? AND group_key = ?",
           {B(owner), B(groupKey)});
       return 0;
     });
@@ -813,7 +882,7 @@ void SqlStorage::DeleteGroup(uint32_t owner, int64_t groupKey) {
 
 std::vector<StudentRecord> SqlStorage::ListStudents(uint32_t owner, int64_t groupKey) {
   return Guard("listing students", [&] {
-    RecordSet rs = Run(*session_, std::string("SELECT ") + kStudentColumns +
+    RecordSet rs = Run(std::string("SELECT ") + kStudentColumns +
                                       " FROM students WHERE owner = ? AND group_key = ?"
                                       " ORDER BY student_no",
                        {B(owner), B(groupKey)});
@@ -826,7 +895,7 @@ std::vector<StudentRecord> SqlStorage::ListStudents(uint32_t owner, int64_t grou
 std::optional<StudentRecord> SqlStorage::FindStudent(uint32_t owner, int64_t groupKey,
                                                         uint32_t studentNo) {
   return Guard("reading student", [&]() -> std::optional<StudentRecord> {
-    RecordSet rs = Run(*session_, std::string("SELECT ") + kStudentColumns +
+    RecordSet rs = Run(std::string("SELECT ") + kStudentColumns +
                                       " FROM students WHERE owner = ? AND group_key = ?"
                                       " AND student_no = ?",
                        {B(owner), B(groupKey), B(studentNo)});
@@ -840,14 +909,14 @@ uint32_t SqlStorage::PutStudent(StudentRecord& s) {
     Binds binds = {B(s.owner), B(s.groupKey), B(s.value1), B(s.birthDate), B(s.currentLevel),
                    B(s.tryLevel), B(s.resultLevel), B(s.testStatus), B(s.value2), B(s.name)};
     if (s.studentNo == 0) {
-      Run(*session_,
+      Run(
           "INSERT INTO students (owner, group_key, value1, birth_date, current_level, try_level,"
           " result_level, test_status, value2, name) VALUES (?,?,?,?,?,?,?,?,?,?)",
           binds);
       s.studentNo = static_cast<uint32_t>(LastInsertId());
     } else {
       binds.insert(binds.begin(), B(s.studentNo));
-      Run(*session_,
+      Run(
           "INSERT OR REPLACE INTO students (student_no, owner, group_key, value1, birth_date,"
           " current_level, try_level, result_level, test_status, value2, name)"
           " VALUES (?,?,?,?,?,?,?,?,?,?,?)",
@@ -861,7 +930,7 @@ void SqlStorage::DeleteStudent(uint32_t owner, int64_t groupKey, uint32_t studen
   InTransaction([&] {
     Guard("deleting student", [&] {
       for (const char* table : {"boards", "tests", "students"}) {
-        Run(*session_,
+        Run(
             std::string("DELETE FROM ") + table +
                 " WHERE owner = ? AND group_key = ? AND student_no = ?",
             {B(owner), B(groupKey), B(studentNo)});
@@ -876,14 +945,14 @@ int64_t SqlStorage::PutTest(TestRecord& t) {
     Binds binds = {B(t.owner),  B(t.groupKey),    B(t.studentNo), B(t.tryLevel), B(t.state),
                    B(t.result), B(t.resultLevel), B(t.started),   B(t.finished)};
     if (t.testId == 0) {
-      Run(*session_,
+      Run(
           "INSERT INTO tests (owner, group_key, student_no, try_level, state, result,"
           " result_level, started, finished) VALUES (?,?,?,?,?,?,?,?,?)",
           binds);
       t.testId = LastInsertId();
     } else {
       binds.insert(binds.begin(), B(t.testId));
-      Run(*session_,
+      Run(
           std::string("INSERT OR REPLACE INTO tests (") + kTestColumns +
               ") VALUES (?,?,?,?,?,?,?,?,?,?)",
           binds);
@@ -895,7 +964,7 @@ int64_t SqlStorage::PutTest(TestRecord& t) {
 std::optional<TestRecord> SqlStorage::FindLatestTest(uint32_t owner, int64_t groupKey,
                                                       uint32_t studentNo) {
   return Guard("reading test", [&]() -> std::optional<TestRecord> {
-    RecordSet rs = Run(*session_, std::string("SELECT ") + kTestColumns +
+    RecordSet rs = Run(std::string("SELECT ") + kTestColumns +
                                       " FROM tests WHERE owner = ? AND group_key = ?"
                                       " AND student_no = ?"
                                       " ORDER BY test_id DESC LIMIT 1",
@@ -907,7 +976,7 @@ std::optional<TestRecord> SqlStorage::FindLatestTest(uint32_t owner, int64_t gro
 
 std::vector<TestRecord> SqlStorage::ListFinishedTests(uint32_t owner, int limit) {
   return Guard("listing tests", [&] {
-    RecordSet rs = Run(*session_, std::string("SELECT ") + kTestColumns +
+    RecordSet rs = Run(std::string("SELECT ") + kTestColumns +
                                       " FROM tests WHERE owner = ? AND state = 2"
                                       " ORDER BY finished DESC, test_id DESC LIMIT ?",
                        {B(owner), B(limit)});
@@ -920,7 +989,7 @@ std::vector<TestRecord> SqlStorage::ListFinishedTests(uint32_t owner, int limit)
 std::vector<BoardRecord> SqlStorage::ListBoards(uint32_t owner, int64_t groupKey,
                                                    uint32_t studentNo) {
   return Guard("listing boards", [&] {
-    RecordSet rs = Run(*session_,
+    RecordSet rs = Run(
                        "SELECT owner, group_key, student_no, board_no, student_worth,"
                        " computer_worth, student_moves, status, level, board_size, moves"
                        " FROM boards WHERE owner = ? AND group_key = ? AND student_no = ?"
@@ -949,7 +1018,7 @@ std::vector<BoardRecord> SqlStorage::ListBoards(uint32_t owner, int64_t groupKey
 
 void SqlStorage::PutBoard(const BoardRecord& b) {
   Guard("storing board", [&] {
-    Run(*session_,
+    Run(
         "INSERT OR REPLACE INTO boards (owner, group_key, student_no, board_no, student_worth,"
         " computer_worth, student_moves, status, level, board_size, moves)"
         " VALUES (?,?,?,?,?,?,?,?,?,?,?)",
@@ -962,7 +1031,7 @@ void SqlStorage::PutBoard(const BoardRecord& b) {
 
 std::vector<NoticeRecord> SqlStorage::ListNotices() {
   return Guard("listing notices", [&] {
-    RecordSet rs = Run(*session_, "SELECT notice_no, text FROM notices ORDER BY notice_no", {});
+    RecordSet rs = Run("SELECT notice_no, text FROM notices ORDER BY notice_no", {});
     std::vector<NoticeRecord> out;
     for (size_t i = 0; i < rs.rowCount(); ++i) {
       Row r{rs, i};
@@ -974,7 +1043,7 @@ std::vector<NoticeRecord> SqlStorage::ListNotices() {
 
 void SqlStorage::PutNotice(const NoticeRecord& n) {
   Guard("storing notice", [&] {
-    Run(*session_, "INSERT OR REPLACE INTO notices (notice_no, text) VALUES (?,?)",
+    Run("INSERT OR REPLACE INTO notices (notice_no, text) VALUES (?,?)",
         {B(n.noticeNo), B(n.text)});
     return 0;
   });
@@ -982,7 +1051,7 @@ void SqlStorage::PutNotice(const NoticeRecord& n) {
 
 void SqlStorage::AppendHistory(HistoryRecord& line) {
   Guard("writing history", [&] {
-    Run(*session_, "INSERT INTO histories (user_no, event, created) VALUES (?,?,?)",
+    Run("INSERT INTO histories (user_no, event, created) VALUES (?,?,?)",
         {B(line.userNo), B(line.event), B(line.created)});
     line.id = LastInsertId();
     return 0;
@@ -991,7 +1060,7 @@ void SqlStorage::AppendHistory(HistoryRecord& line) {
 
 std::vector<HistoryRecord> SqlStorage::ListHistory(uint32_t userNo, int limit) {
   return Guard("reading history", [&] {
-    RecordSet rs = Run(*session_,
+    RecordSet rs = Run(
                        "SELECT id, user_no, event, created FROM histories WHERE user_no = ?"
                        " ORDER BY id DESC LIMIT ?",
                        {B(userNo), B(limit)});
@@ -1006,7 +1075,7 @@ std::vector<HistoryRecord> SqlStorage::ListHistory(uint32_t userNo, int limit) {
 
 void SqlStorage::AppendMail(MailRecord& m) {
   Guard("queueing mail", [&] {
-    Run(*session_,
+    Run(
         "INSERT INTO mail_outbox (recipient, subject, body, created) VALUES (?,?,?,?)",
         {B(m.recipient), B(m.subject), B(m.body), B(m.created)});
     m.id = LastInsertId();
@@ -1016,7 +1085,7 @@ void SqlStorage::AppendMail(MailRecord& m) {
 
 std::vector<MailRecord> SqlStorage::ListMail() {
   return Guard("listing mail", [&] {
-    RecordSet rs = Run(*session_,
+    RecordSet rs = Run(
                        "SELECT id, recipient, subject, body, created FROM mail_outbox ORDER BY id",
                        {});
     std::vector<MailRecord> out;
@@ -1036,9 +1105,9 @@ std::string SqlStorage::IntegrityCheck() {
       for (const char* table : {"accounts", "sessions", "registration_keys", "academy_groups",
                                 "students", "tests", "boards", "histories", "notices",
                                 "mail_outbox", "session_numbers"}) {
-        Run(*session_, std::string("SELECT COUNT(*) FROM ") + table, {});
+        Run(std::string("SELECT COUNT(*) FROM ") + table, {});
       }
-      RecordSet rs = Run(*session_,
+      RecordSet rs = Run(
                          "SELECT COUNT(*) FROM session_numbers n WHERE NOT EXISTS"
                          " (SELECT 1 FROM sessions s WHERE s.login_key = n.login_key)",
                          {});
@@ -1046,7 +1115,7 @@ std::string SqlStorage::IntegrityCheck() {
       return orphans == 0 ? std::string()
                           : std::to_string(orphans) + " executed numbers without a session\n";
     }
-    RecordSet rs = Run(*session_, "PRAGMA integrity_check", {});
+    RecordSet rs = Run("PRAGMA integrity_check", {});
     std::string findings;
     for (size_t i = 0; i < rs.rowCount(); ++i) {
       std::string line = Row{rs, i}.S(0);

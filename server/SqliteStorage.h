@@ -1,11 +1,12 @@
 #pragma once
-// The SQL storage backends through POCO Data, with one text of every query and of every
-// schema step: the embedded SQLite file (WAL mode, synchronous FULL) and a shared PostgreSQL
-// database (synchronous commits) that several server processes use at once. The schema is
-// created and migrated on open; every value is a bound parameter. The queries are written in
-// SQLite's words; for PostgreSQL the few that differ ("INSERT OR REPLACE", INTEGER columns,
-// "?" placeholders) are translated when run.
-#include <Poco/Data/AbstractBinding.h>
+// The SQL storage backends, with one text of every query and of every schema step: the
+// embedded SQLite file through POCO Data (WAL mode, synchronous FULL) and a shared PostgreSQL
+// database (synchronous commits) that several server processes use at once, through libpq
+// itself: POCO's PostgreSQL connector prepares and frees a statement per call (three round
+// trips instead of one) and rounds large negative 64-bit values such as login keys. The
+// schema is created and migrated on open; every value is a bound parameter. The queries are
+// written in SQLite's words; for PostgreSQL the few that differ ("INSERT OR REPLACE",
+// INTEGER columns, "?" placeholders) are translated when run.
 #include <Poco/Data/RecordSet.h>
 
 #include <memory>
@@ -16,12 +17,34 @@
 namespace Poco::Data {
 class Session;
 }
+struct pg_conn;
+struct pg_result;
 
 namespace varnok::server {
 
 class SqlStorage : public Storage {
  public:
   enum class Dialect { Sqlite, Postgres };
+
+  // A bound value: a whole number or a text.
+  struct Value {
+    bool isText = false;
+    int64_t number = 0;
+    std::string text;
+  };
+  // The rows a statement returned, read by column and row.
+  class Rows {
+   public:
+    size_t rowCount() const;
+    bool IsNull(size_t col, size_t row) const;
+    int64_t Int(size_t col, size_t row) const;
+    std::string Text(size_t col, size_t row) const;
+
+   private:
+    friend class SqlStorage;
+    std::shared_ptr<Poco::Data::RecordSet> sqlite_;
+    std::shared_ptr<pg_result> pg_;
+  };
 
   // The schema version this build writes.
   static constexpr int kSchemaVersion = 5;
@@ -88,16 +111,17 @@ class SqlStorage : public Storage {
 
  protected:
   SqlStorage(Dialect dialect, std::unique_ptr<Poco::Data::Session> session);
-  // Takes the opened connection.
+  // Takes the opened SQLite connection.
   void Adopt(std::unique_ptr<Poco::Data::Session> session);
+  // Opens the PostgreSQL connection; throws StorageError naming why it cannot.
+  void Connect(const std::string& connection);
   // Brings the schema to kSchemaVersion; throws StorageError for a newer one.
   void Migrate();
 
  private:
-  using Binds = std::vector<Poco::Data::AbstractBinding::Ptr>;
+  using Binds = std::vector<Value>;
   // Runs one statement with bound values (translated for the dialect); returns its rows.
-  Poco::Data::RecordSet Run(Poco::Data::Session& session, const std::string& sql,
-                            const Binds& binds);
+  Rows Run(const std::string& sql, const Binds& binds);
   // The same, returning the number of rows the statement changed.
   size_t Change(const std::string& sql, const Binds& binds);
   // Runs a statement without values (schema steps, transaction control).
@@ -105,8 +129,13 @@ class SqlStorage : public Storage {
   void SetSchemaVersion(int version);
   int64_t LastInsertId();
 
+  // PostgreSQL: one result of libpq, or a StorageError with the server's message.
+  std::shared_ptr<pg_result> PgRun(const std::string& sql, const Binds& binds);
+
   Dialect dialect_;
-  std::unique_ptr<Poco::Data::Session> session_;
+  std::unique_ptr<Poco::Data::Session> session_;  // SQLite
+  // PostgreSQL, through libpq itself: one round trip per statement and exact 64-bit values.
+  std::shared_ptr<pg_conn> pg_;
   int transactionDepth_ = 0;
 };
 

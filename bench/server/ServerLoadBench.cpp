@@ -2,7 +2,13 @@
 // and thread, log in (one PBKDF2 check each at the configured work factor) and then run a
 // closed loop of group and test requests for a few seconds. Prints requests per second and
 // the 50th/99th percentile latencies of both phases.
+// Three set-ups: one loop on SQLite, one on PostgreSQL, four loops (four servers sharing the
+// database, each its own connection and port) on PostgreSQL; clients spread over the ports.
+// The 300-client runs at the default work factor are the login storm.
 //   server_load_bench [--benchmark_filter=...]   (env VARNOK_BENCH_SECONDS, default 3)
+// PostgreSQL runs need a cluster: VARNOK_TEST_POSTGRES="host=... port=... user=... dbname=..."
+// (scripts/test-postgres start <folder> with FSYNC=on starts one); each run gets a fresh
+// database on it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -39,17 +45,31 @@ struct Seeded {
   uint32_t studentNo;
 };
 
+const char* kSetups[] = {"1 loop, SQLite", "1 loop, PostgreSQL", "4 loops, PostgreSQL"};
+
 void BM_ServerLoad(benchmark::State& state) {
-  const int clients = static_cast<int>(state.range(0));
-  const int iterations = static_cast<int>(state.range(1));
+  const int setup = static_cast<int>(state.range(0));
+  const int clients = static_cast<int>(state.range(1));
+  const int iterations = static_cast<int>(state.range(2));
   const char* secondsEnv = std::getenv("VARNOK_BENCH_SECONDS");
   const double seconds = secondsEnv ? std::atof(secondsEnv) : 3.0;
   UseTestSecret();
   if (!std::getenv("VARNOK_BENCH_LOG")) varnok::platform::SetLogSink([](const std::string&) {});
   for (auto _ : state) {
     TempDir dir;
-    ServerConfig config = TestConfig(dir);
+    if (setup > 0) setenv("VARNOK_TEST_STORAGE", "postgresql", 1);
+    ServerConfig config;
+    try {
+      config = TestConfig(dir);
+    } catch (const std::exception& e) {
+      unsetenv("VARNOK_TEST_STORAGE");
+      state.SkipWithError(e.what());
+      return;
+    }
+    unsetenv("VARNOK_TEST_STORAGE");
     config.pbkdf2Iterations = iterations;
+    config.passwordWorkers = 0;  // one per core, as deployed
+    config.loops = setup == 2 ? 4 : 1;
     ServerApp app(config);
     // Accounts, groups with granted tests and one started test per client, written directly.
     PasswordHasher hasher(iterations);
@@ -87,7 +107,7 @@ void BM_ServerLoad(benchmark::State& state) {
       }
     });
     app.Start();
-    const uint16_t port = app.Udp().MainPorts()[0];
+    const std::vector<uint16_t> ports = app.MainPorts();
 
     std::mutex mutex;
     std::vector<double> loginMs, requestMs;
@@ -100,6 +120,7 @@ void BM_ServerLoad(benchmark::State& state) {
       threads.emplace_back([&, i] {
         RawClient raw;
         const Seeded& me = seeded[i];
+        const uint16_t port = ports[static_cast<size_t>(i) % ports.size()];
         // Like the client transport: resend every second while no answer came.
         auto ask = [&](JDMsgPtr m, std::vector<double>& into, int attempts = 3) {
           auto t0 = Clock::now();
@@ -162,9 +183,11 @@ void BM_ServerLoad(benchmark::State& state) {
     state.counters["req_p50_ms"] = Percentile(requestMs, 0.50);
     state.counters["req_p99_ms"] = Percentile(requestMs, 0.99);
     state.counters["failures"] = static_cast<double>(failures.load());
-    std::printf("server load: %d clients, PBKDF2 %d: logins %.1f/s (p99 %.1f ms); "
+    state.counters["login_p50_ms"] = Percentile(loginMs, 0.50);
+    std::printf("server load [%s]: %d clients, PBKDF2 %d: logins %.1f/s (p50 %.1f ms, p99 %.1f ms); "
                 "requests %.0f/s (p50 %.2f ms, p99 %.2f ms), %ld failed\n",
-                clients, iterations, loginMs.size() / loginSeconds, Percentile(loginMs, 0.99),
+                kSetups[setup], clients, iterations, loginMs.size() / loginSeconds,
+                Percentile(loginMs, 0.50), Percentile(loginMs, 0.99),
                 static_cast<double>(requests.load()) / loadSeconds, Percentile(requestMs, 0.5),
                 Percentile(requestMs, 0.99), failures.load());
   }
@@ -173,11 +196,11 @@ void BM_ServerLoad(benchmark::State& state) {
 
 }  // namespace
 
+// Args: set-up (0 SQLite, 1 PostgreSQL, 2 four loops on PostgreSQL), clients, PBKDF2 work.
 BENCHMARK(BM_ServerLoad)
-    ->Args({5, 1000})
-    ->Args({100, 200000})
-    ->Args({300, 200000})
-    ->Args({1000, 10000})
+    ->Args({0, 5, 1000})
+    ->ArgsProduct({{0, 1, 2}, {100, 300, 1000}, {10000}})
+    ->ArgsProduct({{0, 1, 2}, {300}, {200000}})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);

@@ -112,12 +112,15 @@ bool DrawScale9(Ctx& ctx, const Node& node) {
   Rect in = s->getCapInsets();
   if (!(in.size.width > 0) || !(in.size.height > 0))
     in = Rect(points.width / 3, points.height / 3, points.width / 3, points.height / 3);
-  // Source slices in picture pixels (y down); insets are points of the picture, from its top.
-  const float sl = std::clamp(in.origin.x, 0.f, points.width) * pxPerPtX;
-  const float sr = std::clamp(points.width - in.getMaxX(), 0.f, points.width) * pxPerPtX;
-  const float st = std::clamp(in.origin.y, 0.f, points.height) * pxPerPtY;
-  const float sb = std::clamp(points.height - in.getMaxY(), 0.f, points.height) * pxPerPtY;
-  const float scw = std::max(0.f, r.size.width - sl - sr), sch = std::max(0.f, r.size.height - st - sb);
+  // Source slices in whole picture pixels (y down), so the nine pieces tile the picture;
+  // insets are points of the picture, from its top.
+  const int pw = static_cast<int>(r.size.width), ph = static_cast<int>(r.size.height);
+  const int bx1 = std::clamp(static_cast<int>(std::lround(in.origin.x * pxPerPtX)), 0, pw);
+  const int bx2 = std::clamp(static_cast<int>(std::lround(in.getMaxX() * pxPerPtX)), bx1, pw);
+  const int by1 = std::clamp(static_cast<int>(std::lround(in.origin.y * pxPerPtY)), 0, ph);
+  const int by2 = std::clamp(static_cast<int>(std::lround(in.getMaxY() * pxPerPtY)), by1, ph);
+  const float sl = static_cast<float>(bx1), scw = static_cast<float>(bx2 - bx1), sr = static_cast<float>(pw - bx2);
+  const float st = static_cast<float>(by1), sch = static_cast<float>(by2 - by1), sb = static_cast<float>(ph - by2);
   // Destination slices in node points (y up): corners keep their size unless the box is too
   // small for both, when they shrink together.
   const Size cs = s->getContentSize();

@@ -469,3 +469,29 @@ TEST(SessionTable, IdleSessionsExpireForKeyAndAddress) {
   EXPECT_EQ(t.Sweep(now), 1);
   EXPECT_TRUE(db->LoadSessions().empty());
 }
+
+TEST(PostgresStorage, ReconnectsWhenItsConnectionBreaks) {
+  if (!varnok::server::testkit::OnPostgres()) GTEST_SKIP() << "a PostgreSQL run only";
+  TempDir dir;
+  ServerConfig config = varnok::server::testkit::TestConfig(dir);
+  auto db = OpenStorage(config);
+  db->PutNotice({1, "before"});
+  std::string name = config.postgresConnection.substr(config.postgresConnection.rfind("dbname=") + 7);
+  {
+    // As when the database server restarts: the backend serving the connection ends.
+    Poco::Data::Session admin("PostgreSQL", varnok::server::testkit::TestClusterConnection());
+    admin << "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + name + "'",
+        Poco::Data::Keywords::now;
+  }
+  // The transaction that meets the broken connection may fail; the next one reconnects.
+  bool stored = false;
+  for (int attempt = 0; attempt < 2 && !stored; ++attempt) {
+    try {
+      db->InTransaction([&] { db->PutNotice({2, "after"}); });
+      stored = true;
+    } catch (const StorageError&) {
+    }
+  }
+  EXPECT_TRUE(stored);
+  EXPECT_EQ(db->ListNotices().size(), 2u);
+}
