@@ -105,16 +105,21 @@ void ConfigLayer::makeBackground() {
     m_UidLabel = uidLabel.get();
   }
 
-  Poco::AutoPtr<Sprite> inner = MakeScreenPicture("config_inner_01.png", false, Size(s.width - 60, s.height - 320));
-  inner->setAnchorPoint(Vec2(0.5f, 0));
-  inner->setPosition(s.width / 2, 40);
+  // Rows from the top down, below the title and the version strip, so that the short popup
+  // of the academy edition holds them all as well as the tall one.
+  const float rowY = s.height - 290;
+  const float panelTop = s.height - 240, panelBottom = 40;
+  Poco::AutoPtr<Sprite> inner = MakeScreenPicture("config_inner_01.png", false, Size(s.width - 40, panelTop - panelBottom));
+  inner->setPosition(s.width / 2, (panelTop + panelBottom) / 2);
+  const Size in = inner->getContentSize();
+  if (in.height > 0) inner->setScaleY((panelTop - panelBottom) / in.height);
+  if (in.width > s.width - 20 && in.width > 0) inner->setScaleX((s.width - 20) / in.width);
   bg->addChild(inner.get(), 0);
 
-  const float rowY = academy ? 760 : 1340;
   makeConfigTextOnOff(0, rowY);
 
   Poco::AutoPtr<Sprite> flag = MakeScreenPicture("config_btn_flag.png", false, kWideFallback);
-  flag->setPosition(s.width / 2, rowY - 150);
+  flag->setPosition(s.width / 2, rowY - 120);
   bg->addChild(flag.get(), 1);
   Poco::AutoPtr<Label> tries = MakeScreenLabel(GetMessageString("msg.try.count"), kItemFontSize);
   tries->setAnchorPoint(Vec2(0.5f, 0.5f));
@@ -124,7 +129,7 @@ void ConfigLayer::makeBackground() {
 
   // The language row: the language of texts and pictures, confirmed by the server like the
   // switches.
-  const float langLabelY = rowY - 300;
+  const float langLabelY = rowY - 225;
   Poco::AutoPtr<Label> langLabel = MakeScreenLabel(GetMessageString("config.language"), kItemFontSize);
   langLabel->setAnchorPoint(Vec2(0.5f, 0.5f));
   langLabel->setPosition(s.width / 2, langLabelY);
@@ -135,7 +140,7 @@ void ConfigLayer::makeBackground() {
     Poco::AutoPtr<ControlButton> b =
         MakeScreenButton(code == m_Language ? "config_btn_lang_on.png" : "config_btn_lang.png", false,
                          kLanguageFallback, [this, code] { doLanguage(code); });
-    b->setPosition(40 + step * (static_cast<float>(i) + 0.5f), langLabelY - 100);
+    b->setPosition(40 + step * (static_cast<float>(i) + 0.5f), langLabelY - 80);
     Poco::AutoPtr<Label> name = Label::createWithTTF(kConfigLanguages[i].name, "fonts/arial.ttf", kLanguageFontSize);
     name->setAnchorPoint(Vec2(0.5f, 0.5f));
     name->setPosition(b->getContentSize().width / 2, b->getContentSize().height / 2);
@@ -158,8 +163,8 @@ void ConfigLayer::makeBackground() {
     bg->addChild(b.get(), 2);
     return static_cast<Node*>(b.get());
   };
-  m_PasswordButton = wide("msg.change.password", langLabelY - 320, &ConfigLayer::doChangePassword);
-  m_EMailButton = wide("title.account.email", langLabelY - 480, &ConfigLayer::doChangeEMail);
+  m_PasswordButton = wide("msg.change.password", langLabelY - 200, &ConfigLayer::doChangePassword);
+  m_EMailButton = wide("title.account.email", langLabelY - 310, &ConfigLayer::doChangeEMail);
 }
 
 void ConfigLayer::makeConfigTextOnOff(int bit, float y) {

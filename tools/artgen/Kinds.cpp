@@ -62,7 +62,7 @@ void DrawStone(cairo_t* cr, double cx, double cy, double r, bool white, const st
       for (int i = 0; i < 14; ++i) {
         const double rr = r * (0.9 + i * 0.16 + noise.Range(0, 0.05));
         cairo_arc(cr, ox, oy, rr, M_PI * 1.1, M_PI * 1.9);
-        cairo_set_source_rgba(cr, 0.55, 0.52, 0.46, 0.07 + noise.Range(0, 0.05));
+        cairo_set_source_rgba(cr, 0.55, 0.52, 0.46, 0.035 + noise.Range(0, 0.035));
         cairo_set_line_width(cr, r * noise.Range(0.01, 0.03));
         cairo_stroke(cr);
       }

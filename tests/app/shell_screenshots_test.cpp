@@ -1,0 +1,75 @@
+// Screenshots of the shell's screens in Korean, English and Japanese through the pixel
+// renderer, written to build/screenshots/: loading, login, registration, front gate and
+// settings. Each frame is also checked for what a person must see there.
+#include <gtest/gtest.h>
+
+#include "account/AccountCreateLayer.h"
+#include "account/ConfigLayer.h"
+#include "app/JDMainLayer.h"
+#include "app/LoadScene.h"
+#include "app/LoginScene.h"
+#include "groups/FrontGateLayer.h"
+#include "platform/scene/SceneTestKit.h"
+#include "settings/AppIni.h"
+#include "tests/support/ShellTestKit.h"
+
+namespace sc = varnok::scene;
+namespace tk = varnok::scene::testkit;
+
+namespace {
+
+class ShellScreenshots : public shelltest::ShellTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void Shot(const std::string& screen) {
+    Wait(0.5f);  // pop-ins and slides have ended
+    const std::string name = "shell_" + screen + "_" + GetParam() + ".png";
+    EXPECT_TRUE(tk::SaveFrame(name)) << name;
+    tk::Frame frame;
+    // Something is drawn: the middle of the screen is not the clear colour.
+    const sc::Color4B c = frame.at(540, 960);
+    EXPECT_FALSE(c.r == 0 && c.g == 0 && c.b == 0) << name;
+  }
+};
+
+TEST_P(ShellScreenshots, LoadingLoginRegistrationFrontGateSettings) {
+  language = GetParam();
+  Launch();
+  Link().Drop(1100);  // loading stops half-way, as a person sees it
+  ASSERT_TRUE(Pump([&] { return Link().Sent(1100) >= 1; }));
+  Wait(0.2f);
+  Shot("loading");
+  Link().StopDropping(1100);
+
+  Relaunch();
+  LoginScene* login = AwaitLogin();
+  ASSERT_NE(login, nullptr);
+  Shot("login");
+
+  tk::Tap(login->GetJoinButton());
+  auto* dialog = Find<AccountCreateLayer>();
+  ASSERT_NE(dialog, nullptr);
+  Wait(0.3f);
+  tk::TypeInto(dialog->GetBoxes()[0], "Kim Minsu");
+  tk::TypeInto(dialog->GetBoxes()[1], "19800101");
+  tk::TypeInto(dialog->GetBoxes()[2], "01012345678");
+  Shot("registration1");
+  tk::Tap(dialog->GetConfirmButton());
+  ASSERT_TRUE(Pump([&] { return dialog->GetStep() == 2; }));
+  Shot("registration2");
+  tk::TypeInto(dialog->GetBoxes()[0], "kim.teacher");
+  tk::TypeInto(dialog->GetBoxes()[1], "my long pass");
+  tk::TypeInto(dialog->GetBoxes()[2], "my long pass");
+  tk::TypeInto(dialog->GetBoxes()[3], "kim@example.org");
+  tk::Tap(dialog->GetConfirmButton());
+  JDMainLayer* main = AwaitMain();
+  ASSERT_NE(main, nullptr);
+  Shot("frontgate");
+
+  tk::Tap(dynamic_cast<FrontGateLayer*>(main->GetMidLayer())->GetSettingsButton());
+  ASSERT_TRUE(Pump([&] { return Find<ConfigLayer>() != nullptr; }));
+  Shot("settings");
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ShellScreenshots, ::testing::Values("ko", "en", "ja"));
+
+}  // namespace
