@@ -79,6 +79,20 @@ void DrawPiece(Ctx& ctx, const Image& tex, const SpriteFrame& frame, float sx, f
   const bool rotated = frame.isRotated();
   const raster::Source src = PieceSource(tex, frame.getRectInPixels(), rotated, sx, sy, sw, sh);
   if (!src.pixels) return;
+  const Affine nodeToFrame = ctx.toFrame * nodeFlip;
+  if (!rotated && AxisAligned(nodeToFrame)) {
+    // Neighbouring pieces meet on whole frame pixels: at a window scale that puts their edges
+    // at fractions of a pixel, each would cover the shared column only partly and leave a seam.
+    const float x0 = std::round(nodeToFrame.a * dx + nodeToFrame.tx);
+    const float x1 = std::round(nodeToFrame.a * (dx + dw) + nodeToFrame.tx);
+    const float y0 = std::round(nodeToFrame.d * (dy + dh) + nodeToFrame.ty);  // the piece's top row
+    const float y1 = std::round(nodeToFrame.d * dy + nodeToFrame.ty);
+    if (x0 == x1 || y0 == y1) return;
+    const Affine m = Make((x1 - x0) / static_cast<float>(src.width), 0, 0,
+                          (y1 - y0) / static_cast<float>(src.height), x0, y0);
+    raster::DrawImage(ctx.frame, ctx.clip, src, m, Modulate(ctx.tint, ctx.opacity), true);
+    return;
+  }
   const Affine pieceToNode = Make(dw / sw, 0, 0, -dh / sh, dx, dy + dh);
   const Affine m = ctx.toFrame * nodeFlip * pieceToNode * SheetToPicture(rotated, sh);
   raster::DrawImage(ctx.frame, ctx.clip, src, m, Modulate(ctx.tint, ctx.opacity), true);
@@ -112,12 +126,15 @@ bool DrawScale9(Ctx& ctx, const Node& node) {
   Rect in = s->getCapInsets();
   if (!(in.size.width > 0) || !(in.size.height > 0))
     in = Rect(points.width / 3, points.height / 3, points.width / 3, points.height / 3);
-  // Source slices in picture pixels (y down); insets are points of the picture, from its top.
-  const float sl = std::clamp(in.origin.x, 0.f, points.width) * pxPerPtX;
-  const float sr = std::clamp(points.width - in.getMaxX(), 0.f, points.width) * pxPerPtX;
-  const float st = std::clamp(in.origin.y, 0.f, points.height) * pxPerPtY;
-  const float sb = std::clamp(points.height - in.getMaxY(), 0.f, points.height) * pxPerPtY;
-  const float scw = std::max(0.f, r.size.width - sl - sr), sch = std::max(0.f, r.size.height - st - sb);
+  // Source slices in whole picture pixels (y down), so the nine pieces tile the picture;
+  // insets are points of the picture, from its top.
+  const int pw = static_cast<int>(r.size.width), ph = static_cast<int>(r.size.height);
+  const int bx1 = std::clamp(static_cast<int>(std::lround(in.origin.x * pxPerPtX)), 0, pw);
+  const int bx2 = std::clamp(static_cast<int>(std::lround(in.getMaxX() * pxPerPtX)), bx1, pw);
+  const int by1 = std::clamp(static_cast<int>(std::lround(in.origin.y * pxPerPtY)), 0, ph);
+  const int by2 = std::clamp(static_cast<int>(std::lround(in.getMaxY() * pxPerPtY)), by1, ph);
+  const float sl = static_cast<float>(bx1), scw = static_cast<float>(bx2 - bx1), sr = static_cast<float>(pw - bx2);
+  const float st = static_cast<float>(by1), sch = static_cast<float>(by2 - by1), sb = static_cast<float>(ph - by2);
   // Destination slices in node points (y up): corners keep their size unless the box is too
   // small for both, when they shrink together.
   const Size cs = s->getContentSize();

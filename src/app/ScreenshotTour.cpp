@@ -14,6 +14,7 @@
 #include "settings/AppIni.h"
 #include "settings/AppMsg.h"
 #include "settings/Language.h"
+#include "settings/PowerTables.h"
 #include "ui/ControlButtons.h"
 #include "ui/DigitalClockSprite.h"
 #include "ui/ImageNumSprite.h"
@@ -40,10 +41,27 @@ Vec2 Centre() {
   return Vec2(s.width / 2, s.height / 2);
 }
 
+// Places a child centred at the point, shrunk to the screen's width when it is wider.
 void AddAt(Node* screen, Node* child, const Vec2& at) {
   if (!child) return;
+  child->setAnchorPoint(Vec2(0.5f, 0.5f));
+  const float room = Director::getInstance()->getWinSize().width * 0.9f;
+  const float wide = child->getContentSize().width * child->getScaleX();
+  if (wide > room) child->setScale(child->getScaleX() * room / wide);
   child->setPosition(at);
   screen->addChild(child);
+}
+
+// One announcement from the catalogue, shown by the notice box.
+void Notice(Node* screen) {
+  AppIni* ini = AppIni::getInstance();
+  ini->ClearNoticeVector();
+  Poco::AutoPtr<NoticeInfo2> notice(new NoticeInfo2());
+  notice->NoticeNo = 1;
+  notice->Text = GetMessageString("msg.notice.title") + "\n" + GetMessageString("msg.email.pass.need");
+  ini->Notices.push_back(notice);
+  ShowNoticeBox(screen);
+  ini->ClearNoticeVector();
 }
 
 void Numbers(Node* screen) {
@@ -54,13 +72,13 @@ void Numbers(Node* screen) {
     auto level = ImageNumSprite::create(value, "typo_measure_large_%02d.png", "typo_measure_yl_comma.png",
                                         "typo_measure_yl_minus.png");
     if (level) level->setScale(0.5f);
-    AddAt(screen, level.get(), c + Vec2(-300, y));
+    AddAt(screen, level.get(), c + Vec2(0, y));
   }
   AddAt(screen,
         TimeNumSprite::create(3725, 1, "typo_measure_or_%02d.png", "typo_measure_or_%03d.png",
                               "typo_measure_or_colon.png").get(),
-        c + Vec2(-300, -100));
-  AddAt(screen, DigitalClockSprite::create(5025, true).get(), c + Vec2(-300, -300));
+        c + Vec2(0, -100));
+  AddAt(screen, DigitalClockSprite::create(5025, true).get(), c + Vec2(0, -300));
 }
 
 void Buttons(Node* screen) {
@@ -81,7 +99,7 @@ std::vector<ScreenshotPage> MakePages() {
        [](Node* s) { ShowMessageBoxOKCancel(GetMessageString("msg.email.pass.need"), s, 2, 1); }, 1.f},
       {"dialog_endapp", [](Node* s) { ShowMessageBoxEndApp(GetMessageString("msg.end.check"), s, 9100, 0); }, 1.f},
       {"dialog_slider", [](Node* s) { ShowSliderMsgBox(GetMessageString("msg.new.version.upgrade"), s, 3); }, 1.f},
-      {"dialog_notice", [](Node* s) { ShowNoticeBox(s); }, 1.f},
+      {"dialog_notice", Notice, 1.f},
       {"waiting", [](Node* s) { RunActionWaitAnimation(s); }, 0.5f},
       {"numbers", Numbers, 0.1f},
       {"buttons", Buttons, 0.1f},

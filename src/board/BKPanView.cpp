@@ -10,6 +10,7 @@
 #include "platform/scene/Director.h"
 #include "platform/scene/DrawNode.h"
 #include "settings/AppIni.h"
+#include "settings/Language.h"
 
 using namespace varnok::scene;
 
@@ -439,7 +440,8 @@ void BKPanView::ShowPassBanner() {
   }
   const bool black = record_->GetLastDolColor() == 0;
   const float w = board_->getContentSize().width, h = board_->getContentSize().height;
-  SpritePtr banner = BoardPicture(black ? "mpbattle_pass_bk.png" : "mpbattle_pass_wh.png");
+  // The banner carries a word, so it comes from the language's picture folder when it has one.
+  SpritePtr banner = BoardPicture(GetImageNameByLang(black ? "mpbattle_pass_bk.png" : "mpbattle_pass_wh.png"));
   if (!banner) banner = ShapePassBanner(w, black);
   banner->setAnchorPoint(Vec2(0.5f, 0.5f));
   banner->setPosition(w / 2, h / 2);

@@ -6,7 +6,10 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -268,6 +271,73 @@ TEST(PictureList, EveryLineIsDrawnAtItsSizeAndIsNotBlank) {
     }
   }
   EXPECT_GT(checked, 500);
+}
+
+// The generator on a small list of every family of kinds, twice: the same bytes both times.
+TEST(Generator, DrawsTheSameFilesEveryTime) {
+  const fs::path dir = fs::temp_directory_path() / ("artgen_test_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  {
+    std::ofstream list(dir / "pictures.list");
+    list << "board_small.png board 540x540\n"
+            "stone_wh_b.png stone 180x180 fill=white style=shaded\n"
+            "btn_check.png button 240x100 caption=pic.check fill=teal lang\n"
+            "d_%02d.png digit 40x60 n=0-9 style=orange\n"
+            "%s.png flag 96x64 dir=flag codes=kr,tw2\n"
+            "num.fnt bmfont 60x60 dir=imagefont\n"
+            "sound/02.ogg sound 0.1s style=click\n";
+  }
+  auto run = [&](const std::string& out) {
+    const std::string cmd = std::string(VARNOK_ARTGEN) + " --assets " + SourceAssets() + " --list " +
+                            (dir / "pictures.list").string() + " --out " + (dir / out).string() + " > /dev/null";
+    return std::system(cmd.c_str());
+  };
+  ASSERT_EQ(run("a"), 0);
+  ASSERT_EQ(run("b"), 0);
+  std::ifstream manifest(dir / "a" / "manifest.txt");
+  int files = 0;
+  for (std::string rel; std::getline(manifest, rel); ++files) {
+    std::ifstream a(dir / "a" / rel, std::ios::binary), b(dir / "b" / rel, std::ios::binary);
+    std::stringstream ta, tb;
+    ta << a.rdbuf();
+    tb << b.rdbuf();
+    EXPECT_FALSE(ta.str().empty()) << rel;
+    EXPECT_TRUE(ta.str() == tb.str()) << rel << " differs between two runs";
+  }
+  // 2 sets x (board, stone, 6 buttons, 10 digits) + 2 flags + font and page + wav and ogg.
+  EXPECT_EQ(files, 2 * (1 + 1 + 6 + 10) + 2 + 2 + 2);
+  fs::remove_all(dir);
+}
+
+// A wrong line stops the build with the line named, never a silently missing picture.
+TEST(PictureList, AFaultyLineIsRefusedWithItsNumber) {
+  const char* const faulty[] = {
+      "board.png board\n",                      // no size
+      "board.png board 10x\n",                  // bad size
+      "board.png board 9000x10\n",              // too large
+      "a_%02d.png digit 40x60\n",               // a pattern without its range
+      "a_%02d.png digit 40x60 n=5-2\n",         // a backward range
+      "a_%s.png flag 96x64 dir=flag\n",         // %s without codes
+      "a.png button 10x10 dir=elsewhere\n",     // an unknown folder
+      "sub/a.png button 10x10\n",               // a folder in the name
+      "a.png button 10x10 fill\n",              // not key=value
+      "a.png stone 10x10\na.png stone 10x10\n",  // twice
+      "s.ogg sound 20s\n",                      // too long a sound
+  };
+  for (const char* text : faulty) {
+    try {
+      artgen::ParseList(std::string("# header\n") + text);
+      ADD_FAILURE() << "accepted: " << text;
+    } catch (const artgen::ListError& e) {
+      EXPECT_NE(std::string(e.what()).find("line "), std::string::npos) << e.what();
+    }
+  }
+  const auto ok = artgen::ParseList("e_bk%d_%02d.png emoticon 128x128 n=0-2 m=1-4 fill=black  # a comment\n");
+  ASSERT_EQ(ok.size(), 12u);
+  EXPECT_EQ(ok.front().name, "e_bk0_01.png");
+  EXPECT_EQ(ok.back().name, "e_bk2_04.png");
+  EXPECT_EQ(ok.back().Param("fill"), "black");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "engine/JSMain.h"
+#include "platform/core/Assets.h"
 #include "platform/scene/ScrollView.h"
 
 using namespace varnok::scene;
@@ -59,10 +60,26 @@ void Recorder::onPutDolRefused(BKPanView*, int col, int row, int color, int code
 BoardScreen::BoardScreen(int size, bool direct) : BoardScreen(Options{size, direct}) {}
 
 BoardScreen::BoardScreen(const Options& o) {
+  // The large pictures, as start-up chooses them on a large screen.
+  auto& assets = varnok::platform::Assets::Shared();
+  savedPaths_ = assets.SearchPaths();
+  savedGenerated_ = assets.GeneratedRoot();
+  if (o.art) {
+    assets.AddSearchPath("images/large");
+  } else {
+    assets.SetSearchPaths({});
+    assets.SetGeneratedRoot("");
+  }
   const Size design = o.landscape ? Size(1920, 1080) : Size(1080, 1920);
   harness_ = std::make_unique<testkit::Harness>(design, design);
   Scene* scene = harness_->runEmptyScene();
-  view_ = BKPanView::createTrainBig(o.size);
+  if (o.plain) {
+    Poco::AutoPtr<BKPanData> record(BKPanData::create(o.size));
+    view_ = BKPanView::createWithRecord(record.get(), false);
+    view_->SetIgnoreGameState(true);  // no players, so no turn check
+  } else {
+    view_ = BKPanView::createTrainBig(o.size);
+  }
   view_->SetDelegate(&rec);
   view_->SetDirectPutFlag(o.direct);
   view_->setScale(o.scale);
@@ -88,6 +105,8 @@ BoardScreen::~BoardScreen() {
   view_ = nullptr;
   scroll_ = nullptr;
   harness_.reset();
+  varnok::platform::Assets::Shared().SetSearchPaths(savedPaths_);
+  varnok::platform::Assets::Shared().SetGeneratedRoot(savedGenerated_);
 }
 
 Vec2 BoardScreen::World(int col, int row) const {

@@ -43,6 +43,8 @@ class BoardScreen {
     bool landscape = false;     // 1920 x 1080 design instead of 1080 x 1920
     float scale = 1.f;          // the view's scale
     bool inScrollView = false;  // the view inside a vertical scroll view
+    bool art = true;            // the generated pictures (else the board draws shapes)
+    bool plain = false;         // a plain board (numbers, triangle mark, no test modes)
   };
   explicit BoardScreen(const Options& o);
   explicit BoardScreen(int size, bool direct = true);
@@ -68,6 +70,8 @@ class BoardScreen {
   std::vector<std::string> Recorded() const;
 
  private:
+  std::vector<std::string> savedPaths_;
+  std::string savedGenerated_;
   std::unique_ptr<varnok::scene::testkit::Harness> harness_;
   BKPanViewPtr view_;
   varnok::scene::NodePtr scroll_;

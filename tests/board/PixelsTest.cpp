@@ -7,6 +7,8 @@
 #include <random>
 
 #include "BoardViewKit.h"
+#include "board/BoardPictures.h"
+#include "ui/SpriteFactory.h"
 
 using namespace varnok::scene;
 using boardtest::BoardScreen;
@@ -23,11 +25,19 @@ std::string Rgb(const Color4B& c) {
   return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
 }
 
-class StonePixels : public ::testing::TestWithParam<int> {};
+struct Look {
+  int size;
+  bool art;
+};
+
+class StonePixels : public ::testing::TestWithParam<Look> {};
 
 TEST_P(StonePixels, BlackIsDarkWhiteIsLightAndAnEmptyPointIsTheBoard) {
-  const int n = GetParam();
-  BoardScreen screen(n);
+  const int n = GetParam().size;
+  BoardScreen::Options o;
+  o.size = n;
+  o.art = GetParam().art;
+  BoardScreen screen(o);
   BKPanView* v = screen.view();
   v->PutDol(2, 2, 0, true);
   v->PutDol(n - 3, n - 3, 1, true);
@@ -53,21 +63,33 @@ TEST_P(StonePixels, BlackIsDarkWhiteIsLightAndAnEmptyPointIsTheBoard) {
   EXPECT_TRUE(Near(at(after, c, r), board, 12)) << Rgb(at(after, c, r));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, StonePixels, ::testing::Values(9, 19));
+// With the generated pictures, and without any (the board then draws itself as shapes).
+INSTANTIATE_TEST_SUITE_P(Sizes, StonePixels,
+                         ::testing::Values(Look{9, true}, Look{19, true}, Look{9, false}, Look{19, false}),
+                         [](const ::testing::TestParamInfo<Look>& i) {
+                           return std::to_string(i.param.size) + (i.param.art ? "Pictures" : "Shapes");
+                         });
 
 TEST(BoardScreenshots, EmptyNineteen) {
-  BoardScreen screen(19);
-  testkit::Frame frame;
-  ASSERT_TRUE(frame.save("board/empty_19.png"));
-  // The grid is drawn: the pixel on the centre line is dark, the board is not.
-  const Vec2 onLine = screen.World(9, 9) + Vec2(screen.view()->GetSpacing() * 0.3f, 0);
-  EXPECT_LT(Brightness(frame.at(onLine)), 90) << Rgb(frame.at(onLine));
+  for (bool art : {true, false}) {
+    BoardScreen::Options o;
+    o.size = 19;
+    o.art = art;
+    BoardScreen screen(o);
+    testkit::Frame frame;
+    ASSERT_TRUE(frame.save(art ? "board/empty_19.png" : "board/empty_19_shapes.png"));
+    // The grid is drawn: the pixel on the centre line is dark, the board is not.
+    const Vec2 onLine = screen.World(9, 9) + Vec2(screen.view()->GetSpacing() * 0.3f, 0);
+    EXPECT_LT(Brightness(frame.at(onLine)), 90) << Rgb(frame.at(onLine));
+  }
 }
 
 TEST(BoardScreenshots, ThirteenMidGameWithNumbersAndTheLastMark) {
-  BoardScreen screen(13);
+  BoardScreen::Options o;
+  o.size = 13;
+  o.plain = true;  // numbers and the triangle mark
+  BoardScreen screen(o);
   BKPanView* v = screen.view();
-  v->SetNumberView(true);
   std::mt19937 rng(1313);
   int placed = 0;
   while (placed < 48) {
@@ -119,6 +141,12 @@ TEST(BoardScreenshots, NineWithTerritoryMarks) {
   EXPECT_FALSE(v->IsCheckerShown());
   EXPECT_TRUE(v->GetCheckerMarks().empty());
   EXPECT_EQ(screen.record()->GetDolAlive(4, 4), nullptr);
+}
+
+TEST(BoardPictures, WithTheGeneratedArtEveryPictureTheBoardAsksForExists) {
+  BoardScreen screen(9);
+  if (!PictureExists("board_big.png")) GTEST_SKIP() << "no generated art in this build";
+  for (const std::string& name : BoardPictureNames()) EXPECT_TRUE(PictureExists(name)) << name;
 }
 
 }  // namespace

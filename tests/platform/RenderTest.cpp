@@ -259,6 +259,34 @@ TEST(Render, NineSliceKeepsItsCornersAndStretchesItsMiddle) {
   EXPECT_EQ(f.at(98, 150), kClear);
 }
 
+TEST(Render, NineSlicesAtUnevenSizesAndScalesLeaveNoSeams) {
+  scenetest::AssetDir dir;
+  WriteSolidPng(dir, "plain.png", 31, 29, kGreen);
+  // Uneven sizes, positions and frame scales put slice borders at every fraction of a pixel.
+  for (const Size frame : {Size(1080, 1920), Size(547, 972), Size(700, 1300)}) {
+    for (const Size box : {Size(237.3f, 91.7f), Size(180, 70), Size(401.5f, 133.3f)}) {
+      testkit::Harness h(frame, Size(1080, 1920));
+      Scene* scene = h.runEmptyScene();
+      auto panel = Scale9Sprite::create("plain.png");
+      ASSERT_TRUE(panel);
+      panel->setPreferredSize(box);
+      panel->setAnchorPoint(Vec2(0, 0));
+      panel->setPosition(100.4f, 200.7f);
+      scene->addChild(panel.get());
+      testkit::Frame f;
+      const Vec2 tl = f.toPixel(Vec2(100.4f, 200.7f + box.height));
+      const Vec2 br = f.toPixel(Vec2(100.4f + box.width, 200.7f));
+      long holes = 0;
+      for (int y = static_cast<int>(std::ceil(tl.y)) + 1; y < static_cast<int>(br.y) - 1; ++y)
+        for (int x = static_cast<int>(std::ceil(tl.x)) + 1; x < static_cast<int>(br.x) - 1; ++x)
+          holes += f.image().at(x, y) != kGreen;
+      EXPECT_EQ(holes, 0) << frame.width << " frame, box " << box.width << " x " << box.height;
+      if (holes) f.save("platform/nine_slice_seams_" + std::to_string(static_cast<int>(frame.width)) + "_" +
+                        std::to_string(static_cast<int>(box.width)) + ".png");
+    }
+  }
+}
+
 TEST(Render, DrawNodeLinesAndPolygonsAndZOrder) {
   testkit::Harness h;
   Scene* scene = h.runEmptyScene();

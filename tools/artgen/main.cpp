@@ -3,6 +3,8 @@
 //   artgen --kinds
 // With --sheet it also writes contact sheets PREFIX-1.png, PREFIX-2.png, ... of the large
 // pictures (common copies, or the copies of language L) to look at everything at once.
+#include <cairo.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -89,5 +91,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "artgen: %s\n", e.what());
     return 1;
   }
+  cairo_debug_reset_static_data();  // so a leak check sees only what is really left behind
   return 0;
 }
