@@ -33,7 +33,8 @@ struct DesktopWindow::Sdl {
     if (texture) SDL_DestroyTexture(texture);
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The video subsystem stays up: quitting it unloads the X libraries SDL opened, and a
+    // window opened later in the process (tests, the benchmark) starts it again anyway.
   }
 };
 

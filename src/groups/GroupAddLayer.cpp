@@ -1,5 +1,6 @@
 #include "groups/GroupAddLayer.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "groups/GroupRequests.h"
@@ -76,11 +77,17 @@ void GroupAddLayer::makeBackground() {
   title->setPosition(Vec2(size.width / 2, size.height - 90));
   picture->addChild(title.get());
 
-  // Three full-width rows, then the count and the manager's name side by side.
+  // Below the title band: three full-width rows, then the count and the manager's name side
+  // by side, the name's box ending where the rows end.
   const float left = 70;
-  const Vec2 boxAt[FieldCount] = {
-      {left, size.height - 260}, {left, size.height - 450}, {left, size.height - 640},
-      {left, size.height - 830}, {size.width / 2 + 20, size.height - 830}};
+  const float top = size.height - 330;
+  const float pitch = 185;
+  const float nameWidth = MakePicture(kFields[FieldManagerName].image)->getContentSize().width;
+  const float rowWidth = MakePicture(kFields[FieldName].image)->getContentSize().width;
+  const float countWidth = MakePicture(kFields[FieldTestCount].image)->getContentSize().width;
+  const float secondColumn = std::max(left + countWidth + 40, std::min(left + rowWidth, size.width - left) - nameWidth);
+  const Vec2 boxAt[FieldCount] = {{left, top}, {left, top - pitch}, {left, top - 2 * pitch},
+                                  {left, top - 3 * pitch}, {secondColumn, top - 3 * pitch}};
   const TestGroupInfo& g = *m_Group;
   const std::string values[FieldCount] = {g.Name, g.Address1, g.Address2,
                                           m_IsNew ? std::string() : std::to_string(g.TestCount), g.ManagerName};
@@ -97,7 +104,10 @@ void GroupAddLayer::makeBackground() {
     box->setDelegate(this);
     picture->addChild(box.get());
     m_Fields[i] = box.get();
-    SetRatioWidthByLanguage(label.get(), i >= FieldTestCount ? size.width / 2 - 90 : size.width - 2 * left);
+    const float room = i == FieldTestCount     ? secondColumn - left - 16
+                       : i == FieldManagerName ? size.width - left - secondColumn
+                                               : size.width - 2 * left;
+    SetRatioWidthByLanguage(label.get(), room);
   }
   // The number of students to test is frozen once the tests have been granted.
   if (g.Status > 1) m_Fields[FieldTestCount]->setEnabled(false);

@@ -1,5 +1,6 @@
 #include "groups/GroupAskPopupLayer.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "groups/GroupRequests.h"
@@ -56,7 +57,8 @@ void GroupAskPopupLayer::makeBackground() {
     picture->addChild(label.get());
     return label.get();
   };
-  text("[" + ini->TestRequestName + "]", 1000, Color3B::White());
+  // Below the title band, which takes the top 200 points.
+  text("[" + ini->TestRequestName + "]", std::min(1000.f, size.height - 250), Color3B::White());
   text(FormatMessageString("test.ask.msg.count", {students}), 880, Color3B::White());
   m_Cost = cost ? text(FormatMessageString("test.ask.msg.money", {GetCommaFormat64(*cost, false)}), 820, Color3B::White())
                 : text(GetMessageString("test.ask.msg.money.error"), 820, Color3B::White());

@@ -73,8 +73,10 @@ void GroupListLayer::makeBackground() {
   char name[40];
   std::snprintf(name, sizeof name, "friend_bg_%02d.png", m_Tab + 2);
   Poco::AutoPtr<Sprite> panel = MakePicture(name);
-  panel->setAnchorPoint(Vec2(0.5f, 0));
-  panel->setPosition(Vec2(win.width / 2, 20));
+  // The panel hangs just below the tab (and never below the bottom margin).
+  const float tabBottom = win.height - 20 - tabPicture->getContentSize().height;
+  panel->setAnchorPoint(Vec2(0.5f, 1));
+  panel->setPosition(Vec2(win.width / 2, std::max(tabBottom - 6, 20 + panel->getContentSize().height)));
   addChild(panel.get(), 1);
   const Size p = panel->getContentSize();
 

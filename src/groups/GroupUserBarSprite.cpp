@@ -11,6 +11,7 @@
 #include "settings/Helpers.h"
 #include "settings/Language.h"
 #include "ui/ControlButtons.h"
+#include "ui/LanguageButtons.h"
 #include "ui/NodeHelpers.h"
 
 using namespace varnok::scene;
@@ -63,11 +64,15 @@ void GroupUserBarSprite::Build() {
   for (size_t i = 0; i < n; ++i) {
     const Column& c = columns[i];
     const float room = (i + 1 < n ? columns[i + 1].x : buttonLeft) - c.x - 10;
-    const float above = size.height - boxY - 40 - 6;  // from the box's top edge to the row's
+    const float above = size.height - boxY - 40 - 20;  // between the box's top edge and the row's
     Poco::AutoPtr<Label> label =
         MakeLabel(GetMessageString(c.key), kTextSize, c.level ? kLevelLabelColour : Color3B::White(), Vec2(0, 0.5f));
+    // The level labels' dark brown stays readable on a dark bar with a light rim.
+    if (c.level) label->enableOutline(Color4B(236, 226, 200, 255), 2);
     FitLabel(label.get(), room, above);
-    label->setPosition(Vec2(c.x, std::min(labelY, boxY + 40 + above / 2)));
+    // Centred on its line when it has room; otherwise just clear of the box's top edge.
+    const float halfHeight = label->getContentSize().height * label->getScaleY() / 2;
+    label->setPosition(Vec2(c.x, std::max(labelY, boxY + 40 + 10 + halfHeight)));
     addChild(label.get(), 1);
   }
 
@@ -120,7 +125,7 @@ void GroupUserBarSprite::ShowTestButton() {
   if (s.TestStatus == 2) return;  // finished: the result shows instead
   const bool granted = m_Group->Status >= 2;
   Poco::AutoPtr<ScrollableButton> button =
-      MakeScrollButton2(granted ? "btn_test_start.png" : "btn_test_start_off.png", m_ScrollView);
+      MakeScrollButtonByLang2(granted ? "btn_test_start.png" : "btn_test_start_off.png", m_ScrollView);
   if (!button) button = ScrollableButton::create(nullptr, m_ScrollView);
   button->setAnchorPoint(Vec2(1, 0.5f));
   button->setPosition(Vec2(getContentSize().width - 10, getContentSize().height / 2));

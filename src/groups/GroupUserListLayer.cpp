@@ -69,8 +69,10 @@ void GroupUserListLayer::makeBackground() {
   addChild(tab.get(), 5);
 
   Poco::AutoPtr<Sprite> panel = MakePicture("friend_bg_02.png");
-  panel->setAnchorPoint(Vec2(0.5f, 0));
-  panel->setPosition(Vec2(win.width / 2, 20));
+  // The panel hangs just below the tab (and never below the bottom margin).
+  const float tabBottom = win.height - 20 - tab->getContentSize().height;
+  panel->setAnchorPoint(Vec2(0.5f, 1));
+  panel->setPosition(Vec2(win.width / 2, std::max(tabBottom - 6, 20 + panel->getContentSize().height)));
   addChild(panel.get(), 1);
   const Size p = panel->getContentSize();
 

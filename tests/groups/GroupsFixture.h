@@ -1,9 +1,9 @@
 #pragma once
 // The fixture of the academy screen tests, on the shell test kit: the reference server on
 // loopback with a fresh database, the real launch and login of a manager (typed into the login
-// scene), the main layer with the front gate, and the pictures of the academy screens' art
-// list written as PNG headers. The group list is opened from the front gate as a manager
-// does; a stand-in test screen records which student's test was started.
+// scene) and the main layer with the front gate; the pictures are the art generator's. The
+// group list is opened from the front gate as a manager does; a stand-in test screen records
+// which student's test was started.
 #include <gtest/gtest.h>
 
 #include <Poco/File.h>
@@ -38,28 +38,6 @@ namespace groupstest {
 namespace sc = varnok::scene;
 namespace tk = varnok::scene::testkit;
 
-// Reads the art list: (name, width, height), "{lang}/" expanded for every language folder.
-inline std::vector<std::tuple<std::string, int, int>> ArtList(const std::string& path) {
-  std::vector<std::tuple<std::string, int, int>> out;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::string name;
-    int w = 0, h = 0;
-    if (!(fields >> name >> w >> h)) continue;
-    const std::string mark = "{lang}/";
-    if (name.rfind(mark, 0) == 0) {
-      for (const char* lang : {"ko", "ja", "zhrtw", "zhrcn", "en"})
-        out.emplace_back(std::string(lang) + "/" + name.substr(mark.size()), w, h);
-    } else {
-      out.emplace_back(name, w, h);
-    }
-  }
-  return out;
-}
-
 // The stand-in for the strength-test screen: it only remembers whose test it shows.
 class TestScreenStandIn : public JDAnimationLayer {
  public:
@@ -86,8 +64,6 @@ class GroupsScreenTest : public shelltest::ShellTest {
     };
     SetMainScreenFactories(f);
     StartServer();
-    Launch();
-    WriteGroupPictures(varnok::platform::Assets::Shared().Root());
     main = LogInManager(kManager, kPassword);
     ASSERT_NE(main, nullptr);
   }
@@ -99,40 +75,6 @@ class GroupsScreenTest : public shelltest::ShellTest {
 
   virtual void Adjust(varnok::server::ServerConfig&) {}
   virtual std::string Language() const { return "en"; }
-
-  static void WriteGroupPictures(const std::string& root) {
-    auto pictures = ArtList(std::string(VARNOK_SOURCE_DIR) + "/assets/art/groups.list");
-    for (const char* shared : {"popup_dialog.png", "popup_request_bar.png", "popup_request_bar_h.png"})
-      pictures.emplace_back(shared, 800, 300);
-    for (const char* lang : {"ko", "ja", "zhrtw", "zhrcn", "en"})
-      for (const char* b : {"btn_cancel.png", "btn_accept.png", "btn_reject.png"})
-        pictures.emplace_back(std::string(lang) + "/" + b, 200, 80);
-    for (int i = 1; i <= 11; ++i) {
-      char name[32];
-      std::snprintf(name, sizeof name, "ComWaitWhite%02d.png", i);
-      pictures.emplace_back(name, 120, 120);
-    }
-    for (const auto& [name, w, h] : pictures) {
-      const std::string path = root + "/" + name;
-      if (!Poco::File(path).exists()) WritePng(path, static_cast<uint32_t>(w), static_cast<uint32_t>(h));
-    }
-  }
-  static void WritePng(const std::string& path, uint32_t w, uint32_t h) {
-    Poco::File(Poco::Path(path).parent()).createDirectories();
-    std::ofstream out(path, std::ios::binary);
-    const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    out.write(reinterpret_cast<const char*>(sig), 8);
-    const unsigned char len[4] = {0, 0, 0, 13};
-    out.write(reinterpret_cast<const char*>(len), 4);
-    out.write("IHDR", 4);
-    for (uint32_t v : {w, h}) {
-      const unsigned char be[4] = {static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16),
-                                   static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
-      out.write(reinterpret_cast<const char*>(be), 4);
-    }
-    const unsigned char rest[9] = {8, 6, 0, 0, 0, 0, 0, 0, 0};
-    out.write(reinterpret_cast<const char*>(rest), 9);
-  }
 
   // ---- time and waiting ----
   // Runs frames until cond holds; fails the test after 10 s of real time.
@@ -204,7 +146,6 @@ class GroupsScreenTest : public shelltest::ShellTest {
   // A new start of the app with another manager logged in (a new account).
   void LogInAnother(const std::string& name, const std::string& password) {
     Relaunch();
-    WriteGroupPictures(varnok::platform::Assets::Shared().Root());
     main = LogInManager(name, password);
     ASSERT_NE(main, nullptr);
   }
