@@ -573,7 +573,9 @@ void SqlStorage::InTransaction(const std::function<void()>& work) {
   }
   Guard("begin", [&] {
     if (dialect_ == Dialect::Sqlite) {
-      session_->begin();
+      // The write lock is taken at once: two loops (or processes) sharing the file then wait
+      // for each other (busy timeout) instead of one failing on the upgrade from reading.
+      Exec("BEGIN IMMEDIATE");
       return 0;
     }
     // A database server that restarted, or a connection that broke, is reconnected here,
@@ -593,11 +595,7 @@ void SqlStorage::InTransaction(const std::function<void()>& work) {
   } catch (...) {
     --transactionDepth_;
     try {
-      if (dialect_ == Dialect::Sqlite) {
-        session_->rollback();
-      } else {
-        Exec("ROLLBACK");
-      }
+      Exec("ROLLBACK");
     } catch (const Poco::Exception& e) {
       VLOG("rollback failed: %s", e.displayText().c_str());
     } catch (const StorageError& e) {
@@ -606,14 +604,19 @@ void SqlStorage::InTransaction(const std::function<void()>& work) {
     throw;
   }
   --transactionDepth_;
-  Guard("commit", [&] {
-    if (dialect_ == Dialect::Sqlite) {
-      session_->commit();
-    } else {
+  try {
+    Guard("commit", [&] {
       Exec("COMMIT");
+      return 0;
+    });
+  } catch (const StorageError&) {
+    // Nothing of it is durable; the transaction must not stay open for the next one.
+    try {
+      Exec("ROLLBACK");
+    } catch (const std::exception&) {
     }
-    return 0;
-  });
+    throw;
+  }
 }
 
 int64_t SqlStorage::LastInsertId() {
