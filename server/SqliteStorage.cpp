@@ -445,6 +445,10 @@ SqlStorage::~SqlStorage() = default;
 SqliteStorage::SqliteStorage(const std::string& path) : SqlStorage(Dialect::Sqlite, nullptr) {
   static std::once_flag registered;
   std::call_once(registered, [] { Poco::Data::SQLite::Connector::registerConnector(); });
+  // SQLite would wait on a folder as on a locked file; say at once what is wrong instead.
+  if (Poco::File(path).exists() && Poco::File(path).isDirectory()) {
+    throw StorageError("database path " + path + " is a folder, not a database file");
+  }
   Poco::Path dir = Poco::Path(path).makeParent();
   if (!dir.toString().empty() && !Poco::File(dir).exists()) {
     throw StorageError("database folder does not exist: " + dir.toString());
