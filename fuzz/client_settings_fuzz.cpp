@@ -7,6 +7,7 @@
 
 #include "NetFuzzSupport.h"
 #include "platform/core/Deployment.h"
+#include "app/ClientSettings.h"
 #include "platform/gtp/GtpEngine.h"
 
 using varnok::platform::Deployment;
@@ -20,6 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const DeploymentError&) {
     return 0;
   }
+  // The start-up check takes any file; a file it passes is read by the readers without a refusal.
+  const auto findings = CheckClientSettings(d);
+  for (const auto& e : findings.errors) netfuzz::Require(e.rfind("setting ", 0) == 0);
   for (const char* key : {"device.edition", "http.port", "device.store.type", "gtp.timeout.ms"}) {
     try {
       d.Int(key, 0);

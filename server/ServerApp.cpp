@@ -1,5 +1,7 @@
 #include "server/ServerApp.h"
 
+#include <algorithm>
+
 #include "net/MsgDigest.h"
 #include "platform/core/Deployment.h"
 #include "platform/core/Log.h"
@@ -20,6 +22,8 @@ ServerApp::ServerApp(ServerConfig config, std::shared_ptr<platform::Clock> clock
     VLOG("password hashing uses %d iterations (below %d; for tests only)", config_.pbkdf2Iterations,
          PasswordHasher::kDefaultIterations);
   }
+  // The loops share the cores: their workers together are the configured number.
+  int workers = std::max(1, config_.PasswordWorkerCount() / config_.loops);
   for (int i = 0; i < config_.loops; ++i) {
     auto loop = std::make_unique<Loop>();
     loop->storage = OpenStorage(config_);
@@ -29,7 +33,7 @@ ServerApp::ServerApp(ServerConfig config, std::shared_ptr<platform::Clock> clock
     loop->table = std::make_unique<CommandTable>(config_, *loop->storage, hasher_,
                                                  [] { return GetLocalTimeStamp(); });
     loop->udp = std::make_unique<UdpServer>(config_, *loop->table, clock_, loop->storage.get(),
-                                            &hasher_);
+                                            &hasher_, workers);
     loops_.push_back(std::move(loop));
   }
 }

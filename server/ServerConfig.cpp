@@ -9,6 +9,9 @@
 #include <Poco/Util/PropertyFileConfiguration.h>
 
 #include <fstream>
+
+#include "net/ProtocolNumbers.h"
+#include "platform/core/SettingsCheck.h"
 #include <limits>
 #include <set>
 #include <sstream>
@@ -98,6 +101,42 @@ std::vector<StepRow> DefaultSteps() {
 
 std::vector<LevelGroupRow> DefaultGroups() {
   return {{1, 18, 25}, {2, 11, 17}, {3, 8, 10}, {4, 4, 7}, {5, 1, 3}};
+}
+
+// The file's settings as Apply sees them, remembering every key Apply asks for and every
+// family of keys it lists, so that the keys of the file nobody asked for can be named.
+class Recording : public AbstractConfiguration {
+ public:
+  explicit Recording(AbstractConfiguration& inner) : inner_(inner) {}
+  mutable std::set<std::string> queried;
+  mutable std::set<std::string> families;
+
+ protected:
+  bool getRaw(const std::string& key, std::string& value) const override {
+    queried.insert(key);
+    if (!inner_.hasProperty(key)) return false;
+    value = inner_.getRawString(key);
+    return true;
+  }
+  void setRaw(const std::string&, const std::string&) override {}
+  void enumerate(const std::string& key, Keys& range) const override {
+    families.insert(key + ".");
+    inner_.keys(key, range);
+  }
+
+ private:
+  AbstractConfiguration& inner_;
+};
+
+// Every key that holds a value in the file, dotted.
+void FileKeys(const AbstractConfiguration& p, const std::string& prefix, std::vector<std::string>& out) {
+  AbstractConfiguration::Keys keys;
+  p.keys(prefix, keys);
+  for (const auto& k : keys) {
+    const std::string key = prefix.empty() ? k : prefix + "." + k;
+    if (p.hasProperty(key)) out.push_back(key);
+    FileKeys(p, key, out);
+  }
 }
 
 void Apply(ServerConfig& c, AbstractConfiguration& p) {
@@ -206,6 +245,10 @@ void Apply(ServerConfig& c, AbstractConfiguration& p) {
   text("test.name", c.testName);
   integer("test.group.page", c.groupPageSize, 1, 500);
   integer("account.register.reply", c.registerReplyCommand, 1341, 1343);
+  if (c.registerReplyCommand != net::Command::LoginReply && c.registerReplyCommand != net::Command::LoginEduReply) {
+    throw ConfigError("setting account.register.reply: '" + p.getString("account.register.reply") +
+                      "' is neither 1341 nor 1343");
+  }
   keys.clear();
   p.keys("board.data", keys);
   for (const auto& k : keys) {
@@ -241,8 +284,21 @@ ServerConfig ServerConfig::LoadText(const std::string& text) {
   ServerConfig c = Defaults();
   try {
     std::istringstream in(text);
-    Poco::AutoPtr<PropertyFileConfiguration> p(new PropertyFileConfiguration(in));
+    Poco::AutoPtr<PropertyFileConfiguration> file(new PropertyFileConfiguration(in));
+    Poco::AutoPtr<Recording> p(new Recording(*file));
     Apply(c, *p);
+    // Keys nobody asked for: a typing slip, or a key of the deployment settings.
+    std::vector<std::string> known(p->queried.begin(), p->queried.end()), present;
+    FileKeys(*file, "", present);
+    for (const auto& key : present) {
+      if (p->queried.count(key)) continue;
+      bool inFamily = false;
+      for (const auto& family : p->families) inFamily = inFamily || key.rfind(family, 0) == 0;
+      if (inFamily) continue;
+      c.warnings.push_back(platform::UnknownKeyWarning(
+          key, known, {"secret.", "data.dir", "assets.dir", "client.", "device.", "gtp.", "dns.", "http.", "server.router."},
+          "the deployment settings (--deployment FILE or $VARNOK_CONFIG), not the server's own"));
+    }
   } catch (const Poco::Exception& e) {
     throw ConfigError("configuration: " + e.displayText());
   }

@@ -126,6 +126,10 @@ struct ServerConfig {
   int groupPageSize = 20;
   uint16_t registerReplyCommand = 1341;  // reply command of a registration (1341 or 1343)
 
+  // What loading the file found worth saying without refusing it: keys no setting reads,
+  // each with the nearest known key or the file it belongs in.
+  std::vector<std::string> warnings;
+
   // The defaults: every field as above with the built-in step and group tables.
   static ServerConfig Defaults();
   // Defaults overridden by the properties file; throws ConfigError on I/O or bad values.

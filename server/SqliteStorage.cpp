@@ -445,6 +445,10 @@ SqlStorage::~SqlStorage() = default;
 SqliteStorage::SqliteStorage(const std::string& path) : SqlStorage(Dialect::Sqlite, nullptr) {
   static std::once_flag registered;
   std::call_once(registered, [] { Poco::Data::SQLite::Connector::registerConnector(); });
+  // SQLite would wait on a folder as on a locked file; say at once what is wrong instead.
+  if (Poco::File(path).exists() && Poco::File(path).isDirectory()) {
+    throw StorageError("database path " + path + " is a folder, not a database file");
+  }
   Poco::Path dir = Poco::Path(path).makeParent();
   if (!dir.toString().empty() && !Poco::File(dir).exists()) {
     throw StorageError("database folder does not exist: " + dir.toString());
@@ -573,7 +577,9 @@ void SqlStorage::InTransaction(const std::function<void()>& work) {
   }
   Guard("begin", [&] {
     if (dialect_ == Dialect::Sqlite) {
-      session_->begin();
+      // The write lock is taken at once: two loops (or processes) sharing the file then wait
+      // for each other (busy timeout) instead of one failing on the upgrade from reading.
+      Exec("BEGIN IMMEDIATE");
       return 0;
     }
     // A database server that restarted, or a connection that broke, is reconnected here,
@@ -593,11 +599,7 @@ void SqlStorage::InTransaction(const std::function<void()>& work) {
   } catch (...) {
     --transactionDepth_;
     try {
-      if (dialect_ == Dialect::Sqlite) {
-        session_->rollback();
-      } else {
-        Exec("ROLLBACK");
-      }
+      Exec("ROLLBACK");
     } catch (const Poco::Exception& e) {
       VLOG("rollback failed: %s", e.displayText().c_str());
     } catch (const StorageError& e) {
@@ -606,14 +608,19 @@ void SqlStorage::InTransaction(const std::function<void()>& work) {
     throw;
   }
   --transactionDepth_;
-  Guard("commit", [&] {
-    if (dialect_ == Dialect::Sqlite) {
-      session_->commit();
-    } else {
+  try {
+    Guard("commit", [&] {
       Exec("COMMIT");
+      return 0;
+    });
+  } catch (const StorageError&) {
+    // Nothing of it is durable; the transaction must not stay open for the next one.
+    try {
+      Exec("ROLLBACK");
+    } catch (const std::exception&) {
     }
-    return 0;
-  });
+    throw;
+  }
 }
 
 int64_t SqlStorage::LastInsertId() {

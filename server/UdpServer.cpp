@@ -34,7 +34,7 @@ net::AssemblyLimits AssemblyLimitsOf(const ServerConfig& c) {
 
 UdpServer::UdpServer(const ServerConfig& config, CommandTable& table,
                      std::shared_ptr<platform::Clock> clock, Storage* storage,
-                     const PasswordHasher* hasher)
+                     const PasswordHasher* hasher, int workers)
     : config_(config), table_(table), clock_(std::move(clock)), storage_(storage),
       assembly_(AssemblyLimitsOf(config)), buffer_(65536) {
   if (hasher != nullptr) {
@@ -44,7 +44,8 @@ UdpServer::UdpServer(const ServerConfig& config, CommandTable& table,
     wakeSender_ = std::make_unique<Poco::Net::DatagramSocket>(
         Poco::Net::SocketAddress("127.0.0.1", 0), false);
     Poco::Net::SocketAddress target = wake_->address();
-    pool_ = std::make_unique<PasswordPool>(*hasher, config_.PasswordWorkerCount(), [this, target] {
+    int threads = workers > 0 ? workers : config_.PasswordWorkerCount();
+    pool_ = std::make_unique<PasswordPool>(*hasher, threads, [this, target] {
       // One wake-up datagram at a time is enough: the loop takes every finished job.
       if (wakeSent_.exchange(true)) return;
       try {

@@ -45,11 +45,11 @@ struct UdpServerStats {
 class UdpServer {
  public:
   // storage, when given, groups the writes of requests that arrive together; hasher, when
-  // given, checks passwords on config.PasswordWorkerCount() worker threads (otherwise on the
-  // loop).
+  // given, checks passwords on worker threads (workers of them; 0: the configured count)
+  // instead of on the loop.
   UdpServer(const ServerConfig& config, CommandTable& table,
             std::shared_ptr<platform::Clock> clock, Storage* storage = nullptr,
-            const PasswordHasher* hasher = nullptr);
+            const PasswordHasher* hasher = nullptr, int workers = 0);
   ~UdpServer();
 
   // Binds every socket; port 0 in the configuration takes an ephemeral port. Loop 0 binds

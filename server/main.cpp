@@ -24,8 +24,17 @@ std::atomic<bool> g_stop{false};
 
 extern "C" void OnStopSignal(int) { g_stop.store(true); }
 
+const char* const kUsage =
+    "usage: varnok-server [--config FILE] [--deployment FILE] [--set key=value]... [--help]\n"
+    "  --config      the server's settings (documented in server/varnok-server.properties);\n"
+    "                without it the built-in values apply\n"
+    "  --deployment  the deployment settings holding secret.digest (default: $VARNOK_CONFIG)\n"
+    "  --set         overrides one server setting after the file\n"
+    "  --help        this text\n"
+    "exit status: 0 stopped, 2 bad usage or settings, 3 unusable database, 4 sockets not bound\n";
+
 int Usage(const char* why) {
-  std::fprintf(stderr, "varnok-server: %s\nusage: varnok-server [--config FILE] [--deployment FILE] [--set key=value]...\n", why);
+  std::fprintf(stderr, "varnok-server: %s\n%s", why, kUsage);
   return 2;
 }
 
@@ -36,6 +45,10 @@ int main(int argc, char** argv) {
   std::string configPath, deploymentPath, overrides;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::printf("%s", kUsage);
+      return 0;
+    }
     if ((arg == "--config" || arg == "--deployment" || arg == "--set") && i + 1 >= argc) {
       return Usage(("missing value after " + arg).c_str());
     }
@@ -54,7 +67,6 @@ int main(int argc, char** argv) {
 
   ServerConfig config;
   try {
-    if (!deploymentPath.empty()) varnok::platform::Deployment::Shared().LoadFile(deploymentPath);
     std::string text;
     if (!configPath.empty()) {
       std::ifstream in(configPath, std::ios::binary);
@@ -63,7 +75,21 @@ int main(int argc, char** argv) {
       all << in.rdbuf();
       text = all.str();
     }
+    if (configPath.empty()) std::fprintf(stderr, "varnok-server: no --config given; the built-in settings apply\n");
     config = ServerConfig::LoadText(text + "\n" + overrides);
+    for (const auto& w : config.warnings) {
+      std::fprintf(stderr, "varnok-server: warning: %s%s\n", w.c_str(),
+                   configPath.empty() ? "" : (" (" + configPath + ")").c_str());
+    }
+    auto& deployment = varnok::platform::Deployment::Shared();
+    if (!deploymentPath.empty()) {
+      deployment.LoadFile(deploymentPath);
+    } else if (!deployment.LoadError().empty()) {
+      throw ConfigError("deployment settings " + deployment.LoadError());
+    } else if (!deployment.Has("secret.digest")) {
+      throw ConfigError("no deployment settings: give --deployment FILE or set VARNOK_CONFIG (the file "
+                        "holds secret.digest, see config/varnok.properties.example)");
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "varnok-server: configuration refused: %s\n", e.what());
     return 2;

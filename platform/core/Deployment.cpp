@@ -50,6 +50,7 @@ Deployment& Deployment::Shared() {
         d->LoadFile(path);
       } catch (const std::exception& e) {
         VLOG("cannot load deployment settings %s: %s", path, e.what());
+        d->loadError_ = std::string(path) + ": " + e.what();
       }
     }
     return d;
@@ -82,6 +83,16 @@ void Deployment::Set(const std::string& key, const std::string& value) {
 void Deployment::Clear() {
   std::lock_guard<std::mutex> lock(mutex_);
   values_.clear();
+}
+
+std::map<std::string, std::string> Deployment::All() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return values_;
+}
+
+std::string Deployment::LoadError() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return loadError_;
 }
 
 bool Deployment::Has(const std::string& key) const {

@@ -27,6 +27,10 @@ class Deployment {
   void Clear();
 
   bool Has(const std::string& key) const;
+  // Every key with its value (for checking a whole file).
+  std::map<std::string, std::string> All() const;
+  // Why $VARNOK_CONFIG could not be loaded by Shared(), or empty when it was (or is unset).
+  std::string LoadError() const;
   // The value of a required key; throws DeploymentError("missing setting <key>") when absent.
   std::string Text(const std::string& key) const;
   std::string Text(const std::string& key, const std::string& fallback) const;
@@ -39,6 +43,7 @@ class Deployment {
  private:
   mutable std::mutex mutex_;
   std::map<std::string, std::string> values_;
+  std::string loadError_;
 };
 
 }  // namespace varnok::platform

@@ -79,6 +79,20 @@ void DrawPiece(Ctx& ctx, const Image& tex, const SpriteFrame& frame, float sx, f
   const bool rotated = frame.isRotated();
   const raster::Source src = PieceSource(tex, frame.getRectInPixels(), rotated, sx, sy, sw, sh);
   if (!src.pixels) return;
+  const Affine nodeToFrame = ctx.toFrame * nodeFlip;
+  if (!rotated && AxisAligned(nodeToFrame)) {
+    // Neighbouring pieces meet on whole frame pixels: at a window scale that puts their edges
+    // at fractions of a pixel, each would cover the shared column only partly and leave a seam.
+    const float x0 = std::round(nodeToFrame.a * dx + nodeToFrame.tx);
+    const float x1 = std::round(nodeToFrame.a * (dx + dw) + nodeToFrame.tx);
+    const float y0 = std::round(nodeToFrame.d * (dy + dh) + nodeToFrame.ty);  // the piece's top row
+    const float y1 = std::round(nodeToFrame.d * dy + nodeToFrame.ty);
+    if (x0 == x1 || y0 == y1) return;
+    const Affine m = Make((x1 - x0) / static_cast<float>(src.width), 0, 0,
+                          (y1 - y0) / static_cast<float>(src.height), x0, y0);
+    raster::DrawImage(ctx.frame, ctx.clip, src, m, Modulate(ctx.tint, ctx.opacity), true);
+    return;
+  }
   const Affine pieceToNode = Make(dw / sw, 0, 0, -dh / sh, dx, dy + dh);
   const Affine m = ctx.toFrame * nodeFlip * pieceToNode * SheetToPicture(rotated, sh);
   raster::DrawImage(ctx.frame, ctx.clip, src, m, Modulate(ctx.tint, ctx.opacity), true);

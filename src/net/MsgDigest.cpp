@@ -96,6 +96,11 @@ std::string GetPassword() {
   if (secret.empty() || secret == "CHANGE-ME") {
     throw platform::DeploymentError("setting secret.digest is empty or still the example value");
   }
+  if (secret.size() < kMinSecretLength) {
+    throw platform::DeploymentError("setting secret.digest is " + std::to_string(secret.size()) +
+                                    " characters long; at least " + std::to_string(kMinSecretLength) +
+                                    " are needed");
+  }
   // Register each distinct value once; the log masks it from then on.
   static std::mutex mutex;
   static std::string registered;

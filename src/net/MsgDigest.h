@@ -8,9 +8,11 @@
 namespace varnok::net {
 
 constexpr size_t kDigestSize = 20;
+// The shortest shared secret accepted: a short one is guessed from one captured message.
+constexpr size_t kMinSecretLength = 12;
 
 // The shared secret read from the deployment settings; throws DeploymentError when it is
-// missing, empty or the example file's placeholder. Registered with the log so it can never
+// missing, shorter than kMinSecretLength or the example file's placeholder. Registered with the log so it can never
 // appear in a log line.
 std::string GetPassword();
 

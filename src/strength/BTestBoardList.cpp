@@ -126,8 +126,11 @@ bool BTestBoardList::ApplyAddReply(const BTestAddReply& reply, int64_t msgNo) {
     VLOG("RivovAdureFieldLayer::ProcessBTestAdd unknown board %d dropped", reply.boardNo);
     return false;
   }
+  // Replies to older saves arrive late or twice; once a board has ended only the reply to its
+  // last ending save speaks for it (the server's grade of the whole board).
+  if (b->Ended() && msgNo != b->endSaveMsgNo) return true;
   b->level = reply.level;
-  if (b->sendState == TestPanInfo2::kSentEnded && msgNo == b->endSaveMsgNo) b->sendState = TestPanInfo2::kAcknowledged;
+  if (b->sendState == TestPanInfo2::kSentEnded) b->sendState = TestPanInfo2::kAcknowledged;
   return true;
 }
 

@@ -51,8 +51,9 @@ class BTestBoardList {
 
   // Marks the board as ended and sent, remembering the save's message number.
   void NoteEndSave(TestPanInfo2& board, int64_t msgNo);
-  // 3603: false (dropped) for another student or an unknown board number. Otherwise the board
-  // takes the level; when msgNo is its last ended save it becomes acknowledged.
+  // 3603: false (dropped) for another student or an unknown board number. A board still in
+  // play takes the level; an ended board only from the reply to its last ending save (msgNo),
+  // which also acknowledges it.
   bool ApplyAddReply(const BTestAddReply& reply, int64_t msgNo);
   // Boards ended but not yet acknowledged.
   std::vector<TestPanInfo2Ptr> Unacknowledged() const;

@@ -318,7 +318,7 @@ TEST_F(CodecTest, SecretNeverReachesTheLog) {
 }
 
 TEST_F(CodecTest, MissingOrPlaceholderSecretIsAClearError) {
-  for (const char* value : std::initializer_list<const char*>{"", "CHANGE-ME", nullptr}) {
+  for (const char* value : std::initializer_list<const char*>{"", "CHANGE-ME", "x", "elevenchars", nullptr}) {
     if (value) {
       varnok::platform::Deployment::Shared().Set("secret.digest", value);
     } else {

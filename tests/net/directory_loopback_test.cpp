@@ -94,7 +94,7 @@ class LoopbackRoad : public ::testing::Test {
  protected:
   void SetUp() override {
     std::mt19937_64 rng(std::random_device{}());
-    secret_ = "loop-" + std::to_string(rng());
+    secret_ = "loop-secret-" + std::to_string(rng());
     varnok::platform::Deployment::Shared().Set("secret.digest", secret_);
     varnok::platform::KeyValueStore::Shared().Reset();
     AppIni::resetInstance();

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <deque>
+#include <set>
 #include <memory>
 #include <thread>
 
@@ -670,4 +671,40 @@ TEST_F(SlowHash, OtherSendersAreServedWhileALoginIsChecked) {
   Heard h = Decode(manager.AwaitMessage(details->MsgNo, nullptr, 5000));
   EXPECT_EQ(h.command, 1371);
   EXPECT_GE(app->Udp().Stats().passwordJobs, 1u);
+}
+
+// server.loops: one process serving several runs of main ports, each loop with its own
+// connection to the database, as separate processes would; the directory names them all.
+class TwoLoops : public Loopback {
+ protected:
+  void Adjust(ServerConfig& c) override { c.loops = 2; }
+};
+
+TEST_F(TwoLoops, EachLoopServesItsPortsAndTheDirectoryNamesThemAll) {
+  auto ports = app->MainPorts();
+  ASSERT_EQ(ports.size(), 2u);
+  ASSERT_EQ(app->Loops(), 2u);
+  EXPECT_EQ(app->Udp(1).MainPorts(), std::vector<uint16_t>{ports[1]});
+  EXPECT_EQ(app->Udp(1).ServicePort(), 0);  // the directory ports are loop 0's
+  // The main-server reply of the router hands out both, in turn.
+  std::set<uint16_t> handedOut;
+  for (int i = 0; i < 4; ++i) {
+    Event e = Exchange(MakeEmptyRequest(1000, true), router, 10);
+    ASSERT_EQ(e.command, 1001);
+    ASSERT_TRUE(AppIni::getInstance()->ParseMainServerAddress(e.msg.get()));
+    handedOut.insert(com->ServerSocket.port);
+  }
+  EXPECT_EQ(handedOut, std::set<uint16_t>(ports.begin(), ports.end()));
+  // A login on one loop is honoured on the other.
+  RawClient client;
+  Heard h = Ask(client, Req(3718).text("Kim").i32(900101).text("010").Make(), ports[0]);
+  int64_t regKey = h.msg->pop64();
+  h = Ask(client, Req(1298).i64(regKey).text("seo").text(Digest("manager1")).text("kr").text("op")
+                      .text("ko").text("seo@example.org").i8(0).i32(33).i8(0).Make(),
+          ports[0]);
+  ASSERT_EQ(h.command, 1341);
+  int64_t key = h.msg->pop64();
+  uint32_t userNo = h.msg->popu32();
+  EXPECT_EQ(Ask(client, Req(3008).i64(key).u32(userNo).Make(), ports[1]).command, 3009);
+  EXPECT_EQ(Ask(client, Req(1370).u32(userNo).Make(), ports[1]).command, 1371);
 }

@@ -102,4 +102,64 @@ TEST_F(Program, StopsCleanlyOnSigintAndSigterm) {
   }
 }
 
+// Bad settings as a new user writes them: each stops the program with status 2 (3 for the
+// database) and one line naming the key, the value and what is allowed.
+TEST_F(Program, EachBadSettingGivesItsMessage) {
+  std::ofstream(dir.Path("short.properties")) << "secret.digest = x\n";
+  Poco::File(dir.Path("a-folder.db")).createDirectories();
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"--set", "server.port.main=99999"}, 2, "setting server.port.main: '99999' is not a whole number from 0 to 65535"},
+      {{"--set", "server.reply.resend.ms=fast"}, 2, "setting server.reply.resend.ms: 'fast' is not a whole number from 10 to 60000"},
+      {{"--set", "codes.boards=12"}, 2, "setting codes.boards: '12' is not a whole number from 1 to 5"},
+      {{"--set", "account.register.reply=1342"}, 2, "setting account.register.reply: '1342' is neither 1341 nor 1343"},
+      {{"--set", "service.stop.start=tomorrow"}, 2, "setting service.stop.start: 'tomorrow' is not a time (YYYY-MM-DD hh:mm)"},
+      {{"--set", "codes.steps=1:2:3"}, 2, "setting codes.steps: '1:2:3' is not AStep:ScoreLimit:BStep:StepSub"},
+      {{"--set", "storage.path=" + dir.Path("a-folder.db")}, 3, "is a folder, not a database file"},
+      {{"--deployment", dir.Path("short.properties")}, 2, "setting secret.digest is 1 characters long; at least 12 are needed"},
+      {{"--config", dir.Path("missing.properties")}, 2, "cannot read configuration file " + dir.Path("missing.properties")},
+      {{"--bogus"}, 2, "unknown argument --bogus"},
+  };
+  for (const auto& c : cases) {
+    auto args = Base();
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Result r = RunToEnd(args);
+    EXPECT_EQ(r.exitCode, c.status) << c.args.back() << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args.back() << "\n" << r.err;
+  }
+}
+
+TEST_F(Program, HelpListsTheOptions) {
+  Result r = RunToEnd({"--help"});
+  EXPECT_EQ(r.exitCode, 0);
+  for (const char* option : {"--config", "--deployment", "--set", "--help"}) {
+    EXPECT_NE(r.out.find(option), std::string::npos) << r.out;
+  }
+}
+
+TEST_F(Program, WarnsOfUnknownKeysNamingTheNearestOne) {
+  std::ofstream(dir.Path("server.properties")) << "server.prot.main = 21300\nsecret.digest = abc\n";
+  auto args = Base();
+  args.insert(args.end(), {"--config", dir.Path("server.properties")});
+  Poco::Pipe out, err;
+  Poco::ProcessHandle h = Poco::Process::launch(std::string(VARNOK_BINARY_DIR) + "/server/varnok-server", args,
+                                                nullptr, &out, &err);
+  Poco::PipeInputStream stream(out), errStream(err);
+  std::string line;
+  std::getline(stream, line);
+  EXPECT_NE(line.find("listening on 127.0.0.1"), std::string::npos) << line;
+  ::kill(static_cast<pid_t>(h.id()), SIGTERM);
+  EXPECT_EQ(h.wait(), 0);
+  std::ostringstream e;
+  e << errStream.rdbuf();
+  EXPECT_NE(e.str().find("unknown setting server.prot.main ignored (nearest known: server.port.main)"),
+            std::string::npos) << e.str();
+  EXPECT_NE(e.str().find("setting secret.digest ignored: it belongs in the deployment settings"),
+            std::string::npos) << e.str();
+}
+
 }  // namespace

@@ -108,7 +108,9 @@ TEST_F(Sessionless, OnlyCleanTextIsStored) {
     int32_t code = Code(Send(Registration(RegistrationKey(A), c.name), A));
     EXPECT_EQ(code == 0, c.stored) << c.what << " code " << code;
     EXPECT_EQ(db->FindAccountByName(c.name).has_value(), c.stored) << c.what;
-    if (!c.stored) EXPECT_EQ(code, kErrInvalidField) << c.what;
+    if (!c.stored) {
+      EXPECT_EQ(code, kErrInvalidField) << c.what;
+    }
   }
   // The same holds for the texts of the registration check.
   EXPECT_EQ(Code(Send(Req(Command::RegisterCheck).text("Kim\xE2\x80\xAE").i32(900101).text("010"), A)),

@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <array>
 #include <thread>
+
+#include "board/BKDolData.h"
 
 #include "server/SqliteStorage.h"
 #include "tests/strength/TestRig.h"
@@ -35,8 +38,10 @@ class EndToEnd : public ::testing::Test {
     return o;
   }
   std::string File(const std::string& name) const { return dir.Path(name); }
-  // The server's rows of the first student's test.
+  // The server's rows of the first student's test. The server holds its database alone
+  // while it runs, so it is stopped first (SIGKILL: what it answered is durable).
   std::vector<BoardRecord> Rows() {
+    server.Kill();
     SqliteStorage db(server.DatabasePath());
     auto groups = db.ListGroups(1, GroupListKind::History, 0, 10);
     auto current = db.ListGroups(1, GroupListKind::Current, 0, 10);
@@ -83,6 +88,90 @@ TEST_F(EndToEnd, AManagerRunsAStudentsTestToItsEndAndClosesTheGroupsTests) {
   ASSERT_EQ(rig::WaitClient(client, 240), 0) << "see " << File("client.log");
   ExpectFinished(rig::ReadKeyValues(File("end")));
   EXPECT_EQ(rig::ReadKeyValues(File("closed"))["groupStatus"], "3");
+}
+
+// The stones of a move list as (col, row, colour, stone) in order, whatever their flags.
+std::vector<std::array<int, 4>> Stones(const std::vector<uint8_t>& moves) {
+  std::vector<std::array<int, 4>> out;
+  for (size_t i = 0; i + 1 < moves.size(); i += 2) {
+    Poco::AutoPtr<BKDolData> d(BKDolData::createFromCode(moves[i], moves[i + 1], 0));
+    out.push_back({d->col, d->row, d->color, d->isStone});
+  }
+  return out;
+}
+
+std::vector<uint8_t> Unhex(const std::string& s) {
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i + 1 < s.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(s.substr(i, 2), nullptr, 16)));
+  return out;
+}
+
+TEST_F(EndToEnd, AClientKilledMidBoardTwoResumesOnItWithTheSameStonesAndSums) {
+  auto o = Options(true);
+  o.markBoard = 1;
+  o.markStones = 3;
+  const pid_t first = rig::StartClient(o);
+  ASSERT_TRUE(rig::WaitForFile(File("marker"), 120)) << "see " << File("client.log");
+  ::kill(first, SIGKILL);
+  EXPECT_EQ(rig::WaitClient(first, 10), -1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // saves still on the way land
+  const auto before = Rows();
+  ASSERT_EQ(before.size(), static_cast<size_t>(kBoards));
+  ASSERT_EQ(before[0].status, 2);
+  ASSERT_NE(before[1].status, 2);
+  EXPECT_GT(before[1].moves.size(), 20u);  // played stones beyond the ten it started from
+  ASSERT_TRUE(server.Start());
+
+  const pid_t second = rig::StartClient(Options(false));
+  ASSERT_EQ(rig::WaitClient(second, 240), 0) << "see " << File("client.log");
+  // The test came back on board 2, from what the server held of it.
+  const auto started = rig::ReadKeyValues(File("started"));
+  EXPECT_EQ(started.at("board"), "1");
+  EXPECT_EQ(Unhex(started.at("moves")), before[1].moves);
+  EXPECT_EQ(Stones(Unhex(started.at("record"))), Stones(before[1].moves));
+  EXPECT_EQ(started.at("studentWorth"), std::to_string(before[1].studentWorth));
+  EXPECT_EQ(started.at("computerWorth"), std::to_string(before[1].computerWorth));
+  EXPECT_EQ(started.at("studentMoves"), std::to_string(before[1].studentMoves));
+  ExpectFinished(rig::ReadKeyValues(File("end")));
+  // Board 1 kept its result.
+  const auto after = Rows();
+  EXPECT_EQ(after[0].moves, before[0].moves);
+  EXPECT_EQ(after[0].level, before[0].level);
+  EXPECT_EQ(after[0].studentWorth, before[0].studentWorth);
+  EXPECT_EQ(after[0].computerWorth, before[0].computerWorth);
+  // The resumed board went on from its stored moves.
+  ASSERT_GE(after[1].moves.size(), before[1].moves.size());
+  EXPECT_TRUE(std::equal(before[1].moves.begin(), before[1].moves.end(), after[1].moves.begin()));
+}
+
+TEST_F(EndToEnd, AServerKilledMidBoardAndRestartedLosesNothing) {
+  auto o = Options(true);
+  o.markBoard = 0;
+  o.markStones = 3;
+  const pid_t client = rig::StartClient(o);
+  ASSERT_TRUE(rig::WaitForFile(File("marker"), 120)) << "see " << File("client.log");
+  server.Kill();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(server.Start());
+  ASSERT_EQ(rig::WaitClient(client, 240), 0) << "see " << File("client.log");
+  ExpectFinished(rig::ReadKeyValues(File("end")));
+  EXPECT_EQ(rig::ReadKeyValues(File("closed"))["groupStatus"], "3");
+}
+
+TEST_F(EndToEnd, ALossyLinkLosesNothingAndCountsNothingTwice) {
+  auto o = Options(true);
+  o.loss = 0.1;
+  o.dup = 0.1;
+  o.reorder = 0.1;
+  o.seed = 7;
+  const pid_t client = rig::StartClient(o);
+  ASSERT_EQ(rig::WaitClient(client, 240), 0) << "see " << File("client.log");
+  ExpectFinished(rig::ReadKeyValues(File("end")));
+  server.Kill();
+  SqliteStorage db(server.DatabasePath());
+  int finished = 0;
+  for (const auto& h : db.ListHistory(1, 100)) finished += h.event.find("finished") != std::string::npos;
+  EXPECT_EQ(finished, 1);
 }
 
 }  // namespace

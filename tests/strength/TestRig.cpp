@@ -392,7 +392,12 @@ bool Client::PlayTest() {
       continue;
     }
     student.Step();
-    if (!marked && o_.markBoard >= 0 && screen->GetGameIndex() == o_.markBoard && student.Stones() >= o_.markStones &&
+    // The student's stones played on the board in front (prepared ones do not count).
+    int played = 0;
+    if (BKPanView* view = screen->GetPanView()) {
+      for (const auto& d : view->GetPanData()->Moves()) played += d->isStone && d->played && d->color == 0;
+    }
+    if (!marked && o_.markBoard >= 0 && screen->GetGameIndex() == o_.markBoard && played >= o_.markStones &&
         screen->BoardInPlay()) {
       marked = true;
       Write("marker", {{"board", std::to_string(o_.markBoard)}});

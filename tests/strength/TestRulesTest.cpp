@@ -324,6 +324,7 @@ TEST(Rules, OnlyTheReplyToTheEndingSaveOfThisStudentAcknowledges) {
   add.level = 12;
   EXPECT_TRUE(list.ApplyAddReply(add, 499));  // the reply to an earlier save of the board
   EXPECT_EQ(b.sendState, TestPanInfo2::kSentEnded);
+  EXPECT_NE(b.level, 12);
   BTestAddReply stranger = add;
   stranger.who.owner = 8;
   EXPECT_FALSE(list.ApplyAddReply(stranger, 500));
@@ -331,6 +332,11 @@ TEST(Rules, OnlyTheReplyToTheEndingSaveOfThisStudentAcknowledges) {
   EXPECT_EQ(list.Unacknowledged().size(), 1u);
   EXPECT_TRUE(list.ApplyAddReply(add, 500));
   EXPECT_EQ(b.sendState, TestPanInfo2::kAcknowledged);
+  EXPECT_EQ(b.level, 12);
+  // A late reply to a save from before the end (level 0 then) changes nothing any more.
+  BTestAddReply late = add;
+  late.level = 0;
+  EXPECT_TRUE(list.ApplyAddReply(late, 450));
   EXPECT_EQ(b.level, 12);
   EXPECT_TRUE(list.Unacknowledged().empty());
   add.boardNo = 9;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/AppDelegate.h"
+#include "app/ClientSettings.h"
 #include "app/ScreenMetrics.h"
 #include "app/ScreenshotTour.h"
 #include "app/ShellScenes.h"
@@ -63,7 +64,10 @@ void Usage() {
                "  --frames       stop after N frames (default: run until the app quits)\n"
                "  --headless     no window and no sound; drawing is only walked\n"
                "  --save-frame   write the last frame drawn as PNG at the end\n"
-               "  --screenshots  draw every screen of the tour in each language into DIR and stop\n");
+               "  --screenshots  draw every screen of the tour in each language into DIR and stop\n"
+               "  --help         this text\n"
+               "settings: the deployment settings file named by $VARNOK_CONFIG (every key is\n"
+               "documented in config/varnok.properties.example); a bad value stops the program\n");
 }
 
 bool ReadSize(const char* text, float& w, float& h) {
@@ -81,7 +85,7 @@ void PrepareViewForTour(float width, float height) {
 }
 }  // namespace
 
-int main(int argc, char** argv) {
+int RunClient(int argc, char** argv) {
   float width = 1080, height = 1920, windowW = 0, windowH = 0;
   unsigned long long frames = 0;
   bool headless = false;
@@ -116,6 +120,8 @@ int main(int argc, char** argv) {
       return arg == "--help" ? 0 : 2;
     }
   }
+  // Every setting is checked before anything starts: a bad one stops here with its key.
+  if (!ReportClientSettings(stderr, screenshots.empty())) return 2;
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
 
@@ -195,4 +201,15 @@ int main(int argc, char** argv) {
   window.reset();
   ReleaseAppDelegate();
   return 0;
+}
+
+int main(int argc, char** argv) {
+  // Whatever escapes (a setting read late, an unreadable file) ends the program with its
+  // reason and a failure status, never an abort.
+  try {
+    return RunClient(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "varnok-client: %s\n", e.what());
+    return 2;
+  }
 }
