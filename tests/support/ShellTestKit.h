@@ -68,6 +68,7 @@ class ShellDevice : public DeviceServices {
   }
   void removeDownloadUpdateAPK(const std::string& fileName) override { removed.push_back(fileName); }
   void GotoUpgradePage() override { ++upgradePages; }
+  std::string GetMyGcmRegId() override { return pushId; }
   // The app's data folder (where lib/libubterritory.so is looked for); empty by default.
   std::string getMyPackageDataPath() override { return packageDataPath; }
   std::string packageDataPath;
@@ -75,6 +76,7 @@ class ShellDevice : public DeviceServices {
   std::vector<std::pair<std::string, std::string>> downloads;
   std::vector<std::string> removed;
   int upgradePages = 0;
+  std::string pushId;  // the push registration id the device reports
 
  private:
   std::string language_;
