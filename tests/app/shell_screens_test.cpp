@@ -26,6 +26,7 @@
 #include "settings/Helpers.h"
 #include "tests/support/ShellTestKit.h"
 #include "ui/JDComWaitSprite.h"
+#include "ui/NoticeBoxLayer.h"
 #include "ui/SliderMsgBoxLayer.h"
 
 namespace sc = varnok::scene;
@@ -112,6 +113,23 @@ TEST_F(ShellScreens, ServiceStopOneHourAway) {
   Confirm(box);
   Wait(0.5f);
   EXPECT_FALSE(Ended());
+}
+
+TEST_F(ShellScreens, TheNoticesArePagedAfterLogin) {
+  NextServerConfig().notices = {{1, "The academy opens at nine."}, {2, "New tests on Friday."}};
+  JDMainLayer* main = LogInManager();
+  ASSERT_NE(main, nullptr);
+  Wait(0.8f);
+  auto* notices = Find<NoticeBoxLayer>();
+  ASSERT_NE(notices, nullptr);
+  EXPECT_EQ(notices->GetTextLabel()->getString(), "The academy opens at nine.");
+  tk::Tap(notices->GetButton());
+  Wait(0.1f);
+  EXPECT_EQ(notices->GetTextLabel()->getString(), "New tests on Friday.");
+  tk::Tap(notices->GetButton());
+  Wait(0.1f);
+  EXPECT_EQ(Find<NoticeBoxLayer>(), nullptr);
+  EXPECT_TRUE(main->IsFrontGateCurrent());
 }
 
 TEST_F(ShellScreens, ServiceStopADayAwayShowsNothing) {

@@ -20,11 +20,12 @@ void ButtonBody(cairo_t* cr, double w, double h, Rgb fill, double radius) {
   cairo_save(cr);
   RoundRect(cr, m, m, w - 2 * m, h - 2 * m, radius);
   cairo_clip(cr);
-  cairo_pattern_t* gloss = cairo_pattern_create_linear(0, m, 0, h / 2);
+  // The gloss fades out completely: a step at its lower edge would read as a line.
+  cairo_pattern_t* gloss = cairo_pattern_create_linear(0, m, 0, h * 0.6);
   cairo_pattern_add_color_stop_rgba(gloss, 0, 1, 1, 1, 0.28);
-  cairo_pattern_add_color_stop_rgba(gloss, 1, 1, 1, 1, 0.04);
+  cairo_pattern_add_color_stop_rgba(gloss, 1, 1, 1, 1, 0);
   cairo_set_source(cr, gloss);
-  cairo_rectangle(cr, 0, 0, w, h / 2);
+  cairo_rectangle(cr, 0, 0, w, h * 0.6);
   cairo_fill(cr);
   cairo_pattern_destroy(gloss);
   cairo_restore(cr);
