@@ -132,6 +132,43 @@ TEST_F(ShellScreens, TheNoticesArePagedAfterLogin) {
   EXPECT_TRUE(main->IsFrontGateCurrent());
 }
 
+TEST_F(ShellScreens, ThePushIdIsRegisteredFiveSecondsAfterLogin) {
+  Launch();
+  Device().pushId = "push-0042";
+  JDMainLayer* main = LogInManager();
+  ASSERT_NE(main, nullptr);
+  Wait(4.5f);
+  EXPECT_EQ(Link().Sent(11352), 0);
+  Wait(1.0f);
+  ASSERT_TRUE(Pump([&] { return Link().Sent(11352) == 1; }));
+  Wait(0.3f);
+  EXPECT_EQ(AppUserInfo::getInstance()->PushRegId, "push-0042");
+  EXPECT_EQ(Server().Store().FindAccountByName("manager01")->pushRegId, "push-0042");
+}
+
+TEST_F(ShellScreens, MenuOnABlockedAccountSaysWhy) {
+  JDMainLayer* main = LogInManager();
+  ASSERT_NE(main, nullptr);
+  Wait(0.7f);
+  tk::PressKey(sc::KeyCode::Menu);  // not blocked: nothing
+  Wait(0.2f);
+  EXPECT_EQ(Box(), nullptr);
+  AppUserInfo::getInstance()->UseStop = true;
+  tk::PressKey(sc::KeyCode::Menu);
+  MessageBoxLayer* box = AwaitBox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->GetText(), CatalogueText("ko", "err.use.stop"));
+  // The test and history buttons stay where they are for a blocked account.
+  Confirm(box);
+  Wait(0.2f);
+  tk::Tap(dynamic_cast<FrontGateLayer*>(main->GetMidLayer())->GetGroupListButton());
+  Wait(0.3f);
+  EXPECT_TRUE(main->IsFrontGateCurrent());
+  box = Box();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->GetText(), CatalogueText("ko", "err.use.stop"));
+}
+
 TEST_F(ShellScreens, ServiceStopADayAwayShowsNothing) {
   const int64_t now = GetLocalTimeStamp();
   NextServerConfig().stopStart = now + 24 * kHour;
