@@ -286,6 +286,11 @@ void UdpServer::HandlePacket(size_t socketIndex, const ClientAddress& from, cons
 void UdpServer::RunBatch() {
   std::vector<Incoming> batch;
   batch.swap(batch_);
+  // Every loop sharing the database takes the senders' rows (their sessions) in the same
+  // order, so two batches holding rows of the same two senders wait for each other rather
+  // than deadlock. A sender's own requests keep their order.
+  std::stable_sort(batch.begin(), batch.end(),
+                   [](const Incoming& a, const Incoming& b) { return a.from < b.from; });
   std::vector<Queued> out;
   auto run = [&] {
     for (const auto& in : batch) HandleMessage(in, out);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board/BKPanView.h"
+#include "platform/core/Assets.h"
 #include "platform/core/Log.h"
 #include "platform/scene/SceneTestKit.h"
 
@@ -46,6 +47,8 @@ std::vector<std::vector<Move>> Games(int count, unsigned seed) {
 void TapPlaces(benchmark::State& state, bool analysis) {
   varnok::platform::SetLogSink([](const std::string&) {});
   static const auto games = Games(8, 19);
+  // The generated large pictures, as start-up chooses them (shapes when they are missing).
+  varnok::platform::Assets::Shared().AddSearchPath("images/large");
   testkit::Harness harness;
   Scene* scene = harness.runEmptyScene();
   EventDispatcher* d = Director::getInstance()->getEventDispatcher();

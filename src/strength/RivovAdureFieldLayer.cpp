@@ -22,6 +22,7 @@
 #include "ui/ParticleMakers.h"
 #include "ui/SoundHelpers.h"
 #include "ui/SpriteFactory.h"
+#include "ui/TimeNumSprite.h"
 
 using namespace varnok::scene;
 
@@ -110,23 +111,25 @@ void RivovAdureFieldLayer::Build() {
   field->setPosition(Vec2(kDesignW / 2, kDesignH - top->getContentSize().height));
   addChild(field.get(), 5);
   MakeScoreSprite(field.get());
-  Poco::AutoPtr<Label> time = Text("0:00", 56, Color4B(255, 170, 40, 255));
+  Poco::AutoPtr<TimeNumSprite> time =
+      TimeNumSprite::create(0, 1, "typo_measure_or_%02d.png", "typo_measure_or_%03d.png", "typo_measure_or_colon.png");
   time->setAnchorPoint(Vec2(0.5f, 0.5f));
   time->setPosition(Vec2(860, 80));
   time->setName("time");
   field->addChild(time.get());
-  timeLabel_ = time.get();
+  time_ = time.get();
 
   Poco::AutoPtr<Label> thinking = Text(GetMessageString("test.thinking"), 44, Color4B(255, 255, 255, 255));
   thinking->setAnchorPoint(Vec2(0.5f, 0.5f));
-  thinking->setPosition(Vec2(kDesignW / 2, kDesignH - 380));
+  // In the gap between the board and the board indicators.
+  thinking->setPosition(Vec2(kDesignW / 2, 495));
   thinking->setVisible(false);
   thinking->setName("thinking");
   addChild(thinking.get(), 30);
   thinking_ = thinking.get();
   Poco::AutoPtr<Label> progress = Text("", 44, Color4B(255, 255, 255, 255));
   progress->setAnchorPoint(Vec2(0.5f, 0.5f));
-  progress->setPosition(Vec2(kDesignW / 2, kDesignH - 380));
+  progress->setPosition(Vec2(kDesignW / 2, 495));
   progress->setVisible(false);
   progress->setName("progress");
   addChild(progress.get(), 30);
@@ -261,7 +264,7 @@ void RivovAdureFieldLayer::MakeNewPanViewAll(int size) {
 
 void RivovAdureFieldLayer::RemakePanView() {
   elapsed_ = 0;
-  if (timeLabel_) timeLabel_->setString("0:00");
+  if (time_) time_->MakeContent(0);
   feed_.Score().Reset();
   if (TestPanInfo2* b = Current()) MakeNewPanViewAll(b->boardSize);
 }
@@ -351,7 +354,7 @@ void RivovAdureFieldLayer::StartSpriteAnimation() {
                                        feed_.Score().consecutivePasses = 0;
                                        schedule([this](float) {
                                          ++elapsed_;
-                                         if (timeLabel_) timeLabel_->setString(Numbered("%d:", elapsed_ / 60) + Numbered("%02d", elapsed_ % 60));
+                                         if (time_) time_->MakeContent(elapsed_);
                                        }, 1.f, "second");
                                        UnlockWhenReady();
                                      }).get(),
@@ -519,7 +522,7 @@ void RivovAdureFieldLayer::ShowTempReadyLayer() {
   if (GetReadyLayer()) return;
   Poco::AutoPtr<TempReadyLayer> ready = TempReadyLayer::create(student_.get());
   ready->SetDelegate(this);
-  addChild(ready.get(), 0, kReadyTag);
+  addChild(ready.get(), DialogZ::Dialog, kReadyTag);
 }
 
 void RivovAdureFieldLayer::onTempReadyClose() { StartEndBTest(); }

@@ -35,6 +35,8 @@
 #include "strength/TestFeed.h"
 #include "ui/JDAnimationLayer.h"
 
+class TimeNumSprite;
+
 class RivovAdureFieldLayer : public JDAnimationLayer,
                              public BKPanViewDelegateProtocol,
                              public TempReadyDelegateProtocol,
@@ -180,7 +182,7 @@ class RivovAdureFieldLayer : public JDAnimationLayer,
   varnok::scene::Node* bottomBar_ = nullptr;
   varnok::scene::Label* thinking_ = nullptr;
   varnok::scene::Label* progress_ = nullptr;
-  varnok::scene::Label* timeLabel_ = nullptr;
+  TimeNumSprite* time_ = nullptr;
   struct Indicator {
     varnok::scene::Node* first = nullptr;
     varnok::scene::Node* second = nullptr;

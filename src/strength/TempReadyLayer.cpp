@@ -1,5 +1,7 @@
 #include "strength/TempReadyLayer.h"
 
+#include <algorithm>
+
 #include "platform/core/Log.h"
 #include "platform/scene/Label.h"
 #include "settings/AppIni.h"
@@ -43,7 +45,9 @@ void TempReadyLayer::Build() {
   Poco::AutoPtr<Label> name = Label::createWithTTF(m_Student ? m_Student->Name : "", AppIni::getInstance()->GetDefaultFontName(), 90);
   name->setTextColor(Color4B(255, 255, 255, 255));
   name->setAnchorPoint(Vec2(0.5f, 0.5f));
-  name->setPosition(Vec2(boxSize.width / 2, boxSize.height / 2 + 165));
+  // Above the ready picture, clear of it whatever its height.
+  const float typoTop = boxSize.height / 2 + 100 + typo->getContentSize().height / 2;
+  name->setPosition(Vec2(boxSize.width / 2, std::min(boxSize.height - 60, typoTop + 70)));
   box->addChild(name.get());
   m_Name = name.get();
 

@@ -126,7 +126,10 @@ class Screen : public ::testing::Test {
  protected:
   void SetUp() override {
     Deployment::Shared().Set("secret.digest", "t3st-s3cret-key");
+    // The pictures drawn at build time, found as the app finds them.
     Assets::Shared().SetRoot(std::string(VARNOK_SOURCE_DIR) + "/assets");
+    oldPaths = Assets::Shared().SearchPaths();
+    Assets::Shared().SetSearchPaths({"imagefont", "images", "images/large", "flag"});
     KeyValueStore::Shared().Reset();
     AppIni::resetInstance();
     AppIni* ini = AppIni::getInstance();
@@ -164,6 +167,7 @@ class Screen : public ::testing::Test {
     InstallDeviceServices(nullptr);
     fs::remove_all(packageDir);
     AppIni::resetInstance();
+    Assets::Shared().SetSearchPaths(oldPaths);
   }
   void UseTerritoryLibrary() { fs::create_symlink(UBTERRITORY_PATH, packageDir / "lib" / "libubterritory.so"); }
 
@@ -279,6 +283,7 @@ class Screen : public ::testing::Test {
   fs::path packageDir;
   bool closed = false;
   bool progressSeen = false;
+  std::vector<std::string> oldPaths;
 };
 
 }  // namespace
@@ -492,4 +497,58 @@ TEST_F(Screen, TheHistoryOpensOnlyWhenAskedForTheUserLoggedInAndNeverDuringABoar
   screen->AskHistory();
   EXPECT_EQ(history(7), 0u);  // a board is in play
   EXPECT_EQ(history(8), 0u);
+}
+
+// What a person sees at each stage, drawn by the pixel renderer into build/screenshots/.
+TEST_F(Screen, Screenshots) {
+  UseTerritoryLibrary();
+  auto shot = [](const std::string& name) {
+    EXPECT_TRUE(tk::SaveFrame("strength_" + name + ".png")) << name;
+    tk::Frame frame;
+    const sc::Color4B c = frame.at(540, 960);
+    EXPECT_FALSE(c.r == 0 && c.g == 0 && c.b == 0) << name;
+  };
+  Open();
+  Advance(0.2f);
+  DeliverEmptyTest();
+  Advance(0.1f);
+  DeliverMultiAdd();
+  Advance(0.4f);
+  ASSERT_TRUE(screen->GetReadyLayer());
+  shot("ready");
+  tk::Tap(screen->GetReadyLayer()->GetYesButton());
+  AdvanceUntil([&] { return !screen->GetPanView()->GetLockFlag(); }, 10.f);
+  // A few moves each.
+  for (int i = 0; i < 3; ++i) {
+    auto [c, r] = FreePoint();
+    TapPoint(c, r);
+    auto [cc, cr] = FreePoint();
+    engine->moves = {Code(cc, cr)};
+    ASSERT_TRUE(AdvanceUntil([&] { return !screen->GetPanView()->GetLockFlag(); }, 5.f));
+  }
+  shot("board");
+  engine->pollsPerChoice = 40;
+  auto [c, r] = FreePoint();
+  TapPoint(c, r);
+  AdvanceUntil([&] { return screen->GetThinkingMark()->isVisible(); }, 3.f);
+  shot("thinking");
+  AdvanceUntil([&] { return !screen->GetPanView()->GetLockFlag(); }, 8.f);
+  engine->pollsPerChoice = 0;
+  const int saves = link->Count(3602);
+  tk::Tap(screen->GetPassButton());
+  ASSERT_TRUE(AdvanceUntil([&] { return link->Count(3602) > saves && screen->GetBoards()->Board(0)->Ended(); }, 10.f));
+  AckLastSave();
+  // The stamp jumps for 1 s after 0.7 s, then flies: caught mid-jump.
+  Advance(1.2f);
+  EXPECT_TRUE(tk::FindByName(screen.get(), "flying.stamp.ok") || tk::FindByName(screen.get(), "flying.stamp.fail"));
+  shot("stamp");
+  // Board 2 to its end, then the end screen.
+  ASSERT_TRUE(AdvanceUntil([&] { return screen->GetGameIndex() == 1 && !screen->GetPanView()->GetLockFlag(); }, 10.f));
+  tk::Tap(screen->GetPassButton());
+  ASSERT_TRUE(AdvanceUntil([&] { return screen->GetBoards()->Board(1)->Ended(); }, 10.f));
+  AckLastSave(2);
+  ASSERT_TRUE(AdvanceUntil([&] { return screen->GetEndLayer() != nullptr; }, 15.f));
+  Advance(0.4f);
+  for (int k = 0; k < 2; ++k) EXPECT_TRUE(screen->GetEndLayer()->GetStamp(k)->isVisible());
+  shot("end");
 }
