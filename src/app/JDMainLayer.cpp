@@ -88,8 +88,11 @@ JDMainLayer::JDMainLayer() {
 JDMainLayer::~JDMainLayer() {
   ComServerManager::getInstance()->resetComServerDelegate(this);
   if (GetMainLayerBackKeyOwner() == this) SetMainLayerBackKeyOwner(nullptr);
-  if (AppIni::getInstance()->MainLayer == this) AppIni::getInstance()->MainLayer = nullptr;
-  SetMainLayerCalls({});
+  // A newer main layer keeps its own registrations.
+  if (AppIni::getInstance()->MainLayer == this) {
+    AppIni::getInstance()->MainLayer = nullptr;
+    SetMainLayerCalls({});
+  }
   RemoveKeyboard();
   if (m_TouchListener) {
     if (Director* d = Director::existing()) d->getEventDispatcher()->removeEventListener(m_TouchListener.get());

@@ -249,15 +249,13 @@ void GroupListLayer::onGroupDelete(GroupBarSprite* row, TestGroupInfo* group) {
   ShowMessageBoxOKCancel(GetMessageString("group.delete.q"), this, kDeleteQuestion, 1);
 }
 
+// Runs 0.1 s after OK was pressed (the base layer defers the answer until the box is gone).
 void GroupListLayer::onMsgBoxOkEnd(int id) {
-  if (id != kDeleteQuestion || !m_DeleteGroup) return;
-  scheduleOnce([this](float) {
-    if (!m_DeleteGroup || m_DeleteMsgNo != 0) return;
-    RunActionWaitAnimation(this);
-    JDMsgPtr message = MakeGroupDeleteMsg(m_User->LoginKey, m_User->UserNo, m_DeleteGroup->GroupKey);
-    m_DeleteMsgNo = message->MsgNo;
-    SendMsgToServer(message.get(), kGroupResends);
-  }, 0.1f, "GroupListLayer.delete");
+  if (id != kDeleteQuestion || !m_DeleteGroup || m_DeleteMsgNo != 0) return;
+  RunActionWaitAnimation(this);
+  JDMsgPtr message = MakeGroupDeleteMsg(m_User->LoginKey, m_User->UserNo, m_DeleteGroup->GroupKey);
+  m_DeleteMsgNo = message->MsgNo;
+  SendMsgToServer(message.get(), kGroupResends);
 }
 
 void GroupListLayer::onGroupView(GroupBarSprite*, TestGroupInfo* group) {

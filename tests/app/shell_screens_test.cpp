@@ -26,6 +26,7 @@
 #include "settings/Helpers.h"
 #include "tests/support/ShellTestKit.h"
 #include "ui/JDComWaitSprite.h"
+#include "ui/NoticeBoxLayer.h"
 #include "ui/SliderMsgBoxLayer.h"
 
 namespace sc = varnok::scene;
@@ -112,6 +113,60 @@ TEST_F(ShellScreens, ServiceStopOneHourAway) {
   Confirm(box);
   Wait(0.5f);
   EXPECT_FALSE(Ended());
+}
+
+TEST_F(ShellScreens, TheNoticesArePagedAfterLogin) {
+  NextServerConfig().notices = {{1, "The academy opens at nine."}, {2, "New tests on Friday."}};
+  JDMainLayer* main = LogInManager();
+  ASSERT_NE(main, nullptr);
+  Wait(0.8f);
+  auto* notices = Find<NoticeBoxLayer>();
+  ASSERT_NE(notices, nullptr);
+  EXPECT_EQ(notices->GetTextLabel()->getString(), "The academy opens at nine.");
+  tk::Tap(notices->GetButton());
+  Wait(0.1f);
+  EXPECT_EQ(notices->GetTextLabel()->getString(), "New tests on Friday.");
+  tk::Tap(notices->GetButton());
+  Wait(0.1f);
+  EXPECT_EQ(Find<NoticeBoxLayer>(), nullptr);
+  EXPECT_TRUE(main->IsFrontGateCurrent());
+}
+
+TEST_F(ShellScreens, ThePushIdIsRegisteredFiveSecondsAfterLogin) {
+  Launch();
+  Device().pushId = "push-0042";
+  JDMainLayer* main = LogInManager();
+  ASSERT_NE(main, nullptr);
+  Wait(4.5f);
+  EXPECT_EQ(Link().Sent(11352), 0);
+  Wait(1.0f);
+  ASSERT_TRUE(Pump([&] { return Link().Sent(11352) == 1; }));
+  Wait(0.3f);
+  EXPECT_EQ(AppUserInfo::getInstance()->PushRegId, "push-0042");
+  EXPECT_EQ(Server().Store().FindAccountByName("manager01")->pushRegId, "push-0042");
+}
+
+TEST_F(ShellScreens, MenuOnABlockedAccountSaysWhy) {
+  JDMainLayer* main = LogInManager();
+  ASSERT_NE(main, nullptr);
+  Wait(0.7f);
+  tk::PressKey(sc::KeyCode::Menu);  // not blocked: nothing
+  Wait(0.2f);
+  EXPECT_EQ(Box(), nullptr);
+  AppUserInfo::getInstance()->UseStop = true;
+  tk::PressKey(sc::KeyCode::Menu);
+  MessageBoxLayer* box = AwaitBox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->GetText(), CatalogueText("ko", "err.use.stop"));
+  // The test and history buttons stay where they are for a blocked account.
+  Confirm(box);
+  Wait(0.2f);
+  tk::Tap(dynamic_cast<FrontGateLayer*>(main->GetMidLayer())->GetGroupListButton());
+  Wait(0.3f);
+  EXPECT_TRUE(main->IsFrontGateCurrent());
+  box = Box();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->GetText(), CatalogueText("ko", "err.use.stop"));
 }
 
 TEST_F(ShellScreens, ServiceStopADayAwayShowsNothing) {

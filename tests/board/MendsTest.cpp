@@ -63,7 +63,7 @@ TEST(BoardMends, OnlyBoardsOf9_13And19LinesAreMade) {
 struct Move {
   int col, row, color;  // col -1: pass
 };
-const Move kKoSetUp[] = {{1, 0, 0}, {2, 0, 1}, {0, 1, 0}, {1, 1, 1}, {1, 2, 0}, {2, 2, 1}, {6, 6, 0}, {3, 1, 1}};
+const Move kKoSetUp[] = {{1, 0, 0}, {2, 0, 1}, {0, 1, 0}, {1, 1, 1}, {1, 2, 0}, {2, 2, 1}, {4, 4, 0}, {3, 1, 1}};
 
 class Gnu {
  public:
@@ -124,46 +124,69 @@ TEST(BoardMends, APassLiftsTheKoBanAndItsTakeBackRestoresIt) {
   EXPECT_EQ(boardtest::CheckSpritesMatchRecord(*v), "");
 }
 
-TEST(BoardMends, LegalityAfterRandomPassesAndTakeBacksMatchesGnuGo) {
+TEST(BoardMends, LegalityAroundTwoKosWithRandomPassesAndTakeBacksMatchesGnuGo) {
   Gnu gnu;
   if (!gnu.ok()) GTEST_SKIP() << "GNU Go is not installed";
   BoardScreen screen(9);
   BKPanView* v = screen.view();
+  // The ko of the lower-left and its mirror image at the upper-right.
+  for (const Move& m : kKoSetUp)
+    for (int mirrored = 0; mirrored < 2; ++mirrored) {
+      const Move at = mirrored ? Move{8 - m.col, 8 - m.row, m.color} : m;
+      if (mirrored && m.col == 4 && m.row == 4) continue;  // the centre filler is its own mirror
+      ASSERT_EQ(v->PutDol(at.col, at.row, at.color, true), 1);
+      ASSERT_TRUE(gnu.Play(at));
+    }
+  // The four ko points: each side's capture in each ko.
+  const Move kKoPoints[] = {{2, 1, 0}, {1, 1, 1}, {6, 7, 0}, {7, 7, 1}};
   std::mt19937 rng(20261224);
-  int color = 0, checks = 0, kos = 0;
-  for (int step = 0; step < 160; ++step) {
+  int color = 0, checks = 0, kos = 0, liftedByPass = 0;
+  for (int step = 0; step < 200; ++step) {
     const int roll = static_cast<int>(rng() % 10);
+    const bool afterPass = !screen.record()->Moves().empty() && !screen.record()->GetLastDol()->isStone;
     if (roll == 0 && !screen.record()->Moves().empty()) {
       const int lastColor = screen.record()->GetLastDol()->color;
       ASSERT_GE(v->TakeBack(), 0);
       ASSERT_TRUE(gnu.Undo());
       color = lastColor;
-    } else if (roll <= 2) {
+    } else if (roll <= 3) {  // passes are frequent: two in a row after a ko capture must occur
       v->SetCurrentColor(color);
       v->PassDol(true, false);
       ASSERT_TRUE(gnu.Play({-1, 0, color}));
       color ^= 1;
     } else {
-      // A random legal stone (by our rules; GNU Go must agree below).
-      for (int tries = 0; tries < 200; ++tries) {
-        const int c = static_cast<int>(rng() % 9), r = static_cast<int>(rng() % 9);
-        if (screen.record()->ChecktDol(c, r, color) != 1) continue;
-        ASSERT_EQ(v->PutDol(c, r, color, true), 1);
-        ASSERT_TRUE(gnu.Play({c, r, color}));
-        color ^= 1;
-        break;
+      // A ko point of the side to move when it may take there, else a random legal stone.
+      std::vector<Move> choices;
+      for (const Move& k : kKoPoints)
+        if (k.color == color && screen.record()->ChecktDol(k.col, k.row, color) == 1) choices.push_back(k);
+      if (choices.empty() || roll > 6) {
+        for (int tries = 0; tries < 200; ++tries) {
+          const int c = static_cast<int>(rng() % 9), r = static_cast<int>(rng() % 9);
+          if (screen.record()->ChecktDol(c, r, color) == 1) {
+            choices = {{c, r, color}};
+            break;
+          }
+        }
       }
+      if (choices.empty()) continue;
+      const Move m = choices[rng() % choices.size()];
+      ASSERT_EQ(v->PutDol(m.col, m.row, color, true), 1);
+      ASSERT_TRUE(gnu.Play(m));
+      color ^= 1;
     }
     for (int c = 0; c < 9; ++c)
       for (int r = 0; r < 9; ++r) {
         const int ours = screen.record()->ChecktDol(c, r, color);
         if (ours == JSEngine::JS_ERR_KO) ++kos;
-        ASSERT_EQ(ours == 1, gnu.Legal(c, r, color)) << "step " << step << " point " << c << "," << r;
+        const bool gnuLegal = gnu.Legal(c, r, color);
+        if (afterPass && ours == 1 && gnuLegal) ++liftedByPass;
+        ASSERT_EQ(ours == 1, gnuLegal) << "step " << step << " point " << c << "," << r << " ours " << ours;
         ++checks;
       }
     ASSERT_EQ(boardtest::CheckSpritesMatchRecord(*v), "") << "step " << step;
   }
   EXPECT_GT(checks, 10000);
+  EXPECT_GT(kos, 5);  // the ban itself was met, not only open points
   RecordProperty("ko_refusals", kos);
 }
 

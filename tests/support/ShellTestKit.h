@@ -68,10 +68,12 @@ class ShellDevice : public DeviceServices {
   }
   void removeDownloadUpdateAPK(const std::string& fileName) override { removed.push_back(fileName); }
   void GotoUpgradePage() override { ++upgradePages; }
+  std::string GetMyGcmRegId() override { return pushId; }
 
   std::vector<std::pair<std::string, std::string>> downloads;
   std::vector<std::string> removed;
   int upgradePages = 0;
+  std::string pushId;  // the push registration id the device reports
 
  private:
   std::string language_;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/AppDelegate.h"
+#include "app/QuitRequest.h"
 #include "app/ClientSettings.h"
 #include "app/ScreenMetrics.h"
 #include "app/ScreenshotTour.h"
@@ -180,6 +181,7 @@ int RunClient(int argc, char** argv) {
     director->setRenderer(offscreen);
   }
   GetAppDelegate()->applicationDidFinishLaunching();
+  InstallQuitConfirmation();
   director->getScheduler()->schedule(
       [](float) {
         if (g_stop) Director::getInstance()->end();
