@@ -132,6 +132,7 @@ TEST(NameScan, ReadsNamesTheWaysTheCodeSpellsThem) {
       {"NodeHelpers.cpp", R"(const std::string name = FormatDigitPicture("ComWaitWhite%02d.png", i);)",
        {}, {}, {"ComWaitWhite%02d.png"}, {}},
       {"x.cpp", R"(Audio().playEffect("sound/02.ogg", false, 1, 0, 1);)", {"sound/02.ogg"}, {}, {}, {}},
+      {"x.cpp", R"(frame.save("shots/%s_%s.png");  // not an asset: the screenshot written)", {}, {}, {}, {}},
       {"x.cpp", R"(std::string flag = code + ".png"; std::string s = "a \" quoted.png";)", {}, {}, {}, {}},
   };
   for (const Case& c : cases) {
