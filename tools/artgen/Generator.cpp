@@ -223,8 +223,10 @@ void Generator::Run(const std::vector<Picture>& pictures) {
         if (p.lang)
           for (const char* lang : kLanguages) fs::create_directories(out / "images" / set / lang);
       }
+    } else if (p.kind == "sound") {  // a sound's name holds its folder ("sound/02.ogg")
+      fs::create_directories((out / p.name).parent_path());
     } else {
-      fs::create_directories((out / p.dir / p.name).parent_path());
+      fs::create_directories(out / p.dir);
     }
   }
   // One job per file, so the copies of a large language picture are drawn side by side.
