@@ -325,6 +325,9 @@ TEST(PictureList, AFaultyLineIsRefusedWithItsNumber) {
       "a.png button 10x10 fill\n",              // not key=value
       "a.png stone 10x10\na.png stone 10x10\n",  // twice
       "s.ogg sound 20s\n",                      // too long a sound
+      "s.ogg sound longs\n",                    // not a length
+      "sound/../../x.ogg sound 1s\n",           // out of the tree
+      "%s.png flag 96x64 dir=flag codes=kr,../x\n",  // a code that is a path
   };
   for (const char* text : faulty) {
     try {
