@@ -370,6 +370,29 @@ TEST(Render, ParticlesAreDrawnAroundTheirNodeWhileTheyLive) {
   EXPECT_EQ(BoxOf(testkit::Frame().image(), kClear).count, 1080L * 1920L);
 }
 
+TEST(Render, NodesSquashedOrPlacedAbsurdlyDrawNothing) {
+  testkit::Harness h;
+  scenetest::AssetDir dir;
+  WriteSolidPng(dir, "dot.png", 10, 10, kRed);
+  Scene* scene = h.runEmptyScene();
+  const struct {
+    Vec2 at;
+    float scale;
+  } cases[] = {{Vec2(100.3f, 100.3f), 0.f}, {Vec2(1e30f, 5), 1.f}, {Vec2(-1e30f, -1e30f), 1.f},
+               {Vec2(std::nanf(""), 100), 1.f}, {Vec2(100, 100), std::nanf("")}};
+  for (const auto& c : cases) {
+    auto s = Sprite::create("dot.png");
+    s->setPosition(c.at);
+    s->setScale(c.scale);
+    scene->addChild(s.get());
+    auto layer = LayerColor::create(kRed, 50, 50);
+    layer->setPosition(c.at);
+    layer->setScale(c.scale);
+    scene->addChild(layer.get());
+  }
+  EXPECT_EQ(BoxOf(testkit::Frame().image(), kClear).count, 1080L * 1920L);
+}
+
 TEST(Render, DecodedPicturesAreKeptUntilTheImageCacheIsPurged) {
   testkit::Harness h;
   scenetest::AssetDir dir;

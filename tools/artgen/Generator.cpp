@@ -175,22 +175,31 @@ void Generator::MakeSound(const Picture& p, Files& files) const {
   files.push_back(stem + ".ogg");
 }
 
-void Generator::Make(const Picture& p, Files& files) const {
-  try {
-    if (p.kind == "sound") {
-      MakeSound(p, files);
-    } else if (p.kind == "bmfont") {
-      MakeBitmapFont(p, files);
+std::vector<Generator::Job> Generator::Jobs(const std::vector<Picture>& pictures) {
+  std::vector<Job> jobs;
+  for (const Picture& p : pictures) {
+    if (p.kind == "sound" || p.kind == "bmfont") {
+      jobs.push_back({&p, "", "", 1.0});
     } else if (p.dir != "images") {
-      DrawPng(p, "en", p.dir + "/" + p.name, 1.0, files);
+      jobs.push_back({&p, "en", p.dir + "/" + p.name, 1.0});
     } else {
       for (const auto& [set, scale] : {std::pair<const char*, double>{"large", 1.0}, {"small", 0.5}}) {
         const std::string root = std::string("images/") + set + "/";
-        DrawPng(p, "en", root + p.name, scale, files);  // the common copy
+        jobs.push_back({&p, "en", root + p.name, scale});  // the common copy
         if (p.lang)
-          for (const char* lang : kLanguages) DrawPng(p, lang, root + lang + "/" + p.name, scale, files);
+          for (const char* lang : kLanguages) jobs.push_back({&p, lang, root + lang + "/" + p.name, scale});
       }
     }
+  }
+  return jobs;
+}
+
+void Generator::Make(const Job& job, Files& files) const {
+  const Picture& p = *job.pic;
+  try {
+    if (p.kind == "sound") MakeSound(p, files);
+    else if (p.kind == "bmfont") MakeBitmapFont(p, files);
+    else DrawPng(p, job.language, job.relPath, job.scale, files);
   } catch (const std::runtime_error& e) {
     throw std::runtime_error(std::string(e.what()).find("pictures.list") == 0
                                  ? e.what()
@@ -214,14 +223,16 @@ void Generator::Run(const std::vector<Picture>& pictures) {
       fs::create_directories((out / p.dir / p.name).parent_path());
     }
   }
-  std::vector<Files> files(pictures.size());
-  std::vector<std::string> errors(pictures.size());
+  // One job per file, so the copies of a large language picture are drawn side by side.
+  const std::vector<Job> jobs = Jobs(pictures);
+  std::vector<Files> files(jobs.size());
+  std::vector<std::string> errors(jobs.size());
   std::atomic<size_t> next{0};
   auto work = [&] {
     LoadFonts(options_.assetsDir);
-    for (size_t i = next++; i < pictures.size(); i = next++) {
+    for (size_t i = next++; i < jobs.size(); i = next++) {
       try {
-        Make(pictures[i], files[i]);
+        Make(jobs[i], files[i]);
       } catch (const std::exception& e) {
         errors[i] = e.what();
       }

@@ -30,8 +30,16 @@ class Generator {
 
  private:
   using Files = std::vector<std::string>;
+  // One file to draw (or, for a sound or a bitmap font, the whole entry).
+  struct Job {
+    const Picture* pic;
+    std::string language;
+    std::string relPath;
+    double scale;
+  };
+  static std::vector<Job> Jobs(const std::vector<Picture>& pictures);
   std::string Caption(const Picture& p, const std::string& language) const;
-  void Make(const Picture& p, Files& out) const;
+  void Make(const Job& job, Files& out) const;
   void DrawPng(const Picture& p, const std::string& language, const std::string& relPath, double scale,
                Files& out) const;
   void MakeBitmapFont(const Picture& p, Files& out) const;
