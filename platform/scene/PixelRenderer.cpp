@@ -436,7 +436,7 @@ Vec2 PixelRenderer::designToPixel(const Vec2& p) const {
 
 Color4B PixelRenderer::pixelAt(const Vec2& design) const {
   const Vec2 px = designToPixel(design);
-  return frame_.at(static_cast<int>(std::floor(px.x)), static_cast<int>(std::floor(px.y)));
+  return frame_.at(raster::Floor(px.x), raster::Floor(px.y));
 }
 
 void PixelRenderer::render(const Node& scene) {
@@ -462,10 +462,8 @@ void PixelRenderer::render(const Node& scene) {
     PixelRect clip = whole;
     if (item.clipped) {
       const Rect box = view.apply(item.clip);
-      clip = whole.intersect(PixelRect{static_cast<int>(std::lround(box.getMinX())),
-                                       static_cast<int>(std::lround(box.getMinY())),
-                                       static_cast<int>(std::lround(box.getMaxX())),
-                                       static_cast<int>(std::lround(box.getMaxY()))});
+      clip = whole.intersect(PixelRect{raster::Round(box.getMinX()), raster::Round(box.getMinY()),
+                                       raster::Round(box.getMaxX()), raster::Round(box.getMaxY())});
       if (clip.empty()) return;
     }
     Ctx ctx{frame_, view * item.world, clip, item.color, item.opacity};

@@ -505,13 +505,7 @@ void RivovAdureFieldLayer::ProcessPowerTestHis(JDMsgClass& m, int64_t) {
   historyAsked_ = false;
   StopActionWaitAnimation(this);
   history_.clear();
-  for (const auto& e : reply->entries) {
-    StudentPowerHisPtr h(StudentPowerHis::create());
-    h->userNo = e.userNo;
-    h->time = e.time;
-    h->level = e.level;
-    history_.push_back(h);
-  }
+  for (const auto& e : reply->entries) history_.push_back(StudentPowerHis{e.userNo, e.time, e.level});
   scheduleOnce([this](float) {
     Poco::AutoPtr<RivovAdureHisLayer> his = RivovAdureHisLayer::create(history_);
     addChild(his.get(), DialogZ::Dialog, kHistoryTag);

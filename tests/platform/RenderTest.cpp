@@ -9,6 +9,8 @@
 #include "platform/core/Log.h"
 #include "platform/scene/DrawNode.h"
 #include "platform/scene/Image.h"
+#include "platform/scene/ImageCache.h"
+#include "platform/scene/ParticleSystem.h"
 #include "platform/scene/Label.h"
 #include "platform/scene/Layer.h"
 #include "platform/scene/PixelRenderer.h"
@@ -307,6 +309,103 @@ TEST(Render, DrawNodeLinesAndPolygonsAndZOrder) {
   EXPECT_EQ(f.at(250, 510), kClear);
   EXPECT_EQ(f.at(600, 600), kYellow);
   EXPECT_EQ(f.at(600, 625), kClear);
+}
+
+TEST(Render, BitmapFontLabelsDrawTheirCharactersFromThePage) {
+  testkit::Harness h;
+  scenetest::AssetDir dir;
+  // A page with a red "A" cell and a blue "B" cell, 20 x 30 each.
+  Image page(64, 32, Color4B(0, 0, 0, 0));
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 20; ++x) {
+      page.set(x, y, kRed);
+      page.set(32 + x, y, kBlue);
+    }
+  ASSERT_TRUE(SavePng(page, dir.path() + "/digits.png"));
+  dir.write("digits.fnt",
+            "info face=\"t\" size=30\n"
+            "common lineHeight=40 base=32 scaleW=64 scaleH=32 pages=1\n"
+            "page id=0 file=\"digits.png\"\n"
+            "char id=65 x=0 y=0 width=20 height=30 xoffset=0 yoffset=5 xadvance=25 page=0\n"
+            "char id=66 x=32 y=0 width=20 height=30 xoffset=0 yoffset=5 xadvance=25 page=0\n");
+  Scene* scene = h.runEmptyScene();
+  auto label = Label::createWithBMFont("digits.fnt", "AB");
+  label->setAnchorPoint(Vec2(0, 0));
+  label->setPosition(100, 100);
+  scene->addChild(label.get());
+  ASSERT_EQ(label->getContentSize(), Size(50, 40));
+  testkit::Frame f;
+  const Box red = BoxOf(f.image(), kRed), blue = BoxOf(f.image(), kBlue);
+  // Line top at y 140; each cell 5 below it, 30 high; B one advance (25) to the right.
+  EXPECT_EQ(red.x0, 100);
+  EXPECT_EQ(red.x1, 120);
+  EXPECT_EQ(red.y0, 1920 - 135);
+  EXPECT_EQ(red.y1, 1920 - 105);
+  EXPECT_EQ(blue.x0, 125);
+  EXPECT_EQ(blue.x1, 145);
+  EXPECT_EQ(red.count, 600);
+}
+
+TEST(Render, ParticlesAreDrawnAroundTheirNodeWhileTheyLive) {
+  testkit::Harness h;
+  Scene* scene = h.runEmptyScene();
+  auto sun = ParticleSystem::createPreset(ParticlePreset::Sun);
+  sun->setPosition(540, 960);
+  sun->setDuration(0.5f);
+  scene->addChild(sun.get());
+  h.advance(0.4f);
+  long lit = 0, far = 0;
+  {
+    testkit::Frame f;
+    for (int y = 0; y < f.image().height; ++y)
+      for (int x = 0; x < f.image().width; ++x) {
+        if (f.image().at(x, y) == kClear) continue;
+        const float d = std::hypot(static_cast<float>(x) - 540.f, static_cast<float>(y) - 960.f);
+        (d < 120 ? lit : far) += 1;
+      }
+  }
+  EXPECT_GT(lit, 500);
+  EXPECT_EQ(far, 0);
+  h.advance(2.f);  // emission ended and the last particle died: the system removed itself
+  EXPECT_EQ(BoxOf(testkit::Frame().image(), kClear).count, 1080L * 1920L);
+}
+
+TEST(Render, NodesSquashedOrPlacedAbsurdlyDrawNothing) {
+  testkit::Harness h;
+  scenetest::AssetDir dir;
+  WriteSolidPng(dir, "dot.png", 10, 10, kRed);
+  Scene* scene = h.runEmptyScene();
+  const struct {
+    Vec2 at;
+    float scale;
+  } cases[] = {{Vec2(100.3f, 100.3f), 0.f}, {Vec2(1e30f, 5), 1.f}, {Vec2(-1e30f, -1e30f), 1.f},
+               {Vec2(std::nanf(""), 100), 1.f}, {Vec2(100, 100), std::nanf("")}};
+  for (const auto& c : cases) {
+    auto s = Sprite::create("dot.png");
+    s->setPosition(c.at);
+    s->setScale(c.scale);
+    scene->addChild(s.get());
+    auto layer = LayerColor::create(kRed, 50, 50);
+    layer->setPosition(c.at);
+    layer->setScale(c.scale);
+    scene->addChild(layer.get());
+  }
+  EXPECT_EQ(BoxOf(testkit::Frame().image(), kClear).count, 1080L * 1920L);
+}
+
+TEST(Render, DecodedPicturesAreKeptUntilTheImageCacheIsPurged) {
+  testkit::Harness h;
+  scenetest::AssetDir dir;
+  WriteSolidPng(dir, "swap.png", 10, 10, kRed);
+  Scene* scene = h.runEmptyScene();
+  auto s = Sprite::create("swap.png");
+  s->setPosition(50, 50);
+  scene->addChild(s.get());
+  EXPECT_EQ(testkit::Frame().at(50, 50), kRed);
+  WriteSolidPng(dir, "swap.png", 10, 10, kBlue);
+  EXPECT_EQ(testkit::Frame().at(50, 50), kRed);  // drawn from the cache, the file is not read again
+  ImageCache::Shared().clear();
+  EXPECT_EQ(testkit::Frame().at(50, 50), kBlue);
 }
 
 TEST(Render, PicturesThatCannotBeDecodedDrawNothingAndAreLoggedOnce) {
