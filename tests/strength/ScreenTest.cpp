@@ -493,6 +493,38 @@ TEST_F(Screen, TheEndCheckGivesUpAfterItsRounds) {
   ASSERT_TRUE(box);
   EXPECT_EQ(box->GetId(), RivovAdureFieldLayer::kBoxEndCheck);
   EXPECT_FALSE(screen->GetEndLayer());
+  const std::vector<uint8_t> ended = screen->GetBoards()->Board(0)->moves;
+
+  // The next start of the test: the server still holds the board as it was when it started;
+  // the ended board goes out again at once, and its acknowledgement forgets it.
+  screen->removeFromParent();
+  Open();
+  Advance(0.2f);
+  Deliver(3613, link->Last(3612)->msgNo, [&](JDMsgClass& m) {
+    m.push(uint32_t{7});
+    m.push(int64_t{7001});
+    m.push(uint32_t{42});
+    m.push(int16_t{0});
+    m.push(int32_t{0});
+    m.push(int32_t{0});
+    m.push(int32_t{1});
+    m.push(uint8_t{0});
+    for (int i = 0; i < 3; ++i) m.push(int32_t{0});
+    m.push(int8_t{0});
+    m.push(int16_t{0});
+    m.push(uint8_t{9});
+    m.push(int16_t{20});
+    for (int i = 0; i < 20; ++i) m.push(ended[static_cast<size_t>(i)]);
+  });
+  Advance(0.3f);
+  const auto* again = link->Last(3602);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(static_cast<int8_t>(again->body[29]), 2);
+  EXPECT_EQ(again->body.size(), 35 + ended.size());
+  EXPECT_TRUE(screen->GetBoards()->Board(0)->Ended());
+  AckLastSave(2);
+  EXPECT_EQ(screen->GetBoards()->Board(0)->sendState, TestPanInfo2::kAcknowledged);
+  EXPECT_TRUE(KeyValueStore::Shared().GetText("BTestPendingEnd.7.7001.42.0").empty());
 }
 
 // Closing waited for the engine without limit.
