@@ -462,6 +462,12 @@ TEST(Render, PicturesThatCannotBeDecodedDrawNothingAndAreLoggedOnce) {
   long mentions = 0;
   for (const auto& l : lines) mentions += l.find("header_only.png") != std::string::npos;
   EXPECT_EQ(mentions, 1);
+  // A header that claims more than the decoder takes is refused before any pixel is made.
+  std::string why;
+  EXPECT_FALSE(DecodeImage(scenetest::PngBytes(16000, 16000), &why));
+  EXPECT_NE(why.find("out of range"), std::string::npos) << why;
+  EXPECT_FALSE(DecodeImage("GIF89a....", &why));
+  EXPECT_FALSE(DecodeImage(std::string("\xFF\xD8\xFF\xE0", 4), &why));
 }
 
 TEST(Render, FramesAreSavedAsPngAndReadBack) {
