@@ -464,7 +464,9 @@ TEST(Render, PicturesThatCannotBeDecodedDrawNothingAndAreLoggedOnce) {
   EXPECT_EQ(mentions, 1);
   // A header that claims more than the decoder takes is refused before any pixel is made.
   std::string why;
-  EXPECT_FALSE(DecodeImage(scenetest::PngBytes(16000, 16000), &why));
+  std::string huge = scenetest::PngBytes(16000, 16000);
+  huge.insert(huge.size() - 12, scenetest::Chunk("IDAT", "x"));  // data follows the header
+  EXPECT_FALSE(DecodeImage(huge, &why));
   EXPECT_NE(why.find("out of range"), std::string::npos) << why;
   EXPECT_FALSE(DecodeImage("GIF89a....", &why));
   EXPECT_FALSE(DecodeImage(std::string("\xFF\xD8\xFF\xE0", 4), &why));
