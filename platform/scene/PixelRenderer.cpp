@@ -226,7 +226,7 @@ void DrawTrueTypeText(Ctx& ctx, const Label& label) {
     passes.push_back({Times(label.getShadowColor(), Color3B::White(), ctx.opacity),
                       Vec2(label.getShadowOffset().width, label.getShadowOffset().height)});
   if (label.getOutlineSize() > 0) {
-    const float o = static_cast<float>(label.getOutlineSize()) / k;
+    const float o = static_cast<float>(label.getOutlineSize());  // points, as the label measures
     const Color4B oc = Times(label.getOutlineColor(), Color3B::White(), ctx.opacity);
     for (int dy = -1; dy <= 1; ++dy)
       for (int dx = -1; dx <= 1; ++dx)

@@ -21,7 +21,7 @@ struct Options {
 
 class Generator {
  public:
-  // threads: how many pictures are drawn at once (the output does not depend on it).
+  // threads: how many files are drawn at once (the output does not depend on it).
   Generator(Options options, int threads);
   // Makes every file; throws std::runtime_error naming the picture on any fault.
   void Run(const std::vector<Picture>& pictures);
