@@ -462,6 +462,14 @@ TEST(Render, PicturesThatCannotBeDecodedDrawNothingAndAreLoggedOnce) {
   long mentions = 0;
   for (const auto& l : lines) mentions += l.find("header_only.png") != std::string::npos;
   EXPECT_EQ(mentions, 1);
+  // A header that claims more than the decoder takes is refused before any pixel is made.
+  std::string why;
+  std::string huge = scenetest::PngBytes(16000, 16000);
+  huge.insert(huge.size() - 12, scenetest::Chunk("IDAT", "x"));  // data follows the header
+  EXPECT_FALSE(DecodeImage(huge, &why));
+  EXPECT_NE(why.find("out of range"), std::string::npos) << why;
+  EXPECT_FALSE(DecodeImage("GIF89a....", &why));
+  EXPECT_FALSE(DecodeImage(std::string("\xFF\xD8\xFF\xE0", 4), &why));
 }
 
 TEST(Render, FramesAreSavedAsPngAndReadBack) {
