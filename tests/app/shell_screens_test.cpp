@@ -72,6 +72,19 @@ TEST_F(ShellScreens, FiveWrongPasswordsQuitTheApp) {
   }
 }
 
+TEST_F(ShellScreens, ATestRouterIsNamedOnTheLoginScreen) {
+  Launch();
+  Transport().RouterNames = {"TEST-1"};
+  LoginScene* login = AwaitLogin();
+  ASSERT_NE(login, nullptr);
+  ASSERT_NE(login->GetRouterNameLabel(), nullptr);
+  EXPECT_EQ(login->GetRouterNameLabel()->getString(), "TEST-1");
+  Relaunch();  // the router of a real deployment ("MAIN") shows nothing
+  login = AwaitLogin();
+  ASSERT_NE(login, nullptr);
+  EXPECT_EQ(login->GetRouterNameLabel(), nullptr);
+}
+
 TEST_F(ShellScreens, PasswordLengthIsCountedInBytesAtLogin) {
   Launch();
   LoginScene* login = AwaitLogin();

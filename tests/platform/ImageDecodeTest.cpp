@@ -39,8 +39,9 @@ TEST(ImageDecode, ASmallHeaderClaimingAHugePictureIsRefusedAtOnce) {
   EXPECT_FALSE(why.empty());
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 
-  // A sound header of 8000 x 8000 pixels (256 MB) is refused before anything is allocated.
-  EXPECT_FALSE(DecodeImage(GreyJpeg("1f401f40"), &why));
+  // A sound header of 16000 x 16000 pixels (1 GB decoded) is refused before anything is
+  // allocated.
+  EXPECT_FALSE(DecodeImage(GreyJpeg("3e803e80"), &why));
   EXPECT_EQ(why, "JPEG size out of range");
 }
 

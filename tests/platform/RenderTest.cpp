@@ -17,6 +17,7 @@
 #include "platform/scene/Scale9Sprite.h"
 #include "platform/scene/SceneTestKit.h"
 #include "platform/scene/ScrollView.h"
+#include "platform/scene/SpriteFrame.h"
 
 using namespace varnok::scene;
 
@@ -129,6 +130,41 @@ TEST(Render, RotatedSpriteCornersLandWhereTheAffineSays) {
     const Vec2 towards = (centre - at) / (centre - at).length();
     EXPECT_EQ(f.at(at + towards * 3), c.colour) << "inside corner " << c.corner.x << "," << c.corner.y;
     EXPECT_EQ(f.at(at - towards * 3), kClear) << "outside corner " << c.corner.x << "," << c.corner.y;
+  }
+}
+
+TEST(Render, SheetFramesAndFramesStoredTurnedAreDrawnUpright) {
+  testkit::Harness h;
+  scenetest::AssetDir dir;
+  // The sheet holds the 40 x 20 quarters picture twice: as it is at (0, 0), and turned a
+  // quarter clockwise (20 wide, 40 high) at (50, 0).
+  Image sheet(100, 50);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const bool right = x >= 20, bottom = y >= 10;
+      const Color4B c = bottom ? (right ? kYellow : kBlue) : (right ? kGreen : kRed);
+      sheet.set(x, y, c);
+      sheet.set(50 + (19 - y), x, c);  // turned clockwise: column from the bottom row up
+    }
+  ASSERT_TRUE(SavePng(sheet, dir.path() + "/sheet.png"));
+  dir.write("sheet.json", R"({"meta":{"image":"sheet.png"},"frames":{
+      "plain.png":{"frame":{"x":0,"y":0,"w":40,"h":20}},
+      "turned.png":{"frame":{"x":50,"y":0,"w":40,"h":20},"rotated":true}}})");
+  ASSERT_EQ(SpriteFrameCache::Shared().addSpriteFramesWithFile("sheet.json"), 2);
+  Scene* scene = h.runEmptyScene();
+  for (const auto& [name, x] : {std::pair{"plain.png", 200.f}, std::pair{"turned.png", 400.f}}) {
+    auto s = Sprite::createWithSpriteFrameName(name);
+    ASSERT_TRUE(s) << name;
+    EXPECT_EQ(s->getContentSize(), Size(40, 20)) << name;
+    s->setPosition(x, 300);
+    scene->addChild(s.get());
+  }
+  testkit::Frame f;
+  for (float x : {200.f, 400.f}) {
+    EXPECT_EQ(f.at(x - 10, 305), kRed) << x;
+    EXPECT_EQ(f.at(x + 10, 305), kGreen) << x;
+    EXPECT_EQ(f.at(x - 10, 295), kBlue) << x;
+    EXPECT_EQ(f.at(x + 10, 295), kYellow) << x;
   }
 }
 
@@ -426,6 +462,14 @@ TEST(Render, PicturesThatCannotBeDecodedDrawNothingAndAreLoggedOnce) {
   long mentions = 0;
   for (const auto& l : lines) mentions += l.find("header_only.png") != std::string::npos;
   EXPECT_EQ(mentions, 1);
+  // A header that claims more than the decoder takes is refused before any pixel is made.
+  std::string why;
+  std::string huge = scenetest::PngBytes(16000, 16000);
+  huge.insert(huge.size() - 12, scenetest::Chunk("IDAT", "x"));  // data follows the header
+  EXPECT_FALSE(DecodeImage(huge, &why));
+  EXPECT_NE(why.find("out of range"), std::string::npos) << why;
+  EXPECT_FALSE(DecodeImage("GIF89a....", &why));
+  EXPECT_FALSE(DecodeImage(std::string("\xFF\xD8\xFF\xE0", 4), &why));
 }
 
 TEST(Render, FramesAreSavedAsPngAndReadBack) {
