@@ -19,6 +19,7 @@
 #include "platform/scene/SceneTestKit.h"
 #include "settings/AppIni.h"
 #include "settings/AppUserInfo.h"
+#include "RobotStudent.h"
 #include "board/BKDolData.h"
 #include "strength/RivovAdureFieldLayer.h"
 #include "ui/MessageBoxLayer.h"
@@ -584,6 +585,24 @@ TEST_F(Screen, TheHistoryOpensOnlyWhenAskedForTheUserLoggedInAndNeverDuringABoar
   StartFirstBoard();
   screen->AskHistory();
   EXPECT_EQ(history(7), 0u);  // a board is in play
+}
+
+// The robot student with its random mover plays a board to its end through taps alone.
+TEST_F(Screen, TheRobotStudentPlaysABoardThroughTheScreen) {
+  UseTerritoryLibrary();
+  StartFirstBoard();
+  for (int i = 0; i < 30; ++i) engine->moves.push_back(kEnginePass);  // the computer passes
+  // One stone, the computer passes, the robot passes: two passes in a row end the board.
+  robot::RobotStudent student(screen.get(), robot::MakeRandomMover(3));
+  student.SetStoneLimit(1);
+  ASSERT_TRUE(AdvanceUntil([&] {
+    student.Step();
+    return screen->GetBoards()->Board(0)->Ended();
+  }, 60.f));
+  const TestPanInfo2* board = screen->GetBoards()->Board(0);
+  EXPECT_EQ(student.Stones(), 1);
+  EXPECT_EQ(student.Passes(), 1);
+  EXPECT_EQ(board->studentMoves, student.Stones() + student.Passes());
 }
 
 // What a person sees at each stage, drawn by the pixel renderer into build/screenshots/.
