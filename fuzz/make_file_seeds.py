@@ -2,16 +2,13 @@
 """Writes the seed corpora of the server, settings and file harnesses (fuzz/corpus/<harness>/).
 
 Everything is made here from scratch (pictures, a tiny TrueType font, sheets, engine output),
-so no file of another program ends up in the corpus. The JPEG seed needs ImageMagick's
-`convert` and is skipped without it. Run from the repository root:
+so no file of another program ends up in the corpus. Run from the repository root:
 python3 fuzz/make_file_seeds.py
 """
 import hashlib
 import os
 import shutil
 import struct
-import subprocess
-import tempfile
 import zlib
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
@@ -109,15 +106,28 @@ def png(width, height, color_type=6, interlace=0):
 write("image", "rgba.png", png(8, 6))
 write("image", "grey.png", png(5, 3, 0))
 write("image", "rgb.png", png(3, 4, 2))
-if shutil.which("convert"):
-    with tempfile.TemporaryDirectory() as tmp:
-        src = os.path.join(tmp, "seed.png")
-        with open(src, "wb") as f:
-            f.write(png(16, 16, 2))
-        for name, extra in (("baseline.jpg", []), ("progressive.jpg", ["-interlace", "JPEG"])):
-            out = os.path.join(tmp, name)
-            if subprocess.run(["convert", src, "-quality", "50", "-strip"] + extra + [out]).returncode == 0:
-                write("image", name, open(out, "rb").read())
+
+
+def jpeg(width, height, progressive=False):
+    """A baseline JPEG of one grey (level 128) component: every block codes DC 0 and an
+    end-of-block, each with the only code of a one-symbol Huffman table."""
+    def segment(marker, data):
+        return b"\xff" + bytes([marker]) + struct.pack(">H", len(data) + 2) + data
+
+    dqt = segment(0xDB, b"\x00" + bytes([1] * 64))
+    sof = segment(0xC0, struct.pack(">BHHB", 8, height, width, 1) + b"\x01\x11\x00")
+    one_code = bytes([1] + [0] * 15) + b"\x00"  # one code of length 1 for symbol 0
+    dht = segment(0xC4, b"\x00" + one_code + b"\x10" + one_code)
+    sos = segment(0xDA, b"\x01\x01\x00\x00\x3f\x00")
+    blocks = ((width + 7) // 8) * ((height + 7) // 8)
+    bits = "00" * blocks
+    bits += "1" * (-len(bits) % 8)
+    scan = bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8)).replace(b"\xff", b"\xff\x00")
+    return b"\xff\xd8" + dqt + sof + dht + sos + scan + b"\xff\xd9"
+
+
+write("image", "grey8.jpg", jpeg(8, 8))
+write("image", "grey24x16.jpg", jpeg(24, 16))
 
 
 # ---- a tiny TrueType font: .notdef, a square "A" and a triangle for every other code ----

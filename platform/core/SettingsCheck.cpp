@@ -68,7 +68,10 @@ SettingsFindings CheckSettings(const std::map<std::string, std::string>& values,
   for (const auto& r : rules) {
     if (r.key.empty() || r.key.back() != '*') known.push_back(r.key);
   }
-  for (const auto& [key, value] : values) {
+  for (const auto& entry : values) {
+    // Named copies rather than structured bindings: the lambda below captures the key.
+    const std::string& key = entry.first;
+    const std::string& value = entry.second;
     auto rule = std::find_if(rules.begin(), rules.end(), [&](const SettingRule& r) { return Matches(r, key); });
     if (rule == rules.end()) {
       f.warnings.push_back(UnknownKeyWarning(key, known, otherPrefixes, otherPlace));

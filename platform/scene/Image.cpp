@@ -16,6 +16,9 @@ namespace varnok::scene {
 
 namespace {
 constexpr int kMaxSide = 16384;
+// 64 million pixels (256 MB decoded): a header may not make the decoder take more.
+constexpr uint64_t kMaxPixels = uint64_t{1} << 26;
+bool TooLarge(uint64_t w, uint64_t h) { return w == 0 || h == 0 || w > kMaxSide || h > kMaxSide || w * h > kMaxPixels; }
 
 std::optional<Image> Fail(std::string* error, const std::string& why) {
   if (error) *error = why;
@@ -28,7 +31,7 @@ std::optional<Image> DecodePng(const std::string& bytes, std::string* error) {
   img.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&img, bytes.data(), bytes.size()))
     return Fail(error, std::string("PNG header: ") + img.message);
-  if (img.width == 0 || img.height == 0 || img.width > kMaxSide || img.height > kMaxSide) {
+  if (TooLarge(img.width, img.height)) {
     png_image_free(&img);
     return Fail(error, "PNG size out of range");
   }
@@ -56,7 +59,11 @@ void JpegExit(j_common_ptr info) {
   (*info->err->format_message)(info, err->message);
   std::longjmp(err->jump, 1);
 }
-void JpegQuiet(j_common_ptr, int) {}
+// libjpeg reports damaged data (a premature end, a bad code) as a warning and goes on with
+// made-up pixels; such a file is refused like any other damaged one. Trace messages pass.
+void JpegWarning(j_common_ptr info, int level) {
+  if (level < 0) JpegExit(info);
+}
 
 // Plain C state only between setjmp and longjmp: no destructors are skipped.
 bool DecodeJpegInto(const std::string& bytes, Image& out, char* why, size_t whyLen) {
@@ -64,7 +71,7 @@ bool DecodeJpegInto(const std::string& bytes, Image& out, char* why, size_t whyL
   JpegError err;
   info.err = jpeg_std_error(&err.mgr);
   err.mgr.error_exit = JpegExit;
-  err.mgr.emit_message = JpegQuiet;
+  err.mgr.emit_message = JpegWarning;
   std::vector<uint8_t>* pixels = &out.rgba;
   if (setjmp(err.jump)) {
     std::snprintf(why, whyLen, "JPEG: %s", err.message);
@@ -75,10 +82,15 @@ bool DecodeJpegInto(const std::string& bytes, Image& out, char* why, size_t whyL
   jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()),
                static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&info, TRUE);
+  // Refused from the header, before the decoder sets up buffers for the claimed size.
+  if (TooLarge(info.image_width, info.image_height)) {
+    std::snprintf(why, whyLen, "JPEG size out of range");
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
   info.out_color_space = JCS_RGB;
   jpeg_start_decompress(&info);
-  if (info.output_width == 0 || info.output_height == 0 || info.output_width > kMaxSide ||
-      info.output_height > kMaxSide || info.output_components != 3) {
+  if (TooLarge(info.output_width, info.output_height) || info.output_components != 3) {
     std::snprintf(why, whyLen, "JPEG size or colour layout out of range");
     jpeg_destroy_decompress(&info);
     return false;

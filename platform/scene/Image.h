@@ -37,7 +37,7 @@ struct Image {
 };
 
 // Decodes PNG or JPEG bytes; nothing (with the reason in `error`) for anything else, a
-// truncated or damaged file, or a picture larger than 16384 pixels a side.
+// truncated or damaged file, or a picture larger than 16384 pixels a side or 2^26 pixels.
 std::optional<Image> DecodeImage(const std::string& bytes, std::string* error = nullptr);
 // Reads and decodes a picture file.
 std::optional<Image> LoadImageFile(const std::string& path, std::string* error = nullptr);

@@ -190,10 +190,11 @@ bool DrawLayerColor(Ctx& ctx, const Node& node) {
   return true;
 }
 
-// Draws one glyph bitmap with its upper-left corner at (x, y) of node space, `k` bitmap
-// pixels per point.
+// Draws one glyph bitmap whose pen on the baseline is at (x, y) of node space, rendered at
+// `k` bitmap pixels per point. Upright text lands on whole frame pixels, its bitmap copied as
+// it is; turned or mirrored text is mapped pixel by pixel.
 void DrawGlyph(Ctx& ctx, const GlyphImage& g, float x, float y, float k, const Color4B& color,
-               bool snap) {
+               bool upright) {
   if (g.width <= 0 || g.height <= 0) return;
   raster::Source src;
   src.pixels = g.coverage.data();
@@ -201,8 +202,16 @@ void DrawGlyph(Ctx& ctx, const GlyphImage& g, float x, float y, float k, const C
   src.height = g.height;
   src.stride = g.width;
   src.coverageOnly = true;
-  const Affine m = ctx.toFrame * Make(1 / k, 0, 0, -1 / k, x, y);
-  raster::DrawImage(ctx.frame, ctx.clip, src, m, color, !snap);
+  if (upright) {
+    const Vec2 pen = ctx.toFrame.apply(Vec2(x, y));
+    const Affine at = Affine::Translation(static_cast<float>(raster::Round(pen.x) + g.left),
+                                          static_cast<float>(raster::Round(pen.y) - g.top));
+    raster::DrawImage(ctx.frame, ctx.clip, src, at, color, false);
+    return;
+  }
+  const Affine m = ctx.toFrame * Make(1 / k, 0, 0, -1 / k, x + static_cast<float>(g.left) / k,
+                                      y + static_cast<float>(g.top) / k);
+  raster::DrawImage(ctx.frame, ctx.clip, src, m, color, true);
 }
 
 void DrawTrueTypeText(Ctx& ctx, const Label& label) {
@@ -210,13 +219,16 @@ void DrawTrueTypeText(Ctx& ctx, const Label& label) {
   if (!font->isReal()) return;
   // Glyphs are rendered at the size they take on the frame, and placed at the pen positions
   // the label measured, so what is drawn is what was laid out.
-  float k = std::round(PixelScale(ctx.toFrame) * 64.f) / 64.f;
+  // The size is rounded to 1/32 of the label's own, so a label scaled by an action does not
+  // make a new face for every frame.
+  float k = std::round(PixelScale(ctx.toFrame) * 32.f) / 32.f;
   if (!(k > 0)) return;
   auto raster = std::fabs(k - 1.f) < 1e-3f ? font
                                            : FontCache::Shared().trueType(label.getFontFile(),
                                                                           label.getFontSize() * k);
   if (!raster->isReal()) return;
-  const bool snap = AxisAligned(ctx.toFrame);
+  const bool upright = AxisAligned(ctx.toFrame) && ctx.toFrame.a > 0 && ctx.toFrame.d < 0 &&
+                       std::fabs(ctx.toFrame.a + ctx.toFrame.d) < 0.02f * ctx.toFrame.a;
   struct Pass {
     Color4B color;
     Vec2 offset;
@@ -226,7 +238,7 @@ void DrawTrueTypeText(Ctx& ctx, const Label& label) {
     passes.push_back({Times(label.getShadowColor(), Color3B::White(), ctx.opacity),
                       Vec2(label.getShadowOffset().width, label.getShadowOffset().height)});
   if (label.getOutlineSize() > 0) {
-    const float o = static_cast<float>(label.getOutlineSize()) / k;
+    const float o = static_cast<float>(label.getOutlineSize());  // points, as the label measures
     const Color4B oc = Times(label.getOutlineColor(), Color3B::White(), ctx.opacity);
     for (int dy = -1; dy <= 1; ++dy)
       for (int dx = -1; dx <= 1; ++dx)
@@ -241,8 +253,7 @@ void DrawTrueTypeText(Ctx& ctx, const Label& label) {
       const float base = line.baselineY + descend;
       for (size_t i = 0; i < text.size(); ++i) {
         if (const GlyphImage* g = raster->glyph(text[i]))
-          DrawGlyph(ctx, *g, pen + static_cast<float>(g->left) / k + pass.offset.x,
-                    base + static_cast<float>(g->top) / k + pass.offset.y, k, pass.color, snap);
+          DrawGlyph(ctx, *g, pen + pass.offset.x, base + pass.offset.y, k, pass.color, upright);
         pen += font->advance(text[i]);
         if (i + 1 < text.size()) pen += font->kerning(text[i], text[i + 1]);
       }
@@ -436,7 +447,7 @@ Vec2 PixelRenderer::designToPixel(const Vec2& p) const {
 
 Color4B PixelRenderer::pixelAt(const Vec2& design) const {
   const Vec2 px = designToPixel(design);
-  return frame_.at(static_cast<int>(std::floor(px.x)), static_cast<int>(std::floor(px.y)));
+  return frame_.at(raster::Floor(px.x), raster::Floor(px.y));
 }
 
 void PixelRenderer::render(const Node& scene) {
@@ -462,10 +473,8 @@ void PixelRenderer::render(const Node& scene) {
     PixelRect clip = whole;
     if (item.clipped) {
       const Rect box = view.apply(item.clip);
-      clip = whole.intersect(PixelRect{static_cast<int>(std::lround(box.getMinX())),
-                                       static_cast<int>(std::lround(box.getMinY())),
-                                       static_cast<int>(std::lround(box.getMaxX())),
-                                       static_cast<int>(std::lround(box.getMaxY()))});
+      clip = whole.intersect(PixelRect{raster::Round(box.getMinX()), raster::Round(box.getMinY()),
+                                       raster::Round(box.getMaxX()), raster::Round(box.getMaxY())});
       if (clip.empty()) return;
     }
     Ctx ctx{frame_, view * item.world, clip, item.color, item.opacity};

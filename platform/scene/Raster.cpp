@@ -59,9 +59,7 @@ PixelRect BoxOf(const Vec2* pts, size_t n, float grow) {
     minY = std::min(minY, pts[i].y);
     maxY = std::max(maxY, pts[i].y);
   }
-  auto clampInt = [](float v) { return static_cast<int>(std::clamp(v, -1e6f, 1e6f)); };
-  return PixelRect{clampInt(std::floor(minX - grow)), clampInt(std::floor(minY - grow)),
-                   clampInt(std::ceil(maxX + grow)), clampInt(std::ceil(maxY + grow))};
+  return PixelRect{Floor(minX - grow), Floor(minY - grow), -Floor(-(maxX + grow)), -Floor(-(maxY + grow))};
 }
 
 PixelRect MappedBox(const Affine& m, float w, float h) {
@@ -72,6 +70,12 @@ PixelRect MappedBox(const Affine& m, float w, float h) {
 
 bool Near(float a, float b) { return std::fabs(a - b) < 1e-4f; }
 
+// A mapping that squashes a picture to a line or a point (or holds NaN) covers no pixel.
+bool Degenerate(const Affine& m) {
+  const float det = m.a * m.d - m.b * m.c;
+  return !(std::fabs(det) > 1e-9f) || !std::isfinite(m.tx) || !std::isfinite(m.ty);
+}
+
 // Narrows [lo, hi) (pixel steps along a row) to where start + t*step lies in [0, limit).
 void NarrowSpan(float start, float step, float limit, int& lo, int& hi) {
   if (std::fabs(step) < 1e-9f) {
@@ -80,8 +84,8 @@ void NarrowSpan(float start, float step, float limit, int& lo, int& hi) {
   }
   float t1 = (0 - start) / step, t2 = (limit - start) / step;
   if (t1 > t2) std::swap(t1, t2);
-  lo = std::max(lo, static_cast<int>(std::clamp(std::ceil(t1), -1e7f, 1e7f)));
-  hi = std::min(hi, static_cast<int>(std::clamp(std::ceil(t2), -1e7f, 1e7f)));
+  lo = std::max(lo, -Floor(-t1));
+  hi = std::min(hi, -Floor(-t2));
 }
 
 struct Rgba {
@@ -214,6 +218,14 @@ const Image* ScaledCopy(const Source& src, int w, int h) {
 
 }  // namespace
 
+int Floor(float v) {
+  if (!(v > -1e7f)) return -10'000'000;
+  if (!(v < 1e7f)) return 10'000'000;
+  return static_cast<int>(std::floor(v));
+}
+
+int Round(float v) { return Floor(v + 0.5f); }
+
 void ForgetScaledCopies() {
   Scaled().copies.clear();
   Scaled().bytes = 0;
@@ -245,7 +257,7 @@ Source SourceOf(const Image& image, int x, int y, int w, int h) {
 
 void DrawImage(Image& target, const PixelRect& clip, const Source& src, const Affine& m,
                const Color4B& mod, bool smooth) {
-  if (!src.pixels || src.width <= 0 || src.height <= 0 || mod.a == 0) return;
+  if (!src.pixels || src.width <= 0 || src.height <= 0 || mod.a == 0 || Degenerate(m)) return;
   const PixelRect area = clip.intersect(Bounds(target))
                              .intersect(MappedBox(m, static_cast<float>(src.width), static_cast<float>(src.height)));
   if (area.empty()) return;
@@ -253,8 +265,8 @@ void DrawImage(Image& target, const PixelRect& clip, const Source& src, const Af
   if (Near(m.a, 1) && Near(m.d, 1) && Near(m.b, 0) && Near(m.c, 0) &&
       (!smooth || (Near(m.tx, std::round(m.tx)) && Near(m.ty, std::round(m.ty))))) {
     // A move by whole pixels: source column = target column - ox.
-    const int ox = -static_cast<int>(std::floor(0.5f - m.tx));
-    const int oy = -static_cast<int>(std::floor(0.5f - m.ty));
+    const int ox = -Floor(0.5f - m.tx);
+    const int oy = -Floor(0.5f - m.ty);
     const int x0 = std::max(area.x0, ox), x1 = std::min(area.x1, ox + src.width);
     const int y0 = std::max(area.y0, oy), y1 = std::min(area.y1, oy + src.height);
     for (int y = y0; y < y1; ++y) {
@@ -306,10 +318,10 @@ void DrawImage(Image& target, const PixelRect& clip, const Source& src, const Af
   }
   if (smooth && src.rows && !src.coverageOnly && m.a > 0 && m.d > 0 && Near(m.b, 0) && Near(m.c, 0)) {
     // A plain scale: the copy resampled to the covered whole pixels, placed by a move.
-    const int x0 = static_cast<int>(std::lround(m.tx));
-    const int y0 = static_cast<int>(std::lround(m.ty));
-    const int x1 = static_cast<int>(std::lround(m.tx + m.a * static_cast<float>(src.width)));
-    const int y1 = static_cast<int>(std::lround(m.ty + m.d * static_cast<float>(src.height)));
+    const int x0 = Round(m.tx);
+    const int y0 = Round(m.ty);
+    const int x1 = Round(m.tx + m.a * static_cast<float>(src.width));
+    const int y1 = Round(m.ty + m.d * static_cast<float>(src.height));
     if (x1 <= x0 || y1 <= y0) return;
     if (x1 - x0 <= 4096 && y1 - y0 <= 4096) {
       const Image* copy = ScaledCopy(src, x1 - x0, y1 - y0);
@@ -347,7 +359,7 @@ void DrawImage(Image& target, const PixelRect& clip, const Source& src, const Af
 
 void FillQuad(Image& target, const PixelRect& clip, const Affine& m, float w, float h,
               const Color4B& color) {
-  if (color.a == 0 || !(w > 0) || !(h > 0)) return;
+  if (color.a == 0 || !(w > 0) || !(h > 0) || Degenerate(m)) return;
   const PixelRect area = clip.intersect(Bounds(target)).intersect(MappedBox(m, w, h));
   if (area.empty()) return;
   const Affine inv = m.inverted();

@@ -11,6 +11,11 @@
 
 namespace varnok::scene::raster {
 
+// A coordinate as whole pixels: rounded to nearest (Round) or down (Floor), held within
+// +-10^7 so a node placed absurdly far (or at NaN) gives an empty area, never an overflow.
+int Round(float v);
+int Floor(float v);
+
 // A rectangle of whole pixels, x0 <= x < x1, y0 <= y < y1.
 struct PixelRect {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;

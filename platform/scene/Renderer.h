@@ -1,6 +1,7 @@
 #pragma once
 // Drawing reads node state and never writes it: a renderer walks the running scene in
-// drawing order. The headless renderer only counts and records what it would draw.
+// drawing order. The headless renderer only counts and records what it would draw; the pixel
+// renderer (PixelRenderer.h) draws it into an RGBA frame.
 #include <functional>
 #include <string>
 #include <vector>

@@ -230,6 +230,10 @@ void DesktopWindow::handle(const void* raw) {
         case SDL_WINDOWEVENT_RESIZED:
           fitWindowToView();
           break;
+        case SDL_WINDOWEVENT_EXPOSED:
+          // Uncovered while the frame loop may be paused: show the last frame again.
+          present();
+          break;
         default:
           break;
       }

@@ -68,9 +68,19 @@ Poco::AutoPtr<LoadScene> LoadScene::create() {
 LoadScene::LoadScene() {
   setContentSize(Director::getInstance()->getWinSize());
   ComServerManager::getInstance()->setComServerDelegate(this);
+  HttpServerManager::getInstance()->setComServerDelegate(this);
 }
 
-LoadScene::~LoadScene() { ComServerManager::getInstance()->resetComServerDelegate(this); }
+LoadScene::~LoadScene() {
+  ComServerManager::getInstance()->resetComServerDelegate(this);
+  HttpServerManager::getInstance()->resetComServerDelegate(this);
+}
+
+bool LoadScene::onHttpSuccess(HttpMsgClass* message) {
+  if (!message) return false;
+  VLOG("onHttpSuccess cmd [%d] status[%d]", message->GetMsgCommand(), message->GetMsgStatus());
+  return true;
+}
 
 void LoadScene::SetLanguageFirst() {
   const std::string saved = varnok::platform::KeyValueStore::Shared().GetText("LanguageSave");

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "net/ComServerManagerDelegateProtocol.h"
+#include "net/HttpServerManager.h"
 #include "settings/ServerDirectoryTypes.h"
 #include "platform/scene/Label.h"
 #include "platform/scene/Layer.h"
@@ -23,6 +24,7 @@ constexpr int Unreachable = 9006;     // the server does not answer; closing ask
 
 class LoadScene : public varnok::scene::Layer,
                   public ComServerManagerDelegateProtocol,
+                  public HttpServerManagerDelegateProtocol,
                   public MessageBoxDelegateProtocol {
  public:
   // Seconds a host check waits for its answer before the next entry is checked.
@@ -32,7 +34,8 @@ class LoadScene : public varnok::scene::Layer,
 
   // Logs "LoadScene::scene" and returns a new scene holding one loading layer.
   static Poco::AutoPtr<varnok::scene::Scene> scene();
-  // A layer with its background built (language settled); registered with the transport.
+  // A layer with its background built (language settled); registered with the transport and
+  // the HTTP channel until it goes.
   static Poco::AutoPtr<LoadScene> create();
 
   // Reads "LanguageSave": empty -> the device language (else "en"), otherwise the saved one;
@@ -46,6 +49,8 @@ class LoadScene : public varnok::scene::Layer,
                     int64_t messageNo) override;
   bool onComError(JDMsgClass* message, int command, int code, int64_t messageNo) override;
   bool onComCheck(const ABSocketAddress& address, int64_t messageNo) override;
+  // HTTP replies are only logged.
+  bool onHttpSuccess(HttpMsgClass* message) override;
 
   void onMsgBoxClose(int id) override;
   void onMsgBoxOk(int id) override;

@@ -135,6 +135,20 @@ void LoginScene::makeLoginNode() {
   m_LoginButton = makeButton("btn_login.png", kLoginButton, &LoginScene::doLogin, 200);
   m_JoinButton = makeButton("btn_join.png", kJoinButton, &LoginScene::doRegUser, 200);
   m_LostButton = makeButton("btn_find_pw.png", kLostButton, &LoginScene::doLostPassword, 255);
+  makeRouterNameMsg();
+}
+
+void LoginScene::makeRouterNameMsg() {
+  const ComServerManager* com = ComServerManager::getInstance();
+  const size_t i = static_cast<size_t>(com->RouterIndex);
+  const std::string name = i < com->RouterNames.size() ? com->RouterNames[i] : std::string();
+  if (name.find("TEST") == std::string::npos) return;
+  // A test environment says so in large letters, so nobody mistakes it for the real service.
+  Poco::AutoPtr<Label> label = MakeScreenLabel(name, 100);
+  label->setAnchorPoint(Vec2(0.5f, 0.5f));
+  label->setPosition(getContentSize().width / 2, 250);
+  addChild(label.get(), 5);
+  m_RouterNameLabel = label.get();
 }
 
 void LoginScene::onEnter() {

@@ -9,6 +9,7 @@
 #include "net/ComServerManagerDelegateProtocol.h"
 #include "platform/scene/EditBox.h"
 #include "platform/scene/EventListener.h"
+#include "platform/scene/Label.h"
 #include "platform/scene/Layer.h"
 #include "platform/scene/Sprite.h"
 #include "ui/BackKeyOwnerDelegateProtocol.h"
@@ -62,6 +63,8 @@ class LoginScene : public varnok::scene::Layer,
   varnok::scene::Node* GetJoinButton() const { return m_JoinButton; }
   varnok::scene::Node* GetLostPasswordButton() const { return m_LostButton; }
   int GetAttempts() const { return m_Attempts; }
+  // The test-environment label, or null outside a test environment.
+  varnok::scene::Label* GetRouterNameLabel() const { return m_RouterNameLabel; }
   int GetLastErrorCode() const { return m_LastErrorCode; }
 
   std::string describe() const override { return "LoginScene"; }
@@ -72,6 +75,8 @@ class LoginScene : public varnok::scene::Layer,
 
  private:
   void makeLoginNode();
+  // The router's name in large white letters when it names a test environment ("TEST").
+  void makeRouterNameMsg();
   void ScheduleServiceCheck();
   void OnUpdatePackage(JDMsgClass* message);
   void ScheduleDownloadUpdate();
@@ -85,6 +90,7 @@ class LoginScene : public varnok::scene::Layer,
   varnok::scene::Node* m_LoginButton = nullptr;
   varnok::scene::Node* m_JoinButton = nullptr;
   varnok::scene::Node* m_LostButton = nullptr;
+  varnok::scene::Label* m_RouterNameLabel = nullptr;
   int m_Attempts = 0;
   int m_LastErrorCode = 0;
   bool m_GoingToMain = false;

@@ -28,14 +28,14 @@ constexpr float kTextSize = 40;
 constexpr float kLabelAbove = 70;
 const char* const kManagerNameKey = "GroupMName";
 
-struct FieldSpec {
+struct FieldLayout {
   const char* label;
   const char* image;
   int maxLength;
   const char* placeholder;
 };
 // In the order of GroupAddLayer::Field.
-const FieldSpec kFields[] = {
+const FieldLayout kFields[] = {
     {"group.name.title", "popup_preregist_bar.png", 40, "group.name.msg"},
     {"group.addr1.title", "popup_preregist_bar.png", 40, "group.addr1.msg"},
     {"group.addr2.title", "popup_preregist_bar.png", 40, "group.addr2.msg"},
@@ -92,14 +92,14 @@ void GroupAddLayer::makeBackground() {
   const std::string values[FieldCount] = {g.Name, g.Address1, g.Address2,
                                           m_IsNew ? std::string() : std::to_string(g.TestCount), g.ManagerName};
   for (int i = 0; i < FieldCount; ++i) {
-    const FieldSpec& spec = kFields[i];
-    Poco::AutoPtr<Label> label = MakeLabel(GetMessageString(spec.label), kLabelSize, Color3B::White(), Vec2(0, 0.5f));
+    const FieldLayout& field = kFields[i];
+    Poco::AutoPtr<Label> label = MakeLabel(GetMessageString(field.label), kLabelSize, Color3B::White(), Vec2(0, 0.5f));
     label->setPosition(Vec2(boxAt[i].x, boxAt[i].y + kLabelAbove));
     picture->addChild(label.get());
-    Poco::AutoPtr<EditBox> box = makeEditBox(spec.image, spec.maxLength, kTextSize);
+    Poco::AutoPtr<EditBox> box = makeEditBox(field.image, field.maxLength, kTextSize);
     box->setAnchorPoint(Vec2(0, 0.5f));
     box->setPosition(boxAt[i]);
-    box->setPlaceHolder(GetMessageString(spec.placeholder));
+    box->setPlaceHolder(GetMessageString(field.placeholder));
     box->setText(values[i]);
     box->setDelegate(this);
     picture->addChild(box.get());

@@ -11,6 +11,7 @@
 #include "settings/Helpers.h"
 #include "settings/Language.h"
 #include "strength/BoardCount.h"
+#include "strength/PendingEndSaves.h"
 #include "strength/PreparedPositions.h"
 #include "strength/TestGrading.h"
 #include "ui/ControlButtons.h"
@@ -444,6 +445,22 @@ void RivovAdureFieldLayer::ProcessBTestAllReq(JDMsgClass& m, int64_t) {
   if (!boards_) boards_ = std::make_unique<BTestBoardList>(who, gameCount_, static_cast<uint8_t>(MyBPowerLine));
   const auto next = boards_->ApplyAllReply(*reply, [](TestPanInfo2& b) { strength::MakePrevRandomDol2(b); });
   if (next.kind == BTestBoardList::Next::kDrop) return;
+  // Boards that ended here before but never reached the server go out again as they ended.
+  for (const auto& listed : boards_->Boards()) {
+    TestPanInfo2* b = boards_->Board(listed->boardNo);
+    if (b->Ended()) continue;
+    const TestPanInfo2Ptr kept = strength::FindPendingEnd(who, b->boardNo);
+    if (!kept || kept->moves.size() < b->moves.size()) continue;
+    VLOG("RivovAdureFieldLayer::ProcessBTestAllReq board %d ended before; sent again", b->boardNo);
+    b->studentWorthSum = kept->studentWorthSum;
+    b->computerWorthSum = kept->computerWorthSum;
+    b->studentMoves = kept->studentMoves;
+    b->level = kept->level;
+    b->boardSize = kept->boardSize;
+    b->moves = kept->moves;
+    b->status = TestPanInfo2::kEnded;
+    boards_->NoteEndSave(*b, SendBTestInfoAddReq(*b));
+  }
   gameIndex_ = 0;
   for (const auto& b : boards_->Boards()) MakeOKFailSprite(*b, true);
   FollowBoardList(next);
@@ -486,6 +503,9 @@ void RivovAdureFieldLayer::ProcessBTestAdd(JDMsgClass& m, int64_t msgNo) {
   const auto reply = ReadBTestAddReply(m);
   if (!reply || !boards_) return;
   if (!boards_->ApplyAddReply(*reply, msgNo)) return;
+  if (const TestPanInfo2* b = boards_->Board(reply->boardNo); b && b->sendState == TestPanInfo2::kAcknowledged) {
+    strength::ForgetPendingEnd(*b);
+  }
   if (reply->testState == 2) {
     student_->TestStatus = 2;
     student_->Value2 = reply->result;
@@ -505,13 +525,7 @@ void RivovAdureFieldLayer::ProcessPowerTestHis(JDMsgClass& m, int64_t) {
   historyAsked_ = false;
   StopActionWaitAnimation(this);
   history_.clear();
-  for (const auto& e : reply->entries) {
-    StudentPowerHisPtr h(StudentPowerHis::create());
-    h->userNo = e.userNo;
-    h->time = e.time;
-    h->level = e.level;
-    history_.push_back(h);
-  }
+  for (const auto& e : reply->entries) history_.push_back(StudentPowerHis{e.userNo, e.time, e.level});
   scheduleOnce([this](float) {
     Poco::AutoPtr<RivovAdureHisLayer> his = RivovAdureHisLayer::create(history_);
     addChild(his.get(), DialogZ::Dialog, kHistoryTag);
@@ -794,6 +808,7 @@ void RivovAdureFieldLayer::ScheduleBTestEnd() {
   if (++endChecks_ > kEndCheckRounds) {
     // The boards keep their state; the next start of the test sends them again.
     VLOG("RivovAdureFieldLayer::ScheduleBTestEnd %zu boards unacknowledged after %d rounds", open.size(), kEndCheckRounds);
+    for (const auto& b : open) strength::KeepPendingEnd(*b);
     StopActionWaitAnimation(this);
     ShowMessageBox(GetMessageString("test.end.check.fail"), this, kBoxEndCheck);
     return;

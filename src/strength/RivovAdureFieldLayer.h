@@ -205,6 +205,6 @@ class RivovAdureFieldLayer : public JDAnimationLayer,
   int closeChecks_ = 0;
   int16_t blackResult_ = 0, whiteResult_ = 0;
   int64_t allReqMsgNo_ = 0;
-  std::vector<StudentPowerHisPtr> history_;
+  std::vector<StudentPowerHis> history_;
   std::function<void()> closeHandler_;
 };

@@ -10,9 +10,7 @@
 
 using namespace varnok::scene;
 
-int StudentPowerHis::_count = 0;
-
-Poco::AutoPtr<RivovAdureHisLayer> RivovAdureHisLayer::create(const std::vector<StudentPowerHisPtr>& list) {
+Poco::AutoPtr<RivovAdureHisLayer> RivovAdureHisLayer::create(const std::vector<StudentPowerHis>& list) {
   Poco::AutoPtr<RivovAdureHisLayer> layer(new RivovAdureHisLayer());
   layer->m_List = list;
   layer->Build();
@@ -60,13 +58,13 @@ void RivovAdureHisLayer::Build() {
     row->setAnchorPoint(Vec2(0.5f, 1.f));
     row->setPosition(Vec2(340, y));
     container->addChild(row.get());
-    Poco::AutoPtr<Label> when = Label::createWithTTF(GetFormatMDHM(h->time), font, 40);
+    Poco::AutoPtr<Label> when = Label::createWithTTF(GetFormatMDHM(h.value), font, 40);
     when->setTextColor(Color4B(0, 0, 0, 255));
     when->setAnchorPoint(Vec2(0, 0.5f));
     when->setPosition(Vec2(20, rowSize.height / 2 + 5));
     if (when->getContentSize().width > 560) when->setScale(560 / when->getContentSize().width);
     row->addChild(when.get());
-    BPowerStepInfo2Ptr step = AppIni::getInstance()->GetStepBPowerListByAStep(h->level);
+    BPowerStepInfo2Ptr step = AppIni::getInstance()->GetStepBPowerListByAStep(h.level);
     char text[64];
     std::snprintf(text, sizeof text, "%d %s", step ? step->BStep : 0,
                   GetMessageString("baduk.power.btype." + std::to_string(step && step->StepSub ? 1 : 0)).c_str());

@@ -1,8 +1,10 @@
 #include "strength/StrengthScreens.h"
 
 #include "app/JDMainLayer.h"
+#include "groups/FrontGateLayer.h"
 #include "settings/AppIni.h"
 #include "strength/RivovAdureFieldLayer.h"
+#include "strength/RivovAdureHisLayer.h"
 
 void InstallStrengthTestScreen() {
   MainScreenFactories f = GetMainScreenFactories();
@@ -20,4 +22,7 @@ void InstallStrengthTestScreen() {
     return Poco::AutoPtr<JDAnimationLayer>(screen.get(), true);
   };
   SetMainScreenFactories(std::move(f));
+  FrontGateLayer::SetHistoryScreenFactory([](const std::vector<StudentPowerHis>& list) -> Poco::AutoPtr<varnok::scene::Node> {
+    return Poco::AutoPtr<varnok::scene::Node>(RivovAdureHisLayer::create(list).get(), true);
+  });
 }

@@ -72,6 +72,19 @@ TEST_F(ShellScreens, FiveWrongPasswordsQuitTheApp) {
   }
 }
 
+TEST_F(ShellScreens, ATestRouterIsNamedOnTheLoginScreen) {
+  Launch();
+  Transport().RouterNames = {"TEST-1"};
+  LoginScene* login = AwaitLogin();
+  ASSERT_NE(login, nullptr);
+  ASSERT_NE(login->GetRouterNameLabel(), nullptr);
+  EXPECT_EQ(login->GetRouterNameLabel()->getString(), "TEST-1");
+  Relaunch();  // the router of a real deployment ("MAIN") shows nothing
+  login = AwaitLogin();
+  ASSERT_NE(login, nullptr);
+  EXPECT_EQ(login->GetRouterNameLabel(), nullptr);
+}
+
 TEST_F(ShellScreens, PasswordLengthIsCountedInBytesAtLogin) {
   Launch();
   LoginScene* login = AwaitLogin();
@@ -167,6 +180,56 @@ TEST_F(ShellScreens, MenuOnABlockedAccountSaysWhy) {
   box = Box();
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->GetText(), CatalogueText("ko", "err.use.stop"));
+}
+
+// On and off again within 0.2 s: one request, with the byte as it is when the send runs.
+TEST_F(ShellScreens, QuickSwitchesSendOneRequest) {
+  JDMainLayer* main = LogInManager();
+  ASSERT_NE(main, nullptr);
+  Wait(0.7f);
+  tk::Tap(dynamic_cast<FrontGateLayer*>(main->GetMidLayer())->GetSettingsButton());
+  ConfigLayer* popup = nullptr;
+  ASSERT_TRUE(Pump([&] { return (popup = Find<ConfigLayer>()) != nullptr; }));
+  Wait(0.3f);
+  tk::Tap(popup->GetOnButton(0));
+  Wait(0.05f);
+  tk::Tap(popup->GetOffButton(0));
+  Wait(0.6f);
+  EXPECT_EQ(Link().Sent(6000), 1);
+  JDMsgPtr sent = Link().Last(6000);
+  ASSERT_NE(sent, nullptr);
+  EXPECT_EQ(sent->pop64(), AppUserInfo::getInstance()->LoginKey);
+  EXPECT_EQ(sent->popu32(), AppUserInfo::getInstance()->UserNo);
+  EXPECT_EQ(sent->popu8(), 0);
+}
+
+// Replies out of their step are ignored; an unknown user while loading registers the device.
+TEST_F(ShellScreens, TheLoadMachineTakesRepliesOnlyInTheirStep) {
+  Launch();
+  ASSERT_NE(AwaitLogin(), nullptr);
+  ASSERT_EQ(AppIni::getInstance()->LoadStep, kLoadStepLogin);
+  JDMsgPtr address(JDMsgClass::create());
+  address->push(static_cast<int64_t>(1));
+  address->push(static_cast<uint16_t>(1));
+  address->push(std::string("127.0.0.9"));
+  address->MakeHeader(1001, JDMsgClass::GetNewMsgNo(), false);
+  EXPECT_FALSE(LoadReceivedOK2(address.get(), 1001, nullptr, nullptr, true));
+  JDMsgPtr details(JDMsgClass::create());
+  details->push(AppUserInfo::getInstance()->UserNo);
+  details->MakeHeader(1371, JDMsgClass::GetNewMsgNo(), false);
+  EXPECT_FALSE(LoadReceivedOK2(details.get(), 1371, nullptr, nullptr, true));
+  EXPECT_EQ(AppIni::getInstance()->LoadStep, kLoadStepLogin);
+  EXPECT_NE(ComServerManager::getInstance()->ServerSocket.host, "127.0.0.9");
+}
+
+TEST_F(ShellScreens, AnUnknownUserWhileLoadingRegistersTheDevice) {
+  Launch();
+  Link().Drop(1216);  // the server list is in: the device can be registered at its first main server
+  ASSERT_TRUE(Pump([&] { return Link().Sent(1216) >= 1; }));
+  DeliverError(1216, -10404);
+  Wait(0.2f);
+  EXPECT_EQ(Link().Sent(1320), 1);
+  EXPECT_EQ(Box(), nullptr);
 }
 
 TEST_F(ShellScreens, ServiceStopADayAwayShowsNothing) {

@@ -30,6 +30,17 @@ size_t NumberStatement(const std::string& source, size_t at, bool numberFile) {
   return digits ? from : std::string::npos;
 }
 
+// A file name that only looks like an asset (a screenshot written, a test's own fixture)
+// carries the comment "not an asset" on its line; comments keep their offsets when stripped,
+// so the raw line is the same line.
+bool MarkedNotAnAsset(const std::string& raw, size_t at) {
+  const size_t begin = raw.rfind('\n', at);
+  const size_t end = raw.find('\n', at);
+  const std::string line = raw.substr(begin == std::string::npos ? 0 : begin + 1,
+                                      (end == std::string::npos ? raw.size() : end) - (begin == std::string::npos ? 0 : begin + 1));
+  return line.find("not an asset") != std::string::npos;
+}
+
 }  // namespace
 
 std::string StripComments(const std::string& s) {
@@ -76,6 +87,7 @@ void Scan(const std::string& raw, Names& into, const std::string& file) {
   for (auto it = std::sregex_iterator(source.begin(), source.end(), literal); it != std::sregex_iterator(); ++it) {
     std::string name = (*it)[1];
     const size_t at = static_cast<size_t>(it->position(0));
+    if (MarkedNotAnAsset(raw, at)) continue;
     if (name.rfind("%s/", 0) == 0) {
       name = name.substr(3);
       if (HasConversion(name)) into.patterns.insert("%s/" + name);

@@ -19,7 +19,8 @@ struct Names {
 // The source text with comments blanked out (string and character literals kept).
 std::string StripComments(const std::string& source);
 // Adds the names of one source text; file is its name (the number sprites' own sources hold
-// digit patterns outside any create call).
+// digit patterns outside any create call). A literal whose line has the comment
+// "not an asset" is left out.
 void Scan(const std::string& source, Names& into, const std::string& file = "");
 // Every .cpp/.h under the given folders of the repository.
 Names ScanTree(const std::string& repoRoot, const std::set<std::string>& folders);

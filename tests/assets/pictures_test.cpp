@@ -132,6 +132,7 @@ TEST(NameScan, ReadsNamesTheWaysTheCodeSpellsThem) {
       {"NodeHelpers.cpp", R"(const std::string name = FormatDigitPicture("ComWaitWhite%02d.png", i);)",
        {}, {}, {"ComWaitWhite%02d.png"}, {}},
       {"x.cpp", R"(Audio().playEffect("sound/02.ogg", false, 1, 0, 1);)", {"sound/02.ogg"}, {}, {}, {}},
+      {"x.cpp", R"(frame.save("shots/%s_%s.png");  // not an asset: the screenshot written)", {}, {}, {}, {}},
       {"x.cpp", R"(std::string flag = code + ".png"; std::string s = "a \" quoted.png";)", {}, {}, {}, {}},
   };
   for (const Case& c : cases) {
@@ -324,6 +325,9 @@ TEST(PictureList, AFaultyLineIsRefusedWithItsNumber) {
       "a.png button 10x10 fill\n",              // not key=value
       "a.png stone 10x10\na.png stone 10x10\n",  // twice
       "s.ogg sound 20s\n",                      // too long a sound
+      "s.ogg sound longs\n",                    // not a length
+      "sound/../../x.ogg sound 1s\n",           // out of the tree
+      "%s.png flag 96x64 dir=flag codes=kr,../x\n",  // a code that is a path
   };
   for (const char* text : faulty) {
     try {

@@ -6,14 +6,9 @@
 // which student's test was started.
 #include <gtest/gtest.h>
 
-#include <Poco/File.h>
-#include <Poco/Path.h>
 
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "app/JDMainLayer.h"

@@ -298,4 +298,28 @@ TEST_F(GroupList, GroupWithTestsRunningCanNeitherBeEditedNorDeleted) {
   EXPECT_EQ(Form(), nullptr);
 }
 
+TEST_F(GroupList, HistoryListsClosedGroupsOnlyAndOffersNoNewGroup) {
+  StoreGroups(2, 1766500000000000);
+  const int64_t closed = 1766500000000000;
+  Request(Req(3006).i64(User()->LoginKey).u32(User()->UserNo).i64(closed).Make(), 3007);
+  Request(Req(3014).i64(1).u32(User()->UserNo).i64(closed).i8(3).text(GetPasswordString(kPassword)).Make(), 3015);
+  Wait(0.2f);
+  FrontGateLayer* gate = Find<FrontGateLayer>();
+  ASSERT_NE(gate, nullptr);
+  tk::Tap(gate->GetHistoryButton());
+  Settle();
+  GroupListLayer* history = Find<GroupListLayer>();
+  ASSERT_NE(history, nullptr);
+  EXPECT_EQ(history->GetAddButton(), nullptr);
+  EXPECT_EQ(Names(history), std::vector<std::string>{"G0"});
+  // A closed group cannot be changed from here either.
+  tk::Tap(history->GetRows()[0]->GetDeleteButton());
+  EXPECT_EQ(AwaitBoxAndClose(), Text("group.cant.delete"));
+  // Back leads to the front gate.
+  tk::Tap(history->GetBackButton());
+  Wait(0.3f);
+  EXPECT_NE(Find<FrontGateLayer>(), nullptr);
+  EXPECT_EQ(Find<GroupListLayer>(), nullptr);
+}
+
 }  // namespace

@@ -375,4 +375,64 @@ TEST_F(MembersAtTheHighestPrice, CostIsWorkedOutInSixtyFourBits) {
   EXPECT_EQ(Link().Sent(GroupCommand::TestAsk), 0);
 }
 
+TEST_F(Members, ALostListIsAskedForAgainByPullingTheList) {
+  Request(Req(3002).i64(User()->LoginKey).u32(User()->UserNo).i64(kGroupKey).i16(3).text("Class A").text("Lee")
+              .text("Seoul").text("Mapo").Make(),
+          3003);
+  GroupListLayer* list = OpenList();
+  ASSERT_NE(list, nullptr);
+  Link().Drop(GroupCommand::StudentList);
+  tk::Tap(list->GetRows()[0]->GetViewButton());
+  Advance(0.3f);
+  EXPECT_EQ(AwaitLossAndClose(), GetErrMsg(ComServerManager::ErrTimedOut));
+  Link().StopDropping(GroupCommand::StudentList);
+  GroupUserListLayer* screen = Screen();
+  ASSERT_NE(screen, nullptr);
+  EXPECT_TRUE(screen->GetRows().empty());
+  // Pulling the empty list past its bottom asks again.
+  sc::ScrollView* view = screen->GetScrollView();
+  const sc::Vec2 from = view->convertToWorldSpace(sc::Vec2(60, 60));
+  auto* d = sc::Director::getInstance()->getEventDispatcher();
+  d->touchBegan(7, from);
+  for (int i = 1; i <= 8; ++i) d->touchMoved(7, from + sc::Vec2(0, 20.f * static_cast<float>(i)));
+  d->touchEnded(7, from + sc::Vec2(0, 160));
+  Settle();
+  EXPECT_TRUE(screen->IsLoaded());
+  EXPECT_EQ(screen->GetRows().size(), 3u);
+}
+
+TEST_F(Members, AFinishedTestShowsItsResultInPlaceOfTheButton) {
+  Request(Req(3002).i64(User()->LoginKey).u32(User()->UserNo).i64(kGroupKey).i16(2).text("Class A").text("Lee")
+              .text("Seoul").text("Mapo").Make(),
+          3003);
+  Request(Req(3006).i64(User()->LoginKey).u32(User()->UserNo).i64(kGroupKey).Make(), 3007);
+  // Two finished tests with a target of 8 kyu (AStep 15): one ended stronger, one weaker.
+  auto rows = Stored();
+  const int16_t results[] = {12, 17};
+  for (size_t i = 0; i < 2; ++i) {
+    varnok::server::StudentRecord s = rows[i];
+    s.name = i == 0 ? "Min" : "Ara";
+    s.birthDate = 100101;
+    s.currentLevel = 20;
+    s.tryLevel = 15;
+    s.resultLevel = results[i];
+    s.testStatus = 2;
+    Server().Store().PutStudent(s);
+  }
+  GroupUserListLayer* screen = OpenFromList();
+  ASSERT_NE(screen, nullptr);
+  ASSERT_EQ(screen->GetRows().size(), 2u);
+  const sc::Color3B colours[] = {GroupUserBarSprite::kResultAboveColour, GroupUserBarSprite::kResultColour};
+  const char* shown[] = {"5", "10"};
+  for (size_t i = 0; i < 2; ++i) {
+    GroupUserBarSprite* row = screen->GetRows()[i];
+    EXPECT_EQ(row->GetTestButton(), nullptr);
+    ASSERT_TRUE(row->GetResultLabel()->isVisibleInTree());
+    EXPECT_EQ(row->GetResultLabel()->getString(), shown[i]);
+    const sc::Color4B c = row->GetResultLabel()->getTextColor();
+    EXPECT_EQ(sc::Color3B(c.r, c.g, c.b), colours[i]) << shown[i];
+    EXPECT_FALSE(row->GetNameBox()->isEnabled());
+  }
+}
+
 }  // namespace

@@ -9,12 +9,15 @@
 #include "platform/core/Log.h"
 #include "platform/scene/DrawNode.h"
 #include "platform/scene/Image.h"
+#include "platform/scene/ImageCache.h"
+#include "platform/scene/ParticleSystem.h"
 #include "platform/scene/Label.h"
 #include "platform/scene/Layer.h"
 #include "platform/scene/PixelRenderer.h"
 #include "platform/scene/Scale9Sprite.h"
 #include "platform/scene/SceneTestKit.h"
 #include "platform/scene/ScrollView.h"
+#include "platform/scene/SpriteFrame.h"
 
 using namespace varnok::scene;
 
@@ -127,6 +130,41 @@ TEST(Render, RotatedSpriteCornersLandWhereTheAffineSays) {
     const Vec2 towards = (centre - at) / (centre - at).length();
     EXPECT_EQ(f.at(at + towards * 3), c.colour) << "inside corner " << c.corner.x << "," << c.corner.y;
     EXPECT_EQ(f.at(at - towards * 3), kClear) << "outside corner " << c.corner.x << "," << c.corner.y;
+  }
+}
+
+TEST(Render, SheetFramesAndFramesStoredTurnedAreDrawnUpright) {
+  testkit::Harness h;
+  scenetest::AssetDir dir;
+  // The sheet holds the 40 x 20 quarters picture twice: as it is at (0, 0), and turned a
+  // quarter clockwise (20 wide, 40 high) at (50, 0).
+  Image sheet(100, 50);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const bool right = x >= 20, bottom = y >= 10;
+      const Color4B c = bottom ? (right ? kYellow : kBlue) : (right ? kGreen : kRed);
+      sheet.set(x, y, c);
+      sheet.set(50 + (19 - y), x, c);  // turned clockwise: column from the bottom row up
+    }
+  ASSERT_TRUE(SavePng(sheet, dir.path() + "/sheet.png"));
+  dir.write("sheet.json", R"({"meta":{"image":"sheet.png"},"frames":{
+      "plain.png":{"frame":{"x":0,"y":0,"w":40,"h":20}},
+      "turned.png":{"frame":{"x":50,"y":0,"w":40,"h":20},"rotated":true}}})");
+  ASSERT_EQ(SpriteFrameCache::Shared().addSpriteFramesWithFile("sheet.json"), 2);
+  Scene* scene = h.runEmptyScene();
+  for (const auto& [name, x] : {std::pair{"plain.png", 200.f}, std::pair{"turned.png", 400.f}}) {
+    auto s = Sprite::createWithSpriteFrameName(name);
+    ASSERT_TRUE(s) << name;
+    EXPECT_EQ(s->getContentSize(), Size(40, 20)) << name;
+    s->setPosition(x, 300);
+    scene->addChild(s.get());
+  }
+  testkit::Frame f;
+  for (float x : {200.f, 400.f}) {
+    EXPECT_EQ(f.at(x - 10, 305), kRed) << x;
+    EXPECT_EQ(f.at(x + 10, 305), kGreen) << x;
+    EXPECT_EQ(f.at(x - 10, 295), kBlue) << x;
+    EXPECT_EQ(f.at(x + 10, 295), kYellow) << x;
   }
 }
 
@@ -309,6 +347,103 @@ TEST(Render, DrawNodeLinesAndPolygonsAndZOrder) {
   EXPECT_EQ(f.at(600, 625), kClear);
 }
 
+TEST(Render, BitmapFontLabelsDrawTheirCharactersFromThePage) {
+  testkit::Harness h;
+  scenetest::AssetDir dir;
+  // A page with a red "A" cell and a blue "B" cell, 20 x 30 each.
+  Image page(64, 32, Color4B(0, 0, 0, 0));
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 20; ++x) {
+      page.set(x, y, kRed);
+      page.set(32 + x, y, kBlue);
+    }
+  ASSERT_TRUE(SavePng(page, dir.path() + "/digits.png"));
+  dir.write("digits.fnt",
+            "info face=\"t\" size=30\n"
+            "common lineHeight=40 base=32 scaleW=64 scaleH=32 pages=1\n"
+            "page id=0 file=\"digits.png\"\n"
+            "char id=65 x=0 y=0 width=20 height=30 xoffset=0 yoffset=5 xadvance=25 page=0\n"
+            "char id=66 x=32 y=0 width=20 height=30 xoffset=0 yoffset=5 xadvance=25 page=0\n");
+  Scene* scene = h.runEmptyScene();
+  auto label = Label::createWithBMFont("digits.fnt", "AB");
+  label->setAnchorPoint(Vec2(0, 0));
+  label->setPosition(100, 100);
+  scene->addChild(label.get());
+  ASSERT_EQ(label->getContentSize(), Size(50, 40));
+  testkit::Frame f;
+  const Box red = BoxOf(f.image(), kRed), blue = BoxOf(f.image(), kBlue);
+  // Line top at y 140; each cell 5 below it, 30 high; B one advance (25) to the right.
+  EXPECT_EQ(red.x0, 100);
+  EXPECT_EQ(red.x1, 120);
+  EXPECT_EQ(red.y0, 1920 - 135);
+  EXPECT_EQ(red.y1, 1920 - 105);
+  EXPECT_EQ(blue.x0, 125);
+  EXPECT_EQ(blue.x1, 145);
+  EXPECT_EQ(red.count, 600);
+}
+
+TEST(Render, ParticlesAreDrawnAroundTheirNodeWhileTheyLive) {
+  testkit::Harness h;
+  Scene* scene = h.runEmptyScene();
+  auto sun = ParticleSystem::createPreset(ParticlePreset::Sun);
+  sun->setPosition(540, 960);
+  sun->setDuration(0.5f);
+  scene->addChild(sun.get());
+  h.advance(0.4f);
+  long lit = 0, far = 0;
+  {
+    testkit::Frame f;
+    for (int y = 0; y < f.image().height; ++y)
+      for (int x = 0; x < f.image().width; ++x) {
+        if (f.image().at(x, y) == kClear) continue;
+        const float d = std::hypot(static_cast<float>(x) - 540.f, static_cast<float>(y) - 960.f);
+        (d < 120 ? lit : far) += 1;
+      }
+  }
+  EXPECT_GT(lit, 500);
+  EXPECT_EQ(far, 0);
+  h.advance(2.f);  // emission ended and the last particle died: the system removed itself
+  EXPECT_EQ(BoxOf(testkit::Frame().image(), kClear).count, 1080L * 1920L);
+}
+
+TEST(Render, NodesSquashedOrPlacedAbsurdlyDrawNothing) {
+  testkit::Harness h;
+  scenetest::AssetDir dir;
+  WriteSolidPng(dir, "dot.png", 10, 10, kRed);
+  Scene* scene = h.runEmptyScene();
+  const struct {
+    Vec2 at;
+    float scale;
+  } cases[] = {{Vec2(100.3f, 100.3f), 0.f}, {Vec2(1e30f, 5), 1.f}, {Vec2(-1e30f, -1e30f), 1.f},
+               {Vec2(std::nanf(""), 100), 1.f}, {Vec2(100, 100), std::nanf("")}};
+  for (const auto& c : cases) {
+    auto s = Sprite::create("dot.png");
+    s->setPosition(c.at);
+    s->setScale(c.scale);
+    scene->addChild(s.get());
+    auto layer = LayerColor::create(kRed, 50, 50);
+    layer->setPosition(c.at);
+    layer->setScale(c.scale);
+    scene->addChild(layer.get());
+  }
+  EXPECT_EQ(BoxOf(testkit::Frame().image(), kClear).count, 1080L * 1920L);
+}
+
+TEST(Render, DecodedPicturesAreKeptUntilTheImageCacheIsPurged) {
+  testkit::Harness h;
+  scenetest::AssetDir dir;
+  WriteSolidPng(dir, "swap.png", 10, 10, kRed);
+  Scene* scene = h.runEmptyScene();
+  auto s = Sprite::create("swap.png");
+  s->setPosition(50, 50);
+  scene->addChild(s.get());
+  EXPECT_EQ(testkit::Frame().at(50, 50), kRed);
+  WriteSolidPng(dir, "swap.png", 10, 10, kBlue);
+  EXPECT_EQ(testkit::Frame().at(50, 50), kRed);  // drawn from the cache, the file is not read again
+  ImageCache::Shared().clear();
+  EXPECT_EQ(testkit::Frame().at(50, 50), kBlue);
+}
+
 TEST(Render, PicturesThatCannotBeDecodedDrawNothingAndAreLoggedOnce) {
   testkit::Harness h;
   scenetest::AssetDir dir;
@@ -327,6 +462,14 @@ TEST(Render, PicturesThatCannotBeDecodedDrawNothingAndAreLoggedOnce) {
   long mentions = 0;
   for (const auto& l : lines) mentions += l.find("header_only.png") != std::string::npos;
   EXPECT_EQ(mentions, 1);
+  // A header that claims more than the decoder takes is refused before any pixel is made.
+  std::string why;
+  std::string huge = scenetest::PngBytes(16000, 16000);
+  huge.insert(huge.size() - 12, scenetest::Chunk("IDAT", "x"));  // data follows the header
+  EXPECT_FALSE(DecodeImage(huge, &why));
+  EXPECT_NE(why.find("out of range"), std::string::npos) << why;
+  EXPECT_FALSE(DecodeImage("GIF89a....", &why));
+  EXPECT_FALSE(DecodeImage(std::string("\xFF\xD8\xFF\xE0", 4), &why));
 }
 
 TEST(Render, FramesAreSavedAsPngAndReadBack) {

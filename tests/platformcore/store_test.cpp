@@ -152,6 +152,42 @@ TEST(Assets, SearchPathsAreTriedInOrderThenTheRoot) {
   EXPECT_EQ(stat(writable.c_str(), &st), 0);
 }
 
+// The generated tree is searched after the root at every search path: a hand-made file of
+// the root wins at its level, a generated one is found where the root has none, and a
+// generated file at an earlier search path beats a root file at a later one.
+TEST(Assets, TheGeneratedTreeIsSearchedAfterTheRootAtEachPath) {
+  const std::string root = MakeTempDir(), generated = MakeTempDir();
+  for (const std::string& d : {root, generated}) {
+    mkdir((d + "/images").c_str(), 0700);
+    mkdir((d + "/images/large").c_str(), 0700);
+    mkdir((d + "/images/large/ko").c_str(), 0700);
+  }
+  std::ofstream(root + "/images/large/mine.png") << "hand-made";
+  std::ofstream(generated + "/images/large/mine.png") << "drawn";
+  std::ofstream(generated + "/images/large/board.png") << "drawn board";
+  std::ofstream(generated + "/images/large/ko/btn.png") << "drawn ko";
+  std::ofstream(root + "/images/btn_late.png") << "root, later path";
+  std::ofstream(generated + "/images/large/btn_late.png") << "drawn, earlier path";
+  std::ofstream(generated + "/sound.wav") << "drawn sound";
+
+  Assets& assets = Assets::Shared();
+  const std::string savedGenerated = assets.GeneratedRoot();
+  assets.SetRoot(root);
+  assets.SetGeneratedRoot(generated);
+  assets.SetSearchPaths({"images/large", "images"});
+  EXPECT_EQ(*assets.ReadAll("mine.png"), "hand-made");
+  EXPECT_EQ(*assets.ReadAll("board.png"), "drawn board");
+  EXPECT_EQ(*assets.ReadAll("ko/btn.png"), "drawn ko");
+  EXPECT_EQ(*assets.ReadAll("btn_late.png"), "drawn, earlier path");
+  EXPECT_EQ(*assets.ReadAll("sound.wav"), "drawn sound");
+  EXPECT_EQ(assets.FullPath("board.png"), generated + "/images/large/board.png");
+  assets.SetGeneratedRoot("");
+  EXPECT_FALSE(assets.Exists("board.png"));
+  EXPECT_EQ(*assets.ReadAll("mine.png"), "hand-made");
+  assets.SetGeneratedRoot(savedGenerated);
+  assets.SetSearchPaths({});
+}
+
 TEST(Deployment, ErrorsNameTheKey) {
   Deployment d;
   d.LoadText("# comment\nserver.service.port = 21001\nbad.port = 21x\nflag = maybe\n");

@@ -1,5 +1,6 @@
 // The server program killed with SIGKILL at random moments while it writes, round after
-// round: the database must stay sound and keep every write that was answered. Runs on the
+// round: the database must stay sound and keep every write that was answered. Then two
+// server processes on one database honour each other's logins and replay rules. Runs on the
 // backend under test (SQLite, or PostgreSQL with VARNOK_TEST_STORAGE=postgresql).
 #include <Poco/Pipe.h>
 #include <Poco/PipeStream.h>
@@ -13,6 +14,7 @@
 #include <random>
 #include <thread>
 
+#include "server/ErrorCodes.h"
 #include "server/SqliteStorage.h"
 #include "tests/server/RawClient.h"
 #include "tests/server/ServerTestKit.h"
@@ -144,3 +146,66 @@ TEST(ServerCrash, KilledWhileWritingKeepsEveryAnsweredWrite) {
 }
 
 }  // namespace
+
+namespace {
+
+// The error code of a reply, 0 when it is no error (or none came).
+int CodeOf(const std::vector<uint8_t>& bytes) {
+  if (bytes.empty()) return 0;
+  JDMsgPtr m = Decode(bytes);
+  if (m->Command != kErrorReplyCommand) return 0;
+  m->popu16();
+  return m->pop32();
+}
+
+}  // namespace
+
+// Two server processes on one database, as deployed for a chain of academies.
+TEST(ServerProcesses, TwoProcessesShareLoginsAndReplayRules) {
+  UseTestSecret();
+  TempDir dir;
+  {
+    std::ofstream(dir.Path("deployment.properties")) << "secret.digest = t3st-s3cret-key\n";
+  }
+  ServerConfig storage = TestConfig(dir);
+  Running a = Launch(dir, storage), b = Launch(dir, storage);
+  ASSERT_NE(a.mainPort, 0);
+  ASSERT_NE(b.mainPort, 0);
+  RawClient client;
+  const std::string digest = Digest("two-processes");
+  JDMsgPtr check = Decode(Ask(client, Req(3718).text("Two").i32(101010).text("010").Make(), a.mainPort, 2000));
+  int64_t regKey = check->pop64();
+  JDMsgPtr reply = Decode(Ask(client, Req(1298).i64(regKey).text("twoproc").text(digest).text("kr").text("")
+                                          .text("ko").text("t@example.org").i8(0).i32(1).i8(0).Make(),
+                              a.mainPort, 2000));
+  ASSERT_EQ(reply->Command, 1341);
+  int64_t key = reply->pop64();
+  uint32_t userNo = reply->popu32();
+  auto save = [&](int64_t group) {
+    return Req(3002).i64(key).u32(userNo).i64(group).i16(1).text("G").text("M").text("a").text("b").Make();
+  };
+  // Logged in on A, a group is saved on B with the same key.
+  EXPECT_EQ(Decode(Ask(client, save(1), b.mainPort, 2000))->Command, 3003);
+  // A request captured on A and replayed to B, from another socket, is refused.
+  JDMsgPtr onA = save(2);
+  EXPECT_EQ(Decode(Ask(client, onA, a.mainPort, 2000))->Command, 3003);
+  RawClient attacker;
+  EXPECT_EQ(CodeOf(Ask(attacker, onA, b.mainPort, 2000)), kErrReplay);
+  // A second login on B refuses the older key on both.
+  RawClient laptop;
+  reply = Decode(Ask(laptop, Req(1342).u32(userNo).text("twoproc").text(digest).text("kr").text("x")
+                                 .text("").text("ko").text("").i8(0).i32(1).i8(0).Make(),
+                     b.mainPort, 2000));
+  ASSERT_EQ(reply->Command, 1343);
+  int64_t newKey = reply->pop64();
+  EXPECT_EQ(CodeOf(Ask(client, Req(3008).i64(key).u32(userNo).Make(), a.mainPort, 2000)), kErrNotLoggedIn);
+  EXPECT_EQ(CodeOf(Ask(client, Req(3008).i64(key).u32(userNo).Make(), b.mainPort, 2000)), kErrNotLoggedIn);
+  EXPECT_EQ(Decode(Ask(laptop, Req(3008).i64(newKey).u32(userNo).Make(), a.mainPort, 2000))->Command, 3009);
+  for (Running* r : {&a, &b}) {
+    ::kill(static_cast<pid_t>(r->handle->id()), SIGTERM);
+    EXPECT_EQ(r->handle->wait(), 0);
+  }
+  auto opened = OpenStorage(storage);
+  EXPECT_TRUE(opened->FindGroup(userNo, 1));
+  EXPECT_TRUE(opened->FindGroup(userNo, 2));
+}

@@ -708,3 +708,30 @@ TEST_F(TwoLoops, EachLoopServesItsPortsAndTheDirectoryNamesThemAll) {
   EXPECT_EQ(Ask(client, Req(3008).i64(key).u32(userNo).Make(), ports[1]).command, 3009);
   EXPECT_EQ(Ask(client, Req(1370).u32(userNo).Make(), ports[1]).command, 1371);
 }
+
+// A stream of wrong passwords from one socket at the real work factor: the sender has one
+// check in flight at a time, and after a few failures its logins are refused unchecked.
+class RealWorkFactor : public Loopback {
+ protected:
+  void Adjust(ServerConfig& c) override { c.pbkdf2Iterations = PasswordHasher::kDefaultIterations; }
+};
+
+TEST_F(RealWorkFactor, AStreamOfWrongPasswordsCostsAFewChecks) {
+  const uint16_t port = app->Udp().MainPorts()[0];
+  AccountRecord account;
+  account.name = "target";
+  account.passwordHash = PasswordHasher(config.pbkdf2Iterations).Hash(Digest("right"));
+  app->Store().InsertAccount(account);
+  RawClient guesser;
+  JDMsgPtr last;
+  for (int i = 0; i < 200; ++i) {
+    last = LoginRequest("target", Digest("guess" + std::to_string(i)));
+    guesser.SendMessage(*last, port);
+  }
+  Heard h = Decode(guesser.AwaitMessage(last->MsgNo, nullptr, 20000));
+  EXPECT_EQ(h.code, kErrWrongNameOrPassword);
+  EXPECT_LE(app->Udp().Stats().passwordJobs, static_cast<uint64_t>(config.loginFailuresPerAccount + 1));
+  // Meanwhile and afterwards others are served; the account itself waits out its back-off.
+  RawClient other;
+  EXPECT_EQ(Ask(other, MakeEmptyRequest(6300, true), port).command, 6301);
+}

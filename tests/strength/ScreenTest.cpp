@@ -19,6 +19,8 @@
 #include "platform/scene/SceneTestKit.h"
 #include "settings/AppIni.h"
 #include "settings/AppUserInfo.h"
+#include "RobotStudent.h"
+#include "board/BKDolData.h"
 #include "strength/RivovAdureFieldLayer.h"
 #include "ui/MessageBoxLayer.h"
 #include "ui/ModalLayer.h"
@@ -399,6 +401,54 @@ TEST_F(Screen, ABoardIsPlayedStoredWithItsPassesAndStamped) {
   EXPECT_TRUE(AdvanceUntil([&] { return screen->GetGameIndex() == 1 && screen->BoardInPlay(); }, 5.f));
 }
 
+// A stored stone the record refuses (here a second stone on an occupied point) was kept in the
+// board's moves although nothing stood for it; a resumed board also takes its size from its
+// own record, not from the last test.
+TEST_F(Screen, AResumedBoardShowsItsStoredStonesAndDropsARefusedOne) {
+  Open();
+  Advance(0.2f);
+  const std::vector<uint8_t> moves = {MakeDolCodeA(2, 0, 1), MakeDolCodeB(2, 0, 1),   // black prepared
+                                      MakeDolCodeA(6, 1, 1), MakeDolCodeB(6, 0, 1),   // white prepared
+                                      MakeDolCodeA(2, 1, 1), MakeDolCodeB(2, 1, 1),   // white on black: refused
+                                      MakeDolCodeA(4, 0, 1), MakeDolCodeB(4, 1, 1),   // black played
+                                      MakeDolCodeA(0, 1, 0), MakeDolCodeB(0, 1, 0)};  // white pass
+  Deliver(3613, link->Last(3612)->msgNo, [&](JDMsgClass& m) {
+    m.push(uint32_t{7});
+    m.push(int64_t{7001});
+    m.push(uint32_t{42});
+    m.push(int16_t{0});
+    m.push(int32_t{0});
+    m.push(int32_t{0});
+    m.push(int32_t{1});
+    m.push(uint8_t{0});
+    m.push(int32_t{-30});
+    m.push(int32_t{-10});
+    m.push(int32_t{1});
+    m.push(int8_t{1});
+    m.push(int16_t{0});
+    m.push(uint8_t{13});
+    m.push(static_cast<int16_t>(moves.size()));
+    for (uint8_t b : moves) m.push(b);
+  });
+  Advance(0.1f);
+  DeliverMultiAdd();
+  Advance(0.4f);
+  ASSERT_TRUE(screen->GetReadyLayer());
+  tk::Tap(screen->GetReadyLayer()->GetYesButton());
+  Advance(0.2f);
+  BKPanData* record = screen->GetPanView()->GetPanData();
+  EXPECT_EQ(record->Header()->panSize, 13);
+  ASSERT_EQ(record->Moves().size(), 4u);  // three stones and the pass
+  EXPECT_FALSE(record->Moves()[3]->isStone);
+  const TestPanInfo2* board = screen->GetBoards()->Board(0);
+  EXPECT_EQ(board->moves.size(), 8u);
+  EXPECT_EQ(board->studentWorthSum, -30);
+  // Every stored stone is handed to the engine, none is measured again.
+  ASSERT_TRUE(AdvanceUntil([&] { return !screen->GetPanView()->GetLockFlag(); }, 10.f));
+  EXPECT_EQ(board->studentMoves, 1);
+  EXPECT_EQ(screen->GetScore().studentMoves, 0);
+}
+
 // A failed count left the board unfinished for ever (and the student at test status 1); the
 // count plays no part in the grade.
 TEST_F(Screen, AFailedCountStillFinishesAndGradesTheBoard) {
@@ -444,6 +494,38 @@ TEST_F(Screen, TheEndCheckGivesUpAfterItsRounds) {
   ASSERT_TRUE(box);
   EXPECT_EQ(box->GetId(), RivovAdureFieldLayer::kBoxEndCheck);
   EXPECT_FALSE(screen->GetEndLayer());
+  const std::vector<uint8_t> ended = screen->GetBoards()->Board(0)->moves;
+
+  // The next start of the test: the server still holds the board as it was when it started;
+  // the ended board goes out again at once, and its acknowledgement forgets it.
+  screen->removeFromParent();
+  Open();
+  Advance(0.2f);
+  Deliver(3613, link->Last(3612)->msgNo, [&](JDMsgClass& m) {
+    m.push(uint32_t{7});
+    m.push(int64_t{7001});
+    m.push(uint32_t{42});
+    m.push(int16_t{0});
+    m.push(int32_t{0});
+    m.push(int32_t{0});
+    m.push(int32_t{1});
+    m.push(uint8_t{0});
+    for (int i = 0; i < 3; ++i) m.push(int32_t{0});
+    m.push(int8_t{0});
+    m.push(int16_t{0});
+    m.push(uint8_t{9});
+    m.push(int16_t{20});
+    for (int i = 0; i < 20; ++i) m.push(ended[static_cast<size_t>(i)]);
+  });
+  Advance(0.3f);
+  const auto* again = link->Last(3602);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(static_cast<int8_t>(again->body[29]), 2);
+  EXPECT_EQ(again->body.size(), 35 + ended.size());
+  EXPECT_TRUE(screen->GetBoards()->Board(0)->Ended());
+  AckLastSave(2);
+  EXPECT_EQ(screen->GetBoards()->Board(0)->sendState, TestPanInfo2::kAcknowledged);
+  EXPECT_TRUE(KeyValueStore::Shared().GetText("BTestPendingEnd.7.7001.42.0").empty());
 }
 
 // Closing waited for the engine without limit.
@@ -482,7 +564,6 @@ TEST_F(Screen, TheUnitPictureFollowsTheLevel) {
 
 // The history popup opened whenever a 3507 arrived, for any user, even over a board in play.
 TEST_F(Screen, TheHistoryOpensOnlyWhenAskedForTheUserLoggedInAndNeverDuringABoard) {
-  StartFirstBoard();
   auto history = [&](uint32_t user) {
     Deliver(3507, 1, [&](JDMsgClass& m) {
       m.push(user);
@@ -493,10 +574,35 @@ TEST_F(Screen, TheHistoryOpensOnlyWhenAskedForTheUserLoggedInAndNeverDuringABoar
     Advance(0.3f);
     return tk::FindAll<RivovAdureHisLayer>(scene).size();
   };
+  Open();
+  Advance(0.2f);  // no board in play yet
   EXPECT_EQ(history(7), 0u);  // not asked for
   screen->AskHistory();
+  EXPECT_EQ(history(8), 0u);  // another user's list
+  ASSERT_EQ(history(7), 1u);  // asked, the user logged in
+  EXPECT_EQ(tk::FindAll<RivovAdureHisLayer>(scene).front()->GetRows().size(), 1u);
+  screen->removeFromParent();
+  StartFirstBoard();
+  screen->AskHistory();
   EXPECT_EQ(history(7), 0u);  // a board is in play
-  EXPECT_EQ(history(8), 0u);
+}
+
+// The robot student with its random mover plays a board to its end through taps alone.
+TEST_F(Screen, TheRobotStudentPlaysABoardThroughTheScreen) {
+  UseTerritoryLibrary();
+  StartFirstBoard();
+  for (int i = 0; i < 30; ++i) engine->moves.push_back(kEnginePass);  // the computer passes
+  // One stone, the computer passes, the robot passes: two passes in a row end the board.
+  robot::RobotStudent student(screen.get(), robot::MakeRandomMover(3));
+  student.SetStoneLimit(1);
+  ASSERT_TRUE(AdvanceUntil([&] {
+    student.Step();
+    return screen->GetBoards()->Board(0)->Ended();
+  }, 60.f));
+  const TestPanInfo2* board = screen->GetBoards()->Board(0);
+  EXPECT_EQ(student.Stones(), 1);
+  EXPECT_EQ(student.Passes(), 1);
+  EXPECT_EQ(board->studentMoves, student.Stones() + student.Passes());
 }
 
 // What a person sees at each stage, drawn by the pixel renderer into build/screenshots/.

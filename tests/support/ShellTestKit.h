@@ -69,6 +69,9 @@ class ShellDevice : public DeviceServices {
   void removeDownloadUpdateAPK(const std::string& fileName) override { removed.push_back(fileName); }
   void GotoUpgradePage() override { ++upgradePages; }
   std::string GetMyGcmRegId() override { return pushId; }
+  // The app's data folder (where lib/libubterritory.so is looked for); empty by default.
+  std::string getMyPackageDataPath() override { return packageDataPath; }
+  std::string packageDataPath;
 
   std::vector<std::pair<std::string, std::string>> downloads;
   std::vector<std::string> removed;

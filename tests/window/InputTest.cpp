@@ -137,6 +137,25 @@ TEST_F(WindowTest, AMouseClickThroughTheXServerPressesTheButton) {
   EXPECT_EQ(window->renderer()->frame().height, 960);
 }
 
+TEST_F(WindowTest, AMouseDragThroughTheXServerDragsTheList) {
+  auto view = ScrollView::create(Size(600, 800));
+  view->setPosition(240, 500);
+  view->setDirection(ScrollDirection::Vertical);
+  view->setBounceable(false);
+  view->setContainerSize(Size(600, 3000));
+  view->setContentOffset(Vec2(0, -1500));
+  scene->addChild(view.get());
+  Frame();
+  const std::string xid = std::to_string(window->x11Window());
+  // Design (540, 700) is window (270, 610); the pointer goes 100 window pixels (200 points) up.
+  const std::string drag = "xdotool mousemove --sync --window " + xid + " 270 610 mousedown 1 " +
+                           "mousemove --sync --window " + xid + " 270 560 " +
+                           "mousemove --sync --window " + xid + " 270 510 mouseup 1";
+  ASSERT_EQ(std::system(drag.c_str()), 0) << drag;
+  EXPECT_TRUE(PumpUntil([&] { return !view->isDragging() && view->getContentOffset().y > -1500; }, 5.0));
+  EXPECT_NEAR(view->getContentOffset().y, -1300, 2);
+}
+
 TEST_F(WindowTest, KeysBecomeBackAndMenuAndCloseAsksToQuit) {
   std::vector<KeyCode> keys;
   auto listener = EventListenerKeyboard::create();

@@ -78,19 +78,21 @@ std::string Generator::Caption(const Picture& p, const std::string& language) co
 
 void Generator::DrawPng(const Picture& p, const std::string& language, const std::string& relPath, double scale,
                         Files& files) const {
-  const int w = std::max(1, static_cast<int>(std::ceil(p.width * scale)));
-  const int h = std::max(1, static_cast<int>(std::ceil(p.height * scale)));
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-  cairo_t* cr = cairo_create(surface);
-  cairo_scale(cr, scale, scale);
   const auto& kinds = Kinds();
   auto it = kinds.find(p.kind);
   if (it == kinds.end())
     throw std::runtime_error("pictures.list line " + std::to_string(p.line) + ": unknown kind " + p.kind);
   DrawContext ctx{p, language, Caption(p, language)};
+  const int w = std::max(1, static_cast<int>(std::ceil(p.width * scale)));
+  const int h = std::max(1, static_cast<int>(std::ceil(p.height * scale)));
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_t* cr = cairo_create(surface);
+  cairo_scale(cr, scale, scale);
   it->second(cr, ctx);
-  Check(cairo_status(cr), p.name);
+  const cairo_status_t drawn = cairo_status(cr);
   cairo_destroy(cr);
+  if (drawn != CAIRO_STATUS_SUCCESS) cairo_surface_destroy(surface);
+  Check(drawn, p.name);
   const fs::path path = fs::path(options_.outDir) / relPath;
   const cairo_status_t written = cairo_surface_write_to_png(surface, path.c_str());
   cairo_surface_destroy(surface);
@@ -153,11 +155,13 @@ void Generator::MakeBitmapFont(const Picture& p, Files& files) const {
            " xoffset=" + std::to_string(xoff) + " yoffset=" + std::to_string(yoff) +
            " xadvance=" + std::to_string(static_cast<int>(std::lround(te.x_advance))) + " page=0 chnl=15\n";
   }
-  Check(cairo_status(cr), p.name);
+  const cairo_status_t drawn = cairo_status(cr);
   cairo_destroy(cr);
   const fs::path dir = fs::path(options_.outDir) / p.dir;
-  Check(cairo_surface_write_to_png(page, (dir / (base + ".png")).c_str()), "writing " + base + ".png");
+  const cairo_status_t written =
+      drawn == CAIRO_STATUS_SUCCESS ? cairo_surface_write_to_png(page, (dir / (base + ".png")).c_str()) : drawn;
   cairo_surface_destroy(page);
+  Check(written, "drawing and writing " + base + ".png");
   std::ofstream out(dir / p.name, std::ios::binary);
   out << fnt;
   if (!out) throw std::runtime_error("cannot write " + (dir / p.name).string());
@@ -175,22 +179,31 @@ void Generator::MakeSound(const Picture& p, Files& files) const {
   files.push_back(stem + ".ogg");
 }
 
-void Generator::Make(const Picture& p, Files& files) const {
-  try {
-    if (p.kind == "sound") {
-      MakeSound(p, files);
-    } else if (p.kind == "bmfont") {
-      MakeBitmapFont(p, files);
+std::vector<Generator::Job> Generator::Jobs(const std::vector<Picture>& pictures) {
+  std::vector<Job> jobs;
+  for (const Picture& p : pictures) {
+    if (p.kind == "sound" || p.kind == "bmfont") {
+      jobs.push_back({&p, "", "", 1.0});
     } else if (p.dir != "images") {
-      DrawPng(p, "en", p.dir + "/" + p.name, 1.0, files);
+      jobs.push_back({&p, "en", p.dir + "/" + p.name, 1.0});
     } else {
       for (const auto& [set, scale] : {std::pair<const char*, double>{"large", 1.0}, {"small", 0.5}}) {
         const std::string root = std::string("images/") + set + "/";
-        DrawPng(p, "en", root + p.name, scale, files);  // the common copy
+        jobs.push_back({&p, "en", root + p.name, scale});  // the common copy
         if (p.lang)
-          for (const char* lang : kLanguages) DrawPng(p, lang, root + lang + "/" + p.name, scale, files);
+          for (const char* lang : kLanguages) jobs.push_back({&p, lang, root + lang + "/" + p.name, scale});
       }
     }
+  }
+  return jobs;
+}
+
+void Generator::Make(const Job& job, Files& files) const {
+  const Picture& p = *job.pic;
+  try {
+    if (p.kind == "sound") MakeSound(p, files);
+    else if (p.kind == "bmfont") MakeBitmapFont(p, files);
+    else DrawPng(p, job.language, job.relPath, job.scale, files);
   } catch (const std::runtime_error& e) {
     throw std::runtime_error(std::string(e.what()).find("pictures.list") == 0
                                  ? e.what()
@@ -210,18 +223,22 @@ void Generator::Run(const std::vector<Picture>& pictures) {
         if (p.lang)
           for (const char* lang : kLanguages) fs::create_directories(out / "images" / set / lang);
       }
+    } else if (p.kind == "sound") {  // a sound's name holds its folder ("sound/02.ogg")
+      fs::create_directories((out / p.name).parent_path());
     } else {
-      fs::create_directories((out / p.dir / p.name).parent_path());
+      fs::create_directories(out / p.dir);
     }
   }
-  std::vector<Files> files(pictures.size());
-  std::vector<std::string> errors(pictures.size());
+  // One job per file, so the copies of a large language picture are drawn side by side.
+  const std::vector<Job> jobs = Jobs(pictures);
+  std::vector<Files> files(jobs.size());
+  std::vector<std::string> errors(jobs.size());
   std::atomic<size_t> next{0};
   auto work = [&] {
     LoadFonts(options_.assetsDir);
-    for (size_t i = next++; i < pictures.size(); i = next++) {
+    for (size_t i = next++; i < jobs.size(); i = next++) {
       try {
-        Make(pictures[i], files[i]);
+        Make(jobs[i], files[i]);
       } catch (const std::exception& e) {
         errors[i] = e.what();
       }

@@ -21,7 +21,7 @@ struct Options {
 
 class Generator {
  public:
-  // threads: how many pictures are drawn at once (the output does not depend on it).
+  // threads: how many files are drawn at once (the output does not depend on it).
   Generator(Options options, int threads);
   // Makes every file; throws std::runtime_error naming the picture on any fault.
   void Run(const std::vector<Picture>& pictures);
@@ -30,8 +30,16 @@ class Generator {
 
  private:
   using Files = std::vector<std::string>;
+  // One file to draw (or, for a sound or a bitmap font, the whole entry).
+  struct Job {
+    const Picture* pic;
+    std::string language;
+    std::string relPath;
+    double scale;
+  };
+  static std::vector<Job> Jobs(const std::vector<Picture>& pictures);
   std::string Caption(const Picture& p, const std::string& language) const;
-  void Make(const Picture& p, Files& out) const;
+  void Make(const Job& job, Files& out) const;
   void DrawPng(const Picture& p, const std::string& language, const std::string& relPath, double scale,
                Files& out) const;
   void MakeBitmapFont(const Picture& p, Files& out) const;

@@ -53,7 +53,11 @@ std::pair<int, int> Range(const std::string& text, int line) {
 void ParseSize(Picture& p, const std::string& size) {
   if (p.kind == "sound") {
     if (size.empty() || size.back() != 's') throw ListError(Where(p.line) + "a sound's length ends in s: " + size);
-    p.seconds = std::stod(size.substr(0, size.size() - 1));
+    try {
+      p.seconds = std::stod(size.substr(0, size.size() - 1));
+    } catch (const std::exception&) {
+      throw ListError(Where(p.line) + "a sound's length ends in s: " + size);
+    }
     if (!(p.seconds > 0 && p.seconds <= 10)) throw ListError(Where(p.line) + "a sound lasts 0-10 s: " + size);
     return;
   }
@@ -124,12 +128,18 @@ std::vector<Picture> ParseList(const std::string& text) {
       throw ListError(Where(line) + "dir must be images, flag, imagefont or sound: " + base.dir);
     if (base.name.find('/') != std::string::npos && base.kind != "sound")
       throw ListError(Where(line) + "a picture name holds no folder (use dir= or lang): " + base.name);
+    // Names become paths under the output tree: nothing may climb out of it.
+    if (base.name.empty() || base.name[0] == '/' || base.name.find("..") != std::string::npos)
+      throw ListError(Where(line) + "a name stays inside the asset tree: " + base.name);
 
     std::vector<Picture> expanded;
     if (base.name.find("%s") != std::string::npos) {  // one file per code (the flags)
       std::istringstream codes(base.Param("codes"));
       for (std::string code; std::getline(codes, code, ',');) {
         if (code.empty()) continue;
+        for (char ch : code)
+          if (!std::isalnum(static_cast<unsigned char>(ch)))
+            throw ListError(Where(line) + "a code is letters and digits: " + code);
         Picture p = base;
         p.name.replace(p.name.find("%s"), 2, code);
         p.params["code"] = code;
