@@ -57,9 +57,13 @@ struct GtpEngineSettings {
   int playLevel = 0;
   GtpWorth worth = GtpWorth::kChoice;
   // When above 0, every worth is held to -worthBound .. worthBound (tenths of a point).
-  int worthBound = 0;
+  // 20 (two points): of the worths tried on the ladder of known students (varnok-ladder),
+  // the choice worth bounded at 2 points ordered it best; one blunder no longer decides a
+  // board. The server's step table is fitted to it.
+  int worthBound = 20;
 
-  // Defaults: GNU Go at level 10, 10 s per command at most, 1 s per move, komi 0.5.
+  // Defaults: GNU Go at level 10, 10 s per command at most, 1 s per move, komi 0.5, the
+  // choice worth bounded at 20.
   static GtpEngineSettings Defaults();
   // "gtp.command", "gtp.timeout.ms", "gtp.move.seconds", "gtp.komi", "gtp.level.evaluation",
   // "gtp.level.play", "gtp.worth" (choice or change), "gtp.worth.bound"
