@@ -46,11 +46,16 @@ struct GtpEngineSettings {
   // measured against a deeper reading than the one the computer plays with.
   int evaluationLevel = 0;
   int playLevel = 0;
+  // When above 0, the engine's random generator is set to this seed ("set_random_seed") before
+  // every move it generates, so that its choices and values depend on the position alone and
+  // a board replayed after an interruption goes on as it would have. An engine without the
+  // command plays on unseeded.
+  int randomSeed = 0;
 
   // Defaults: GNU Go at level 10, 10 s per command at most, 1 s per move, komi 0.5.
   static GtpEngineSettings Defaults();
   // "gtp.command", "gtp.timeout.ms", "gtp.move.seconds", "gtp.komi", "gtp.level.evaluation",
-  // "gtp.level.play"
+  // "gtp.level.play", "gtp.seed"
   // from the deployment settings over the defaults; throws DeploymentError naming a
   // malformed key.
   static GtpEngineSettings FromDeployment();
@@ -129,6 +134,7 @@ class GtpEngine final : public AIEngineService {
   std::atomic<int16_t> chosen_{0};
   std::atomic<int16_t> ret_{0};
   int level_ = 0;  // the level last set in the engine, 0 = its own
+  bool seedRefused_ = false;
   std::atomic<int> pid_{-1};  // the engine process, readable without the lock (PB_Abort)
 };
 
