@@ -103,6 +103,9 @@ class CommandTable {
   // A password check and a new hash, done now or on the worker pool (see PasswordWork.h).
   bool CheckPassword(Call& call, const std::string& secret, const std::string& stored);
   std::string HashPassword(Call& call, const std::string& secret);
+  // RateLimiter::Allow counted once per request: a request that runs again after its password
+  // work keeps the first run's decision instead of being counted a second time.
+  bool AllowOnce(Call& call, RateLimiter& limiter, const std::string& key, const std::string& name);
   AccountRecord LoadAccount(uint32_t userNo);
   GroupRecord OwnGroup(uint32_t owner, int64_t groupKey);
   StudentRecord OwnStudent(uint32_t owner, int64_t groupKey, uint32_t studentNo);

@@ -67,6 +67,11 @@ JDMsgPtr MakePush(uint16_t command, const std::function<void(JDMsgClass&)>& body
 
 }  // namespace
 
+bool CommandTable::AllowOnce(Call& call, RateLimiter& limiter, const std::string& key, const std::string& name) {
+  auto decide = [&] { return std::string(limiter.Allow(key, call.now) ? "1" : "0"); };
+  return (call.answers != nullptr ? call.answers->Remember("rate limit: " + name, decide) : decide()) == "1";
+}
+
 JDMsgPtr CommandTable::LoginReply(Call& call, AccountRecord& account, uint16_t replyCommand) {
   Session s;
   s.loginKey = RandomNonZero64();
@@ -204,7 +209,7 @@ JDMsgPtr CommandTable::OnDeviceRegister(Call& call) {
     return LoginReply(call, *existing, net::Command::UserRegReply);
   }
   RequireDeviceName(name);
-  if (!deviceRegistrationsPerAddress_.Allow(call.client.host, call.now)) {
+  if (!AllowOnce(call, deviceRegistrationsPerAddress_, call.client.host, "device registrations")) {
     throw RequestError(kErrWithText, "Too many new accounts from this address. Please try again later.");
   }
   AccountRecord a;
@@ -370,14 +375,16 @@ JDMsgPtr CommandTable::OnLostPassword(Call& call) {
   // Anyone who knows a manager's name and e-mail can ask; the mails stay few, and the old
   // password keeps working until the mailed one is used.
   const std::string tooMany = "Too many requests for a new password. Please try again later.";
-  if (!lostPasswordPerAddress_.Allow(call.client.host, call.now)) throw RequestError(kErrWithText, tooMany);
+  if (!AllowOnce(call, lostPasswordPerAddress_, call.client.host, "lost passwords per address")) {
+    throw RequestError(kErrWithText, tooMany);
+  }
   auto a = storage_.FindAccountByName(name);
   if (!a || a->email.empty() || Poco::toLower(a->email) != Poco::toLower(email)) {
     throw RequestError(kErrWrongNameOrPassword);
   }
   // A captured request sent again would keep resetting the password.
   if (call.request.MsgNo <= a->lastResetMsgNo) throw RequestError(kErrReplay);
-  if (!lostPasswordPerAccount_.Allow(std::to_string(a->userNo), call.now)) {
+  if (!AllowOnce(call, lostPasswordPerAccount_, std::to_string(a->userNo), "lost passwords per account")) {
     throw RequestError(kErrWithText, tooMany);
   }
   a->lastResetMsgNo = call.request.MsgNo;

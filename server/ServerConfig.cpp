@@ -128,14 +128,18 @@ class Recording : public AbstractConfiguration {
   AbstractConfiguration& inner_;
 };
 
-// Every key that holds a value in the file, dotted.
-void FileKeys(const AbstractConfiguration& p, const std::string& prefix, std::vector<std::string>& out) {
+// Every key that holds a value in the file, dotted. A key with an empty part ("a..b", "a.")
+// names its own parent again, so empty parts are not followed, and the depth is bounded.
+void FileKeys(const AbstractConfiguration& p, const std::string& prefix, std::vector<std::string>& out,
+              int depth = 0) {
+  if (depth > 32) return;
   AbstractConfiguration::Keys keys;
   p.keys(prefix, keys);
   for (const auto& k : keys) {
+    if (k.empty()) continue;
     const std::string key = prefix.empty() ? k : prefix + "." + k;
     if (p.hasProperty(key)) out.push_back(key);
-    FileKeys(p, key, out);
+    FileKeys(p, key, out, depth + 1);
   }
 }
 

@@ -88,7 +88,7 @@ struct ServerConfig {
   int pbkdf2Iterations = 200000;
   int passwordWorkers = 0;                // threads checking password hashes; 0: one per core
   int64_t sessionIdleMicros = 4LL * 3600 * 1000000;  // an unused session expires after this
-  int64_t futureMsgNoMicros = 3600LL * 1000000;      // numbers further ahead are refused
+  int64_t futureMsgNoMicros = 93600LL * 1000000;     // numbers further ahead are refused (26 h: any zone)
   int loginFailuresPerAccount = 5;        // failed logins of an account before it backs off
   int loginFailuresPerAddress = 30;       // failed logins from one host before it backs off
   int64_t loginBackoffMaxMicros = 60LL * 1000000;    // the longest back-off

@@ -54,6 +54,15 @@ GtpEngineSettings GtpEngineSettings::FromDeployment() {
   }
   s.evaluationLevel = static_cast<int>(d.Int("gtp.level.evaluation", 0));
   s.playLevel = static_cast<int>(d.Int("gtp.level.play", 0));
+  if (d.Has("gtp.worth")) {
+    const std::string worth = d.Text("gtp.worth");
+    if (worth == "choice") s.worth = GtpWorth::kChoice;
+    else if (worth == "change") s.worth = GtpWorth::kChange;
+    else throw DeploymentError("malformed setting gtp.worth (choice or change)");
+  }
+  const long long bound = d.Int("gtp.worth.bound", s.worthBound);
+  if (bound < 0 || bound > 32767) throw DeploymentError("malformed setting gtp.worth.bound");
+  s.worthBound = static_cast<int>(bound);
   if (s.evaluationLevel < 0 || s.evaluationLevel > 100) throw DeploymentError("malformed setting gtp.level.evaluation");
   if (s.playLevel < 0 || s.playLevel > 100) throw DeploymentError("malformed setting gtp.level.play");
   const long long seed = d.Int("gtp.seed", 0);
@@ -185,6 +194,8 @@ bool GtpEngine::PB_InitGame(int16_t size, int16_t handicap) {
   choice_.reset();
   score_ = worth_ = 0;
   chosen_ = ret_ = 0;
+  measures_ = GtpStoneMeasures();
+  blackEstimate_ = Saturate(std::lround(-settings_.komi * 10.0));
   // Handicap stones reach the engine as stones of the position, so the count is not needed.
   (void)handicap;
   if (size < 2 || size > 19) {
@@ -257,10 +268,45 @@ void GtpEngine::PB_GetLastWorthThread() {
   });
 }
 
+void GtpEngine::NoteEstimate(const Stone& stone, int16_t score) {
+  const long before = stone.colour == 1 ? blackEstimate_ : -static_cast<long>(blackEstimate_);
+  score_ = score;
+  measures_.score = score;
+  measures_.change = Saturate(static_cast<long>(score) - before);
+  blackEstimate_ = stone.colour == 1 ? score : Saturate(-static_cast<long>(score));
+}
+
+void GtpEngine::SetWorth(long worth) {
+  if (settings_.worth == GtpWorth::kChange) worth = measures_.change;
+  if (settings_.worthBound > 0) worth = std::clamp<long>(worth, -settings_.worthBound, settings_.worthBound);
+  worth_ = Saturate(worth);
+}
+
 void GtpEngine::Evaluate(FedStone fed) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (broken_) return;
+  measures_ = GtpStoneMeasures();
+  if (settings_.worth == GtpWorth::kChoice) {
+    EvaluateChoice(fed);
+    return;
+  }
+  // The change of the estimate needs the stone in the position and nothing else; a stone
+  // committed as the engine's own is already there.
+  choice_.reset();
+  if (!fed.played && !Play(fed.stone)) return;
+  const auto score = EstimateFor(fed.stone.colour);
+  if (!score) return;
+  NoteEstimate(fed.stone, *score);
+  SetWorth(measures_.change);
+}
+
+void GtpEngine::EvaluateChoice(const FedStone& fed) {
   const Stone& stone = fed.stone;
+  const auto known = [this](long worth) {
+    measures_.choiceWorth = Saturate(worth);
+    measures_.choiceKnown = true;
+    SetWorth(worth);
+  };
   if (fed.played) {
     const bool chosen = choice_ && choice_->colour == stone.colour && choice_->move.kind == GtpMove::kStone &&
                         choice_->move.point == stone.point;
@@ -268,8 +314,8 @@ void GtpEngine::Evaluate(FedStone fed) {
     if (chosen) {
       const auto score = EstimateFor(stone.colour);
       if (!score) return;
-      score_ = *score;
-      worth_ = 0;
+      NoteEstimate(stone, *score);
+      known(0);
       return;
     }
     // Someone else's stone was committed as the engine's: value it like any other stone.
@@ -288,10 +334,10 @@ void GtpEngine::Evaluate(FedStone fed) {
   if (!Play(stone)) return;
   const auto score = EstimateFor(stone.colour);
   if (!score) return;
-  score_ = *score;
+  NoteEstimate(stone, *score);
   const bool best = choice->move.kind == GtpMove::kStone;
   if (best && choice->move.point == stone.point) {
-    worth_ = 0;
+    known(0);
     return;
   }
   std::optional<double> mine, top;
@@ -300,7 +346,7 @@ void GtpEngine::Evaluate(FedStone fed) {
     if (best && v.point == choice->move.point) top = v.value;
   }
   if (mine && top) {
-    worth_ = Saturate(std::min(0L, std::lround((*mine - *top) * 10.0)));
+    known(std::min(0L, std::lround((*mine - *top) * 10.0)));
     return;
   }
   // No value for the stone: compare the estimates after the stone and after the engine's
@@ -309,7 +355,7 @@ void GtpEngine::Evaluate(FedStone fed) {
   if (best ? !Play({choice->move.point, stone.colour}) : !PlayPass(stone.colour)) return;
   const auto other = EstimateFor(stone.colour);
   if (!other || !Undo() || !Play(stone)) return;
-  worth_ = Saturate(std::min(0L, static_cast<long>(*score) - *other));
+  known(std::min(0L, static_cast<long>(*score) - *other));
 }
 
 int32_t GtpEngine::PB_GetLastWorthFlag() { return busy_.load(); }
@@ -403,6 +449,12 @@ bool GtpEngine::Healthy() {
 int GtpEngine::EnginePid() {
   std::lock_guard<std::mutex> lock(mutex_);
   return client_.Pid();
+}
+
+GtpStoneMeasures GtpEngine::LastMeasures() {
+  if (busy_.load()) return {};
+  std::lock_guard<std::mutex> lock(mutex_);
+  return measures_;
 }
 
 std::shared_ptr<GtpEngine> InstallGtpEngineFromDeployment() {

@@ -13,6 +13,12 @@
 //    both with the other colour to move, capped at 0.
 //  - the engine's own move (PB_PutStone, then again PB_PutStone2) is played once; its worth
 //    is 0 and its score is read in the position after it.
+// That is the "choice" worth. The "change" worth (gtp.worth = change) is instead the change
+// of the engine's score estimate across the stone, from the side of the colour that played
+// it: estimate after the stone - estimate after the stone before it (the estimate of the
+// board before the first stone is -komi for black). It needs one estimate per stone and no
+// move generation, and the engine's own stones measure non-zero as well. Either worth may be
+// bounded (gtp.worth.bound, tenths) so that a single stone cannot decide a board.
 //
 // Failure: a missing engine, a command that times out, an engine that ends, a refused stone
 // or malformed output logs the reason, stops the process and makes every call answer 0
@@ -33,6 +39,9 @@
 
 namespace varnok::platform {
 
+// How the worth of a stone is measured (see above).
+enum class GtpWorth { kChoice, kChange };
+
 struct GtpEngineSettings {
   std::vector<std::string> command;    // the engine's program and arguments
   int64_t commandTimeoutMicros = 0;    // per GTP command on 9 x 9, scaled by board area
@@ -46,6 +55,9 @@ struct GtpEngineSettings {
   // measured against a deeper reading than the one the computer plays with.
   int evaluationLevel = 0;
   int playLevel = 0;
+  GtpWorth worth = GtpWorth::kChoice;
+  // When above 0, every worth is held to -worthBound .. worthBound (tenths of a point).
+  int worthBound = 0;
   // When above 0, the engine's random generator is set to this seed ("set_random_seed") before
   // every move it generates, so that its choices and values depend on the position alone and
   // a board replayed after an interruption goes on as it would have. An engine without the
@@ -55,10 +67,18 @@ struct GtpEngineSettings {
   // Defaults: GNU Go at level 10, 10 s per command at most, 1 s per move, komi 0.5.
   static GtpEngineSettings Defaults();
   // "gtp.command", "gtp.timeout.ms", "gtp.move.seconds", "gtp.komi", "gtp.level.evaluation",
-  // "gtp.level.play", "gtp.seed"
+  // "gtp.level.play", "gtp.worth" (choice or change), "gtp.worth.bound", "gtp.seed"
   // from the deployment settings over the defaults; throws DeploymentError naming a
   // malformed key.
   static GtpEngineSettings FromDeployment();
+};
+
+// Everything the engine measured for the last stone, for calibration tools.
+struct GtpStoneMeasures {
+  int16_t score = 0;         // estimate after the stone, from its colour's side
+  int16_t change = 0;        // estimate change across the stone, from its colour's side
+  int16_t choiceWorth = 0;   // the choice worth (0 when not measured)
+  bool choiceKnown = false;  // the choice worth was measured (always in choice mode)
 };
 
 class GtpEngine final : public AIEngineService {
@@ -86,6 +106,8 @@ class GtpEngine final : public AIEngineService {
   bool Healthy();
   // The engine process id, or -1 (tests).
   int EnginePid();
+  // What the engine measured for the last evaluated stone (zeros while busy).
+  GtpStoneMeasures LastMeasures();
 
  private:
   struct Stone {
@@ -115,6 +137,10 @@ class GtpEngine final : public AIEngineService {
   std::optional<Stone> Decode(int16_t pos, int16_t colour) const;
   bool FlushFed();
   void Evaluate(FedStone fed);
+  void EvaluateChoice(const FedStone& fed);
+  // Records the estimate after stone (its colour's side) and sets score_, change and worth_.
+  void NoteEstimate(const Stone& stone, int16_t score);
+  void SetWorth(long worth);
   bool Choose(int16_t colour);
   void JoinWorker();
 
@@ -136,6 +162,8 @@ class GtpEngine final : public AIEngineService {
   int level_ = 0;  // the level last set in the engine, 0 = its own
   bool seedRefused_ = false;
   std::atomic<int> pid_{-1};  // the engine process, readable without the lock (PB_Abort)
+  int16_t blackEstimate_ = 0;  // after the last evaluated stone, from black's side
+  GtpStoneMeasures measures_;
 };
 
 // Installs a GtpEngine built from the deployment settings as the bridge's engine; returns it.

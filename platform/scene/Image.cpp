@@ -59,7 +59,11 @@ void JpegExit(j_common_ptr info) {
   (*info->err->format_message)(info, err->message);
   std::longjmp(err->jump, 1);
 }
-void JpegQuiet(j_common_ptr, int) {}
+// libjpeg reports damaged data (a premature end, a bad code) as a warning and goes on with
+// made-up pixels; such a file is refused like any other damaged one. Trace messages pass.
+void JpegWarning(j_common_ptr info, int level) {
+  if (level < 0) JpegExit(info);
+}
 
 // Plain C state only between setjmp and longjmp: no destructors are skipped.
 bool DecodeJpegInto(const std::string& bytes, Image& out, char* why, size_t whyLen) {
@@ -67,7 +71,7 @@ bool DecodeJpegInto(const std::string& bytes, Image& out, char* why, size_t whyL
   JpegError err;
   info.err = jpeg_std_error(&err.mgr);
   err.mgr.error_exit = JpegExit;
-  err.mgr.emit_message = JpegQuiet;
+  err.mgr.emit_message = JpegWarning;
   std::vector<uint8_t>* pixels = &out.rgba;
   if (setjmp(err.jump)) {
     std::snprintf(why, whyLen, "JPEG: %s", err.message);

@@ -68,6 +68,8 @@ const std::vector<SettingRule>& ClientSettingRules() {
         NumberRule("gtp.komi", -200, 200),
         WholeNumberRule("gtp.level.evaluation", 0, 100),
         WholeNumberRule("gtp.level.play", 0, 100),
+        OneOfRule("gtp.worth", {"choice", "change"}),
+        WholeNumberRule("gtp.worth.bound", 0, 32767, "tenths of a point"),
         {"server.router.host", "a host name or address", HostText},
         {"http.host", "a host name or address, or empty", [](const std::string& v) { return v.empty() || HostText(v); }},
         WholeNumberRule("http.port", 1, 65535),

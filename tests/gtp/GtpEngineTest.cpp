@@ -408,10 +408,16 @@ TEST(GtpEngineSettings, ReadFromTheDeploymentSettings) {
   EXPECT_EQ(s.commandTimeoutMicros, 250000);
   EXPECT_DOUBLE_EQ(s.komi, 6.5);
   EXPECT_EQ(s.moveSeconds, 0);
+  d.Set("gtp.worth", "change");
+  d.Set("gtp.worth.bound", "150");
+  s = GtpEngineSettings::FromDeployment();
+  EXPECT_EQ(s.worth, GtpWorth::kChange);
+  EXPECT_EQ(s.worthBound, 150);
   for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
            {"gtp.command", "'unclosed"}, {"gtp.command", "  "}, {"gtp.timeout.ms", "0"},
            {"gtp.timeout.ms", "soon"}, {"gtp.komi", "six"},
-           {"gtp.move.seconds", "-1"}, {"gtp.move.seconds", "soon"}}) {
+           {"gtp.move.seconds", "-1"}, {"gtp.move.seconds", "soon"}, {"gtp.worth", "best"},
+           {"gtp.worth.bound", "-1"}, {"gtp.worth.bound", "40000"}}) {
     d.Clear();
     d.Set(key, value);
     EXPECT_THROW(GtpEngineSettings::FromDeployment(), DeploymentError) << key << "=" << value;
@@ -455,6 +461,65 @@ TEST(GtpEngine, SwitchesLevelsBetweenValuingAndPlayingWhenConfigured) {
   ASSERT_TRUE(WaitIdle(e));
   EXPECT_EQ(e.PB_GetLastWorth2(1), -5);
   EXPECT_TRUE(e.Healthy()) << t.Log();
+}
+
+// The change worth: the estimate after the stone less the estimate before it, from the side
+// of the stone's colour, one estimate per stone and no move generation; bounded when set.
+TEST(GtpEngine, TheChangeWorthIsTheEstimateChangeAcrossTheStone) {
+  Transcript t(std::string(kSetup) +
+               "> play black C7\n=\n"
+               "> estimate_score\n= B+3.0\n"
+               "> reg_genmove white\n= D1\n"
+               "> play white D1\n=\n"
+               "> estimate_score\n= W+2.5\n"
+               "> play black A9\n=\n"
+               "> estimate_score\n= W+9.0\n");
+  GtpEngineSettings s = t.Settings();
+  s.worth = GtpWorth::kChange;
+  s.worthBound = 50;
+  GtpEngine e(s);
+  ASSERT_TRUE(e.PB_InitGame(9, 0));
+  ASSERT_TRUE(e.PB_PutStone2(0x0202, 1));  // C7: from -0.5 (komi) to +3.0 for black
+  e.PB_GetLastWorthThread();
+  ASSERT_TRUE(WaitIdle(e));
+  EXPECT_EQ(e.PB_GetLastWorth2(0), 30);
+  EXPECT_EQ(e.PB_GetLastWorth2(1), 35);
+  ASSERT_TRUE(e.PB_GetAIEnginePos(2));
+  ASSERT_TRUE(e.PB_PutStone(0x0803, 2));
+  ASSERT_TRUE(e.PB_PutStone2(0x0803, 2));  // the engine's own D1: -3.0 to +2.5 for white
+  e.PB_GetLastWorthThread();
+  ASSERT_TRUE(WaitIdle(e));
+  EXPECT_EQ(e.PB_GetLastWorth2(0), 25);
+  EXPECT_EQ(e.PB_GetLastWorth2(1), 50);  // 55, bounded
+  ASSERT_TRUE(e.PB_PutStone2(0x0000, 1));  // A9: -2.5 to -9.0 for black
+  e.PB_GetLastWorthThread();
+  ASSERT_TRUE(WaitIdle(e));
+  EXPECT_EQ(e.PB_GetLastWorth2(0), -90);
+  EXPECT_EQ(e.PB_GetLastWorth2(1), -50);  // -65, bounded
+  const auto m = e.LastMeasures();
+  EXPECT_EQ(m.change, -65);
+  EXPECT_EQ(m.score, -90);
+  EXPECT_FALSE(m.choiceKnown);
+  EXPECT_TRUE(e.Healthy()) << t.Log();
+}
+
+// In choice mode the engine measures the change as well, for calibration.
+TEST(GtpEngine, TheChoiceWorthAlsoReportsTheChange) {
+  Transcript t(std::string(kSetup) +
+               "> reg_genmove black\n= E5\n"
+               "> all_move_values\n= E5 20.0\nC7 15.5\n"
+               "> play black C7\n=\n"
+               "> estimate_score\n= B+3.0\n");
+  GtpEngine e(t.Settings());
+  ASSERT_TRUE(e.PB_InitGame(9, 0));
+  ASSERT_TRUE(e.PB_PutStone2(0x0202, 1));
+  e.PB_GetLastWorthThread();
+  ASSERT_TRUE(WaitIdle(e));
+  EXPECT_EQ(e.PB_GetLastWorth2(1), -45);
+  const auto m = e.LastMeasures();
+  EXPECT_TRUE(m.choiceKnown);
+  EXPECT_EQ(m.choiceWorth, -45);
+  EXPECT_EQ(m.change, 35);
 }
 
 TEST(GtpEngine, AStoneCommittedInsteadOfTheEnginesChoiceIsValuedLikeAnyOther) {

@@ -34,10 +34,18 @@ class Sessionless : public ::testing::Test {
     table = std::make_unique<CommandTable>(config, *db, hasher, [this] { return now; });
   }
 
+  // Handled as the running server does: password work goes to the pool (done here) and the
+  // request runs again from the start with its answer.
   JDMsgPtr Send(Req req, const ClientAddress& from, int64_t number = 0) {
     msgNo += kSecond / 10;
     JDMsgPtr sent = req.Make(number != 0 ? number : msgNo);
-    Outcome out = table->Handle(*Received(*sent, from.host, from.port), from, 3);
+    PasswordAnswers answers;
+    Outcome out = table->Handle(*Received(*sent, from.host, from.port), from, 3, &answers);
+    for (int rerun = 0; out.pending && rerun < 8; ++rerun) {
+      answers.Work(*out.pending, hasher);
+      out = table->Handle(*Received(*sent, from.host, from.port), from, 3, &answers);
+    }
+    EXPECT_FALSE(out.pending.has_value());
     return out.reply ? Received(*out.reply) : JDMsgPtr();
   }
   // The error code of a reply, 0 for an ordinary reply.

@@ -1,6 +1,8 @@
 // Storage, configuration, password hashing and the session replay rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <Poco/Data/Session.h>
 
 #include <fstream>
@@ -494,4 +496,21 @@ TEST(PostgresStorage, ReconnectsWhenItsConnectionBreaks) {
   }
   EXPECT_TRUE(stored);
   EXPECT_EQ(db->ListNotices().size(), 2u);
+}
+
+// Keys no setting reads are warnings naming the nearest known key; keys with empty parts
+// (one such file sent the key walk round in circles until the stack ran out) are no trouble.
+TEST(ServerConfig, UnknownKeysAreWarningsNamingTheNearestKnownOne) {
+  ServerConfig c = ServerConfig::LoadText(
+      "server.prot.main = 1\nsecurity.replay.window.second = 5\ngtp.komi = 6.5\n"
+      "a..b = 1\nx. = 2\n.y = 3\nserver..port = 4\n");
+  const std::vector<std::string> expected = {
+      "unknown setting server.prot.main ignored (nearest known: server.port.main)",
+      "unknown setting security.replay.window.second ignored (nearest known: security.replay.window.seconds)",
+      "setting gtp.komi ignored: it belongs in the deployment settings (--deployment FILE or $VARNOK_CONFIG), not the server's own",
+  };
+  for (const auto& w : expected) {
+    EXPECT_NE(std::find(c.warnings.begin(), c.warnings.end(), w), c.warnings.end()) << w;
+  }
+  EXPECT_EQ(c.mainPort, ServerConfig::Defaults().mainPort);
 }

@@ -1,0 +1,429 @@
+// The ladder: seeded strength-test boards for students of known order (a random legal mover,
+// GNU Go at rising levels) against the computer, measured with every candidate worth; a step
+// table fitted on the fitting tests and every figure on the held-out tests. Run with --help.
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "LadderGame.h"
+#include "LadderStats.h"
+#include "strength/GameScoring.h"
+#include "strength/TestGrading.h"
+#include "platform/core/Log.h"
+
+namespace {
+
+struct Options {
+  std::vector<std::string> students{"random", "0", "2", "4", "6", "8", "10"};
+  int boards = 20;
+  int testBoards = 5;
+  int jobs = 6;
+  int size = 9;
+  uint32_t seed = 1;
+  int computerLevel = 10;
+  int maxMoves = 250;
+  std::string engine = "/usr/games/gnugo";
+  std::string out = "ladder-out";
+  std::string from;
+  std::string table;  // candidate whose table is written; empty: the best on the fitting set
+  varnok::platform::GtpWorth engineWorth = varnok::platform::GtpWorth::kChoice;
+};
+
+const char* kHelp =
+    "usage: varnok-ladder [options]\n"
+    "Plays seeded strength-test boards for a ladder of students (weakest first) against the\n"
+    "computer, measures every stone with each candidate worth, fits a step table on the fitting\n"
+    "tests (even test numbers) and reports every figure on the held-out tests (odd numbers).\n"
+    "  --students LIST       weakest first: 'random' and GNU Go levels (default random,0,2,4,6,8,10)\n"
+    "  --boards N            boards per student, the same starts for all (default 20)\n"
+    "  --test-boards N       boards per test (default 5)\n"
+    "  --jobs N              boards played at once, 1 to 6 (default 6)\n"
+    "  --size N              board size 9, 13 or 19 (default 9)\n"
+    "  --seed S              first board's seed (default 1)\n"
+    "  --computer-level L    the computer's GNU Go level (default 10, the product's)\n"
+    "  --max-moves N         moves per board after the prepared stones (default 250)\n"
+    "  --engine PATH         GNU Go (default /usr/games/gnugo)\n"
+    "  --out DIR             boards.csv, tests.csv, summary.txt, steps.properties (default ladder-out)\n"
+    "  --from FILE           analyse a boards.csv of an earlier run instead of playing\n"
+    "  --table NAME          candidate whose fitted table is written (default: best fitting rho)\n"
+    "  --engine-worth MODE   the engine's own worth while playing: choice (default; every\n"
+    "                        candidate is measured) or change (only the change candidates are;\n"
+    "                        shows the time per stone of that mode)\n"
+    "  --help                this text\n"
+    "Exit status 0 when every board was played (or read), 1 otherwise, 2 for bad options.\n";
+
+std::vector<std::string> Split(const std::string& s, char c) {
+  std::vector<std::string> out;
+  std::stringstream in(s);
+  for (std::string part; std::getline(in, part, c);) out.push_back(part);
+  return out;
+}
+
+bool Whole(const std::string& v, int lo, int hi, int& out) {
+  char* end = nullptr;
+  const long n = std::strtol(v.c_str(), &end, 10);
+  if (v.empty() || *end || n < lo || n > hi) return false;
+  out = static_cast<int>(n);
+  return true;
+}
+
+int Parse(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--help") {
+      std::fputs(kHelp, stdout);
+      return 0;
+    }
+    if (i + 1 >= argc) {
+      std::fprintf(stderr, "%s needs a value (see --help)\n", a.c_str());
+      return 2;
+    }
+    const std::string v = argv[++i];
+    int n = 0;
+    bool good = true;
+    if (a == "--students") {
+      o.students = Split(v, ',');
+      for (const auto& s : o.students) good = good && (s == "random" || Whole(s, 0, 10, n));
+      good = good && o.students.size() >= 2;
+    } else if (a == "--boards") good = Whole(v, 1, 10000, o.boards);
+    else if (a == "--test-boards") good = Whole(v, 1, 5, o.testBoards);
+    else if (a == "--jobs") good = Whole(v, 1, 6, o.jobs);
+    else if (a == "--size") good = Whole(v, 9, 19, o.size) && (o.size == 9 || o.size == 13 || o.size == 19);
+    else if (a == "--seed") good = Whole(v, 0, 1000000000, n), o.seed = static_cast<uint32_t>(n);
+    else if (a == "--computer-level") good = Whole(v, 1, 10, o.computerLevel);
+    else if (a == "--max-moves") good = Whole(v, 1, 1000, o.maxMoves);
+    else if (a == "--engine") o.engine = v;
+    else if (a == "--out") o.out = v;
+    else if (a == "--from") o.from = v;
+    else if (a == "--table") good = ladder::CandidateIndex(v) >= 0;
+    else if (a == "--engine-worth") {
+      good = v == "choice" || v == "change";
+      o.engineWorth = v == "change" ? varnok::platform::GtpWorth::kChange : varnok::platform::GtpWorth::kChoice;
+    }
+    else good = false;
+    if (a == "--table") o.table = v;
+    if (!good) {
+      std::fprintf(stderr, "bad option %s %s (see --help)\n", a.c_str(), v.c_str());
+      return 2;
+    }
+  }
+  return -1;
+}
+
+std::string Csv(const ladder::BoardRecord& b) {
+  std::ostringstream o;
+  o << b.student << ',' << b.rank << ',' << b.board << ',' << b.seed << ',' << (b.ok ? 1 : 0) << ',' << b.moves << ','
+    << b.studentMoves << ',' << b.studentStones << ',' << b.studentPasses << ',' << b.marginHalfPoints << ',' << b.seconds
+    << ',' << b.evaluationSeconds;
+  for (size_t c = 0; c < b.studentSums.size(); ++c) o << ',' << b.studentSums[c] << ',' << b.computerSums[c];
+  return o.str();
+}
+
+std::string CsvHeader() {
+  std::string h = "student,rank,board,seed,ok,moves,student_moves,student_stones,student_passes,margin_half_points,seconds,"
+                  "evaluation_seconds";
+  for (const auto& c : ladder::Candidates()) h += "," + c.name + "_student," + c.name + "_computer";
+  return h;
+}
+
+bool FromCsv(const std::string& line, ladder::BoardRecord& b) {
+  const auto f = Split(line, ',');
+  const size_t nc = ladder::Candidates().size();
+  if (f.size() != 12 + 2 * nc) return false;
+  try {
+    b.student = f[0];
+    b.rank = std::stoi(f[1]);
+    b.board = std::stoi(f[2]);
+    b.seed = static_cast<uint32_t>(std::stoul(f[3]));
+    b.ok = f[4] == "1";
+    b.moves = std::stoi(f[5]);
+    b.studentMoves = std::stoi(f[6]);
+    b.studentStones = std::stoi(f[7]);
+    b.studentPasses = std::stoi(f[8]);
+    b.marginHalfPoints = std::stoi(f[9]);
+    b.seconds = std::stod(f[10]);
+    b.evaluationSeconds = std::stod(f[11]);
+    b.studentSums.clear();
+    b.computerSums.clear();
+    for (size_t c = 0; c < nc; ++c) {
+      b.studentSums.push_back(std::stoi(f[12 + 2 * c]));
+      b.computerSums.push_back(std::stoi(f[13 + 2 * c]));
+    }
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
+ladder::BoardRecord PlayOne(const Options& o, int rank, int board) {
+  ladder::BoardRecord rec;
+  rec.student = o.students[rank] == "random" ? "random" : "gnugo-" + o.students[rank];
+  rec.rank = rank;
+  rec.board = board;
+  rec.seed = o.seed + static_cast<uint32_t>(board);
+  varnok::platform::GtpEngineSettings s = varnok::platform::GtpEngineSettings::Defaults();
+  s.command = {o.engine, "--mode", "gtp", "--level", std::to_string(o.computerLevel), "--seed", std::to_string(rec.seed)};
+  // A measuring run on a loaded machine: only a truly stuck engine should fail a board.
+  s.commandTimeoutMicros = 60000000;
+  s.worth = o.engineWorth;
+  auto engine = std::make_shared<varnok::platform::GtpEngine>(s);
+  varnok::platform::InstallAIEngine(engine);
+  std::unique_ptr<robot::Mover> mover =
+      o.students[rank] == "random"
+          ? robot::MakeRandomMover(rec.seed * 31u + 7u)
+          : robot::MakeGtpMover({o.engine, "--mode", "gtp", "--level", o.students[rank], "--seed",
+                                 std::to_string(rec.seed + 5000), "--never-resign"},
+                                60000000);
+  ladder::BoardSetup setup;
+  setup.size = o.size;
+  setup.seed = rec.seed;
+  setup.maxMoves = o.maxMoves;
+  const auto r = ladder::PlayBoard(*engine, *mover, setup);
+  varnok::platform::InstallAIEngine(nullptr);
+  if (!r.ok) std::fprintf(stderr, "\n%s board %d failed: %s\n", rec.student.c_str(), board, r.error.c_str());
+  rec.ok = r.ok;
+  rec.moves = r.moves;
+  rec.studentMoves = r.studentMoves;
+  rec.studentStones = r.studentStones;
+  rec.studentPasses = r.studentPasses;
+  rec.marginHalfPoints = r.marginHalfPoints;
+  rec.seconds = r.seconds;
+  rec.evaluationSeconds = r.evaluationSeconds;
+  rec.studentSums = r.studentSums;
+  rec.computerSums = r.computerSums;
+  return rec;
+}
+
+// Plays every board in --jobs child processes (the bridge has one engine per process); each
+// child writes one CSV line per board to its pipe.
+bool PlayAll(const Options& o, std::vector<ladder::BoardRecord>& out) {
+  const int students = static_cast<int>(o.students.size());
+  const int tasks = students * o.boards;
+  const int jobs = std::min(o.jobs, tasks);
+  std::vector<int> fds;
+  std::vector<pid_t> pids;
+  std::fflush(nullptr);
+  for (int j = 0; j < jobs; ++j) {
+    int p[2];
+    if (pipe(p) != 0) return false;
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(p[0]);
+      for (int t = j; t < tasks; t += jobs) {
+        const std::string line = Csv(PlayOne(o, t % students, t / students)) + "\n";
+        if (write(p[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(1);
+      }
+      _exit(0);
+    }
+    close(p[1]);
+    if (pid < 0) return false;
+    fds.push_back(p[0]);
+    pids.push_back(pid);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::string> pending(fds.size());
+  int open = static_cast<int>(fds.size()), failed = 0;
+  while (open > 0) {
+    std::vector<pollfd> p;
+    for (int fd : fds) p.push_back({fd, POLLIN, 0});
+    if (poll(p.data(), p.size(), 1000) < 0) break;
+    for (size_t i = 0; i < p.size(); ++i) {
+      if (fds[i] < 0 || !(p[i].revents & (POLLIN | POLLHUP))) continue;
+      char buf[4096];
+      const ssize_t n = read(fds[i], buf, sizeof buf);
+      if (n <= 0) {
+        close(fds[i]);
+        fds[i] = -1;
+        --open;
+        continue;
+      }
+      pending[i].append(buf, static_cast<size_t>(n));
+      for (size_t nl; (nl = pending[i].find('\n')) != std::string::npos;) {
+        ladder::BoardRecord b;
+        if (FromCsv(pending[i].substr(0, nl), b)) {
+          out.push_back(b);
+          failed += b.ok ? 0 : 1;
+        }
+        pending[i].erase(0, nl + 1);
+      }
+    }
+    const double el = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const int done = static_cast<int>(out.size());
+    std::fprintf(stderr, "\r%d of %d boards, %d failed, %.0f s, about %.0f s left   ", done, tasks, failed, el,
+                 done ? el * (tasks - done) / done : 0.0);
+  }
+  std::fprintf(stderr, "\n");
+  for (pid_t pid : pids) waitpid(pid, nullptr, 0);
+  return static_cast<int>(out.size()) == tasks && failed == 0;
+}
+
+std::string Percent(double v) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%.0f%%", 100 * v);
+  return b;
+}
+
+std::string Rows(std::vector<int> v) {
+  std::sort(v.begin(), v.end());
+  std::string s;
+  for (int x : v) s += (s.empty() ? "" : " ") + std::to_string(x);
+  return s.empty() ? "-" : s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (const int rc = Parse(argc, argv, o); rc >= 0) return rc;
+  // The feed and the engine log every stone; the ladder reports failures itself.
+  varnok::platform::SetLogSink([](const std::string&) {});
+  std::vector<ladder::BoardRecord> boards;
+  bool complete = true;
+  std::filesystem::create_directories(o.out);
+  if (!o.from.empty()) {
+    std::ifstream in(o.from);
+    std::string line;
+    if (!in || !std::getline(in, line) || line != CsvHeader()) {
+      std::fprintf(stderr, "%s is not a ladder boards.csv of this version\n", o.from.c_str());
+      return 1;
+    }
+    for (int n = 2; std::getline(in, line); ++n) {
+      ladder::BoardRecord b;
+      if (!FromCsv(line, b)) {
+        std::fprintf(stderr, "%s line %d is malformed\n", o.from.c_str(), n);
+        return 1;
+      }
+      boards.push_back(b);
+    }
+    // The ladder's students as the file has them, by rank.
+    std::map<int, std::string> names;
+    for (const auto& b : boards) names[b.rank] = b.student;
+    o.students.clear();
+    for (const auto& [rank, name] : names) o.students.push_back(name == "random" ? name : name.substr(6));
+  } else {
+    complete = PlayAll(o, boards);
+    std::sort(boards.begin(), boards.end(),
+              [](const auto& a, const auto& b) { return std::tie(a.rank, a.board) < std::tie(b.rank, b.board); });
+    std::ofstream csv(o.out + "/boards.csv");
+    csv << CsvHeader() << "\n";
+    for (const auto& b : boards) csv << Csv(b) << "\n";
+  }
+  std::vector<int> levels;
+  std::vector<std::string> names;
+  for (const auto& s : o.students) {
+    levels.push_back(s == "random" ? -1 : std::atoi(s.c_str()));
+    names.push_back(s == "random" ? "random" : "gnugo-" + s);
+  }
+  const auto& cands = ladder::Candidates();
+
+  std::ostringstream sum;
+  int played = 0, studentStones = 0;
+  double seconds = 0, evalSeconds = 0;
+  for (const auto& b : boards) {
+    played += b.ok;
+    seconds += b.seconds;
+    evalSeconds += b.evaluationSeconds;
+    studentStones += b.studentStones;
+  }
+  sum << "Ladder on " << o.size << "x" << o.size << ": " << boards.size() << " boards (" << played << " played), "
+      << o.testBoards << "-board tests, computer GNU Go level " << o.computerLevel << "; even tests fit, odd tests held out.\n";
+  sum << "Students (weakest first): ";
+  for (const auto& n : names) sum << n << " ";
+  sum << "\nTime: " << (boards.empty() ? 0 : seconds / boards.size()) << " s per board; "
+      << (studentStones ? evalSeconds / studentStones : 0) << " s per student stone measured (all candidates at once).\n\n";
+
+  // Raw board strengths per student, held out.
+  sum << "Held-out board strength (tenths per student move), median per candidate:\n";
+  sum << "candidate           ";
+  for (const auto& n : names) sum << " " << n;
+  sum << "\n";
+  size_t best = 0;
+  double bestRho = -2;
+  for (size_t c = 0; c < cands.size(); ++c) {
+    char line[256];
+    std::snprintf(line, sizeof line, "%-20s", cands[c].name.c_str());
+    sum << line;
+    for (size_t r = 0; r < names.size(); ++r) {
+      std::vector<int> v;
+      for (const auto& b : boards) {
+        if (b.ok && b.rank == static_cast<int>(r) && !ladder::Fitting(ladder::TestOf(b.board, o.testBoards))) {
+          v.push_back(strength::BoardStrength(b.studentSums[c], b.computerSums[c], b.studentMoves));
+        }
+      }
+      std::sort(v.begin(), v.end());
+      sum << " " << (v.empty() ? 0 : v[v.size() / 2]);
+    }
+    const double rho = ladder::FittingRho(boards, o.testBoards, c);
+    sum << "   (fitting-board rho " << rho << ")\n";
+    if (rho > bestRho) {
+      bestRho = rho;
+      best = c;
+    }
+  }
+  if (!o.table.empty()) best = static_cast<size_t>(ladder::CandidateIndex(o.table));
+
+  std::ofstream tests(o.out + "/tests.csv");
+  tests << "candidate,table,student,rank,test,set,strength,level\n";
+  const auto report = [&](size_t c, const std::vector<BPowerStepInfo2Ptr>& table, const std::string& tableName) {
+    const auto f = ladder::Measure(boards, o.testBoards, c, table, levels);
+    for (const auto& t : ladder::GroupTests(boards, o.testBoards, c)) {
+      tests << cands[c].name << ',' << tableName << ',' << t.student << ',' << t.rank << ',' << t.test << ','
+            << (ladder::Fitting(t.test) ? "fit" : "held") << ','
+            << strength::BoardStrength(t.studentSum, t.computerSum, t.studentMoves) << ','
+            << strength::BoardLevel(table, t.studentSum, t.computerSum, t.studentMoves) << "\n";
+    }
+    sum << "== " << cands[c].name << " with " << tableName << " (" << f.heldTests << " held-out tests, " << f.heldBoards
+        << " boards)\n";
+    sum << "  rho boards " << f.rhoBoards << ", rho tests " << f.rhoTests << ", rho tests GNU Go only " << f.rhoTestsGtp << "\n";
+    sum << "  median test row (AStep, smaller = stronger):";
+    for (size_t r = 0; r < f.medianRow.size(); ++r) sum << " " << names[r] << " " << f.medianRow[r];
+    sum << (f.medianMonotone ? "  (in order)\n" : "  (NOT in order)\n");
+    sum << "  adjacent pairs, stronger / equal on paired tests:";
+    for (size_t r = 0; r < f.adjacentStronger.size(); ++r) {
+      sum << " " << names[r + 1] << ">" << names[r] << " " << Percent(f.adjacentStronger[r]) << "/" << Percent(f.adjacentEqual[r]);
+    }
+    sum << "\n  weakest and strongest GNU Go 2+ rows apart: " << Percent(f.endsTwoRows) << " of test pairs\n";
+    sum << "  weakest student on the weakest row: " << Percent(f.weakestOnWeakestRow) << " of tests (rows " << Rows(f.weakestRows) << ")\n";
+    sum << "  same student within one row: " << Percent(f.retestWithinOne) << " of test pairs; 4 GNU Go levels apart within one row: "
+        << (f.fourApartWithinOne < 0 ? std::string("-") : Percent(f.fourApartWithinOne)) << "\n";
+    sum << "  spread over rows (tests | boards):\n";
+    for (size_t r = 0; r < names.size(); ++r) {
+      sum << "    " << names[r] << ": " << Rows(f.testRows[r]) << " | " << Rows(f.boardRows[r]) << "\n";
+    }
+  };
+  report(0, ladder::DefaultTable(), "today's table");
+  std::vector<BPowerStepInfo2Ptr> shipped;
+  for (size_t c = 0; c < cands.size(); ++c) {
+    const auto table = ladder::FitTable(ladder::GroupTests(boards, o.testBoards, c));
+    report(c, table, "its fitted table");
+    if (c == best) shipped = table;
+  }
+  // Where the students stand in the shipped table: the rows at or above the median row of
+  // the student that plays at the computer's own level cannot be told apart by this evaluator.
+  const auto f = ladder::Measure(boards, o.testBoards, best, shipped, levels);
+  int engineRow = -1;
+  for (size_t r = 0; r < levels.size(); ++r) {
+    if (levels[r] == o.computerLevel) engineRow = static_cast<int>(f.medianRow[r]);
+  }
+  std::ostringstream table;
+  table << "# Fitted by varnok-ladder on " << o.size << "x" << o.size << " with the " << cands[best].name
+        << " worth from the fitting tests; the weakest row is below the first limit.\n";
+  if (engineRow > 0) table << "# Rows AStep " << engineRow << " and stronger: at the engine's level or above.\n";
+  table << ladder::TableSettings(shipped);
+  std::ofstream(o.out + "/steps.properties") << table.str();
+  sum << "\nShipped: " << cands[best].name << " (best fitting-board rho " << bestRho << "), table:\n" << table.str();
+  std::ofstream(o.out + "/summary.txt") << sum.str();
+  std::fputs(sum.str().c_str(), stdout);
+  return complete ? 0 : 1;
+}

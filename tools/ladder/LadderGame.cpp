@@ -1,0 +1,182 @@
+#include "LadderGame.h"
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "board/BKDolData.h"
+#include "board/BKPanData.h"
+#include "Territory.h"
+#include "strength/GameScoring.h"
+#include "strength/PreparedPositions.h"
+#include "strength/ProEngine.h"
+#include "strength/TestFeed.h"
+#include "strength/TestPanInfo2.h"
+
+namespace ladder {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// Ticks the feed until it has run dry (bounded), collecting the stones it measured.
+bool Drain(TestFeed& feed, varnok::platform::GtpEngine& engine, std::vector<std::pair<MeasuredMove, varnok::platform::GtpStoneMeasures>>& out) {
+  for (int i = 0; i < 2000000 && feed.Busy(); ++i) {
+    if (engine.PB_GetLastWorthFlag() != 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
+    // The measures belong to the item the next tick reads.
+    const auto measures = engine.LastMeasures();
+    if (auto m = feed.Tick()) out.push_back({*m, measures});
+  }
+  return !feed.Busy() && engine.PB_IsReady();
+}
+
+}  // namespace
+
+int16_t Candidate::Worth(const varnok::platform::GtpStoneMeasures& m) const {
+  int w = change ? m.change : m.choiceWorth;
+  if (lossOnly) w = std::min(w, 0);
+  if (bound > 0) w = std::clamp(w, -bound, bound);
+  return static_cast<int16_t>(w);
+}
+
+const std::vector<Candidate>& Candidates() {
+  static const std::vector<Candidate> list{
+      {"choice", false, 0, false},          {"choice-b50", false, 50, false},   {"change", true, 0, false},
+      {"change-b50", true, 50, false},      {"change-b100", true, 100, false},  {"change-b200", true, 200, false},
+      {"change-loss-b100", true, 100, true},
+  };
+  return list;
+}
+
+int CandidateIndex(const std::string& name) {
+  const auto& c = Candidates();
+  for (size_t i = 0; i < c.size(); ++i) {
+    if (c[i].name == name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+BoardResult PlayBoard(varnok::platform::GtpEngine& engine, robot::Mover& student, const BoardSetup& setup) {
+  const auto started = Clock::now();
+  BoardResult r;
+  const size_t nc = Candidates().size();
+  r.studentSums.assign(nc, 0);
+  r.computerSums.assign(nc, 0);
+  const int size = setup.size;
+
+  // The prepared stones, drawn by the test's own code from a seeded source.
+  Poco::AutoPtr<TestPanInfo2> board(TestPanInfo2::create());
+  board->boardSize = static_cast<uint8_t>(size);
+  board->testData = BTestDataInfo::create();
+  std::mt19937 rng(setup.seed);
+  strength::MakePrevRandomDol2(*board, [&rng](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n + 1)); });
+  Poco::AutoPtr<BKPanData> record(BKPanData::create(size));
+  if (!record) {
+    r.error = "no record for that size";
+    return r;
+  }
+  for (size_t i = 0; i + 1 < board->moves.size(); i += 2) {
+    Poco::AutoPtr<BKDolData> d(BKDolData::createFromCode(board->moves[i], board->moves[i + 1], static_cast<int16_t>(i / 2)));
+    record->PrevDol(d->col, d->row, d->color);
+  }
+
+  ProEngine bridge;
+  TestFeed feed(bridge);
+  feed.Start(size, board->moves);
+  std::vector<std::pair<MeasuredMove, varnok::platform::GtpStoneMeasures>> measured;
+  if (!Drain(feed, engine, measured)) {
+    r.error = "the engine failed on the prepared stones";
+    return r;
+  }
+  const auto add = [&](const MeasuredMove& m, const varnok::platform::GtpStoneMeasures& e) {
+    int passes = 0;
+    for (size_t c = 0; c < nc; ++c) {
+      const int32_t w = m.stone ? strength::MeasureMove(m.seq, m.colour, true, m.score, Candidates()[c].Worth(e), passes).worth : m.worth;
+      (m.colour == 1 ? r.studentSums : r.computerSums)[c] += w;
+    }
+  };
+
+  bool studentPassed = false, computerPassed = false;
+  for (bool black = true; r.moves < setup.maxMoves; black = !black, ++r.moves) {
+    measured.clear();
+    if (black) {
+      const auto move = student.Choose(*record);
+      if (!student.Error().empty()) {
+        r.error = "student: " + student.Error();
+        return r;
+      }
+      bool placed = false;
+      if (move && record->PutDolColor(move->col, move->row, 0) == 1) {
+        placed = true;
+        const int seq = static_cast<int>(record->Moves().size()) - 1;
+        feed.Queue(move->col, move->row, 0, seq);
+        const auto t = Clock::now();
+        if (!Drain(feed, engine, measured)) {
+          r.error = "the engine failed on a student stone";
+          return r;
+        }
+        r.evaluationSeconds += Since(t);
+        ++r.studentStones;
+      }
+      if (!placed) {
+        // A refused point is passed, as the robot student does on the screen.
+        record->PassDol(0);
+        const int seq = static_cast<int>(record->Moves().size()) - 1;
+        measured.push_back({feed.MeasurePass(1, seq), {}});
+        ++r.studentPasses;
+      }
+      studentPassed = !placed;
+      for (const auto& [m, e] : measured) add(m, e);
+      if (studentPassed && computerPassed) break;
+      continue;
+    }
+    if (!feed.ReadyForComputer() || !engine.PB_GetAIEnginePos(2) || !engine.PB_IsReady()) {
+      r.error = "the engine failed to move";
+      return r;
+    }
+    const int16_t code = engine.PB_GetAIEnginePos2();
+    bool placed = false;
+    if (code != varnok::platform::kEnginePass) {
+      engine.PB_PutStone(code, 2);
+      engine.PB_GetRet();
+      const int col = code & 0xFF, row = size - 1 - (code >> 8);
+      if (record->PutDolColor(col, row, 1) == 1) {
+        placed = true;
+        feed.Queue(col, row, 1, static_cast<int>(record->Moves().size()) - 1);
+        if (!Drain(feed, engine, measured)) {
+          r.error = "the engine failed on its own stone";
+          return r;
+        }
+      }
+    }
+    if (!placed) record->PassDol(1);  // the computer's pass is recorded, never measured
+    computerPassed = !placed;
+    for (const auto& [m, e] : measured) add(m, e);
+    if (studentPassed && computerPassed) break;
+  }
+  r.studentMoves = feed.Score().studentMoves;
+  r.feedStudentSum = feed.Score().studentWorthSum;
+  r.feedComputerSum = feed.Score().computerWorthSum;
+  unsigned char codes[19 * 19] = {};
+  unsigned char stones[19 * 19] = {};
+  for (const auto& d : record->Moves()) {
+    if (d->alive && d->isStone) {
+      codes[d->col * 19 + (size - 1 - d->row)] = stones[d->col * 19 + (size - 1 - d->row)] = static_cast<unsigned char>(d->color + 1);
+    }
+  }
+  if (PB_GetTerritory(size, 0, codes)) {
+    const auto h = strength::CountHalfPoints(codes, stones, size, record->GetKillDolCount(0), record->GetKillDolCount(1));
+    r.marginHalfPoints = h.black - h.white;
+    r.counted = true;
+  }
+  r.seconds = Since(started);
+  r.ok = true;
+  return r;
+}
+
+}  // namespace ladder

@@ -1,0 +1,57 @@
+#pragma once
+// One board of a strength test played for the ladder: prepared stones drawn as the test draws
+// them, the robot student's mover as black, the computer engine behind the bridge as white,
+// every stone handed over and measured by the test's feed, and besides the engine's own worth
+// every candidate worth summed from what the engine measured for the stone.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "RobotStudent.h"
+#include "platform/gtp/GtpEngine.h"
+
+namespace ladder {
+
+// A candidate definition of a stone's worth, from the engine's measures of the stone.
+struct Candidate {
+  std::string name;
+  bool change = false;  // the estimate change; otherwise the choice worth
+  int bound = 0;        // held to -bound .. bound when above 0
+  bool lossOnly = false;  // never above 0
+  // The engine's unweighted worth under this definition.
+  int16_t Worth(const varnok::platform::GtpStoneMeasures& m) const;
+};
+// The candidates the ladder compares; the first is the engine's choice worth unchanged.
+const std::vector<Candidate>& Candidates();
+// The index of a candidate by name, or -1.
+int CandidateIndex(const std::string& name);
+
+struct BoardSetup {
+  int size = 9;
+  uint32_t seed = 1;    // prepared stones and the random mover
+  int maxMoves = 250;   // moves after the prepared stones
+};
+
+struct BoardResult {
+  bool ok = false;
+  std::string error;
+  int moves = 0;
+  int studentMoves = 0;   // measured, passes included
+  int studentPasses = 0;
+  int marginHalfPoints = 0;  // black (student) - white by the territory count
+  bool counted = false;
+  double seconds = 0;
+  double evaluationSeconds = 0;  // waits for the evaluation of the student's stones
+  int studentStones = 0;
+  // Per candidate: the stage-weighted worth sums of both sides, as the feed would sum them.
+  std::vector<int32_t> studentSums, computerSums;
+  // The feed's own sums (the engine's configured worth).
+  int32_t feedStudentSum = 0, feedComputerSum = 0;
+};
+
+// Plays one board. The engine must be installed as the bridge's engine (InstallAIEngine) and
+// measure in choice mode so that every candidate can be formed.
+BoardResult PlayBoard(varnok::platform::GtpEngine& engine, robot::Mover& student, const BoardSetup& setup);
+
+}  // namespace ladder

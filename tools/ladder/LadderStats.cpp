@@ -1,0 +1,252 @@
+#include "LadderStats.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <numeric>
+#include <sstream>
+
+#include "strength/GameScoring.h"
+#include "strength/TestGrading.h"
+
+namespace ladder {
+namespace {
+
+std::vector<double> Ranks(const std::vector<double>& v) {
+  std::vector<size_t> idx(v.size());
+  std::iota(idx.begin(), idx.end(), 0);
+  std::sort(idx.begin(), idx.end(), [&](size_t a, size_t b) { return v[a] < v[b]; });
+  std::vector<double> r(v.size());
+  for (size_t i = 0; i < idx.size();) {
+    size_t j = i;
+    while (j + 1 < idx.size() && v[idx[j + 1]] == v[idx[i]]) ++j;
+    for (size_t k = i; k <= j; ++k) r[idx[k]] = (static_cast<double>(i + j) / 2.0) + 1;
+    i = j + 1;
+  }
+  return r;
+}
+
+double Quantile(std::vector<double> v, double q) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const double pos = q * static_cast<double>(v.size() - 1);
+  const size_t lo = static_cast<size_t>(pos);
+  const size_t hi = std::min(lo + 1, v.size() - 1);
+  return v[lo] + (pos - static_cast<double>(lo)) * (v[hi] - v[lo]);
+}
+
+BPowerStepInfo2Ptr Row(int a, int limit, int b, int sub) {
+  BPowerStepInfo2Ptr s(new BPowerStepInfo2());
+  s->AStep = static_cast<int16_t>(a);
+  s->ScoreLimit = limit;
+  s->BStep = static_cast<int8_t>(b);
+  s->StepSub = static_cast<int8_t>(sub);
+  return s;
+}
+
+int Level(const std::vector<BPowerStepInfo2Ptr>& table, int32_t s, int32_t c, int32_t m) {
+  return strength::BoardLevel(table, s, c, m);
+}
+
+int Greatest(const std::vector<BPowerStepInfo2Ptr>& table) {
+  int g = 0;
+  for (const auto& r : table) g = std::max<int>(g, r->AStep);
+  return g;
+}
+
+}  // namespace
+
+std::vector<TestRecord> GroupTests(const std::vector<BoardRecord>& boards, int testBoards, size_t c) {
+  std::map<std::pair<int, int>, std::pair<TestRecord, int>> by;
+  for (const auto& b : boards) {
+    auto& [t, n] = by[{b.rank, TestOf(b.board, testBoards)}];
+    t.student = b.student;
+    t.rank = b.rank;
+    t.test = TestOf(b.board, testBoards);
+    if (!b.ok) {
+      n = -1000000;
+      continue;
+    }
+    t.studentSum += b.studentSums[c];
+    t.computerSum += b.computerSums[c];
+    t.studentMoves += b.studentMoves;
+    ++n;
+  }
+  std::vector<TestRecord> out;
+  for (const auto& [key, v] : by) {
+    if (v.second == testBoards) out.push_back(v.first);
+  }
+  return out;
+}
+
+std::vector<BPowerStepInfo2Ptr> DefaultTable() {
+  std::vector<BPowerStepInfo2Ptr> rows;
+  for (int a = 25; a >= 1; --a) {
+    const bool kyu = a >= 8;
+    rows.push_back(Row(a, a == 1 ? std::numeric_limits<int32_t>::max() : -240 + (25 - a) * 20, kyu ? a - 7 : 8 - a, kyu ? 1 : 0));
+  }
+  return rows;
+}
+
+std::vector<BPowerStepInfo2Ptr> FitTable(const std::vector<TestRecord>& tests) {
+  std::vector<double> weakest, others;
+  for (const auto& t : tests) {
+    if (!Fitting(t.test)) continue;
+    const double s = strength::BoardStrength(t.studentSum, t.computerSum, t.studentMoves);
+    (t.rank == 0 ? weakest : others).push_back(s);
+  }
+  auto rows = DefaultTable();
+  const size_t finite = rows.size() - 1;  // the strongest row catches everything
+  if (weakest.empty() || others.empty()) return rows;
+  const double maxWeak = *std::max_element(weakest.begin(), weakest.end());
+  const double minOther = *std::min_element(others.begin(), others.end());
+  std::vector<int> limits(finite);
+  // Just above every fitting test of the weakest student, halfway to the next one when they
+  // are apart.
+  limits[0] = static_cast<int>(std::floor(maxWeak)) + std::max(1, static_cast<int>((minOther - maxWeak) / 2));
+  for (size_t k = 1; k < finite; ++k) {
+    const int q = static_cast<int>(std::lround(Quantile(others, static_cast<double>(k) / static_cast<double>(finite))));
+    limits[k] = std::max(q, limits[k - 1] + 1);
+  }
+  for (size_t k = 0; k < finite; ++k) rows[k]->ScoreLimit = limits[k];
+  return rows;
+}
+
+std::string TableSettings(const std::vector<BPowerStepInfo2Ptr>& table) {
+  std::ostringstream o;
+  o << "codes.steps = \\\n";
+  for (size_t i = 0; i < table.size(); ++i) {
+    const auto& r = *table[i];
+    o << "  " << r.AStep << ":" << r.ScoreLimit << ":" << static_cast<int>(r.BStep) << ":" << static_cast<int>(r.StepSub)
+      << (i + 1 < table.size() ? ", \\\n" : "\n");
+  }
+  return o.str();
+}
+
+double Spearman(const std::vector<double>& x, const std::vector<double>& y) {
+  if (x.size() != y.size() || x.size() < 2) return 0;
+  const auto rx = Ranks(x), ry = Ranks(y);
+  const double n = static_cast<double>(x.size());
+  const double mx = std::accumulate(rx.begin(), rx.end(), 0.0) / n;
+  const double my = std::accumulate(ry.begin(), ry.end(), 0.0) / n;
+  double sxy = 0, sxx = 0, syy = 0;
+  for (size_t i = 0; i < rx.size(); ++i) {
+    sxy += (rx[i] - mx) * (ry[i] - my);
+    sxx += (rx[i] - mx) * (rx[i] - mx);
+    syy += (ry[i] - my) * (ry[i] - my);
+  }
+  return sxx > 0 && syy > 0 ? sxy / std::sqrt(sxx * syy) : 0;
+}
+
+double FittingRho(const std::vector<BoardRecord>& boards, int testBoards, size_t c) {
+  std::vector<double> x, y;
+  for (const auto& b : boards) {
+    if (!b.ok || !Fitting(TestOf(b.board, testBoards))) continue;
+    x.push_back(b.rank);
+    y.push_back(strength::BoardStrength(b.studentSums[c], b.computerSums[c], b.studentMoves));
+  }
+  return Spearman(x, y);
+}
+
+Figures Measure(const std::vector<BoardRecord>& boards, int testBoards, size_t c,
+                const std::vector<BPowerStepInfo2Ptr>& table, const std::vector<int>& levels) {
+  Figures f;
+  const int ranks = static_cast<int>(levels.size());
+  f.testRows.assign(ranks, {});
+  f.boardRows.assign(ranks, {});
+  std::vector<double> bx, by;
+  for (const auto& b : boards) {
+    if (!b.ok || Fitting(TestOf(b.board, testBoards)) || b.rank >= ranks) continue;
+    const int level = Level(table, b.studentSums[c], b.computerSums[c], b.studentMoves);
+    f.boardRows[b.rank].push_back(level);
+    bx.push_back(b.rank);
+    by.push_back(-level);
+    ++f.heldBoards;
+  }
+  f.rhoBoards = Spearman(bx, by);
+  // Tests by rank and index, for pairing.
+  std::map<int, std::map<int, int>> rows;
+  std::vector<double> tx, ty, gx, gy;
+  for (const auto& t : GroupTests(boards, testBoards, c)) {
+    if (Fitting(t.test) || t.rank >= ranks) continue;
+    const int level = Level(table, t.studentSum, t.computerSum, t.studentMoves);
+    rows[t.rank][t.test] = level;
+    f.testRows[t.rank].push_back(level);
+    tx.push_back(t.rank);
+    ty.push_back(-level);
+    if (levels[t.rank] >= 0) {
+      gx.push_back(t.rank);
+      gy.push_back(-level);
+    }
+    ++f.heldTests;
+  }
+  f.rhoTests = Spearman(tx, ty);
+  f.rhoTestsGtp = Spearman(gx, gy);
+  f.medianMonotone = true;
+  for (int r = 0; r < ranks; ++r) {
+    std::vector<double> v(f.testRows[r].begin(), f.testRows[r].end());
+    f.medianRow.push_back(v.empty() ? 0 : Quantile(v, 0.5));
+    if (r > 0 && f.medianRow[r] > f.medianRow[r - 1]) f.medianMonotone = false;
+  }
+  for (int r = 0; r + 1 < ranks; ++r) {
+    int n = 0, stronger = 0, equal = 0;
+    for (const auto& [test, lo] : rows[r]) {
+      const auto it = rows[r + 1].find(test);
+      if (it == rows[r + 1].end()) continue;
+      ++n;
+      stronger += it->second < lo;
+      equal += it->second == lo;
+    }
+    f.adjacentStronger.push_back(n ? static_cast<double>(stronger) / n : 0);
+    f.adjacentEqual.push_back(n ? static_cast<double>(equal) / n : 0);
+  }
+  // Every test of one against every test of the other.
+  const auto share = [&](int a, int b, auto&& pred) {
+    int n = 0, yes = 0;
+    for (const auto& [ta, la] : rows[a]) {
+      for (const auto& [tb, lb] : rows[b]) {
+        if (a == b && ta >= tb) continue;
+        ++n;
+        yes += pred(la, lb) ? 1 : 0;
+      }
+    }
+    return std::pair<int, int>{n, yes};
+  };
+  int lowest = -1, highest = -1;
+  for (int r = 0; r < ranks; ++r) {
+    if (levels[r] < 0) continue;
+    if (lowest < 0) lowest = r;
+    highest = r;
+  }
+  if (lowest >= 0 && highest > lowest) {
+    const auto [n, yes] = share(lowest, highest, [](int lo, int hi) { return lo - hi >= 2; });
+    f.endsTwoRows = n ? static_cast<double>(yes) / n : 0;
+  }
+  const int weakestRow = Greatest(table) + 1;
+  for (int l : f.testRows.empty() ? std::vector<int>{} : f.testRows[0]) {
+    f.weakestRows.push_back(l);
+    f.weakestOnWeakestRow += l == weakestRow ? 1 : 0;
+  }
+  if (!f.weakestRows.empty()) f.weakestOnWeakestRow /= static_cast<double>(f.weakestRows.size());
+  int rn = 0, ryes = 0;
+  for (int r = 0; r < ranks; ++r) {
+    const auto [n, yes] = share(r, r, [](int a, int b) { return std::abs(a - b) <= 1; });
+    rn += n;
+    ryes += yes;
+  }
+  f.retestWithinOne = rn ? static_cast<double>(ryes) / rn : 0;
+  int fn = 0, fyes = 0;
+  for (int a = 0; a < ranks; ++a) {
+    for (int b = a + 1; b < ranks; ++b) {
+      if (levels[a] < 0 || levels[b] - levels[a] != 4) continue;
+      const auto [n, yes] = share(a, b, [](int x, int y) { return std::abs(x - y) <= 1; });
+      fn += n;
+      fyes += yes;
+    }
+  }
+  if (fn) f.fourApartWithinOne = static_cast<double>(fyes) / fn;
+  return f;
+}
+
+}  // namespace ladder
