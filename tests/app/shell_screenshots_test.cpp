@@ -9,7 +9,9 @@
 #include "app/LoadScene.h"
 #include "app/LoginScene.h"
 #include "groups/FrontGateLayer.h"
+#include "platform/scene/ControlButton.h"
 #include "platform/scene/SceneTestKit.h"
+#include "platform/scene/TextureCache.h"
 #include "settings/AppIni.h"
 #include "tests/support/ShellTestKit.h"
 
@@ -28,6 +30,15 @@ class ShellScreenshots : public shelltest::ShellTest, public ::testing::WithPara
     // Something is drawn: the middle of the screen is not the clear colour.
     const sc::Color4B c = frame.at(540, 960);
     EXPECT_FALSE(c.r == 0 && c.g == 0 && c.b == 0) << name;
+    // Every button a person can see shows its picture.
+    for (sc::ControlButton* b : tk::FindAll<sc::ControlButton>(sc::Director::getInstance()->getRunningScene())) {
+      if (!b->isVisible()) continue;
+      const sc::Scale9Sprite* face = b->getBackgroundSprite();
+      const sc::Vec2 at = tk::WorldCentre(b);
+      const sc::SpriteFrame* frame = face ? face->getSpriteFrame() : nullptr;
+      EXPECT_TRUE(frame != nullptr && sc::TextureCache::Shared().get(frame->getTexture()) != nullptr)
+          << name << ": a button without its picture at (" << at.x << ", " << at.y << ")";
+    }
   }
 };
 
