@@ -289,7 +289,9 @@ void Bar(cairo_t* cr, const DrawContext& c) {
 void Panel(cairo_t* cr, const DrawContext& c) {
   const double w = W(c), h = H(c);
   const std::string st = Style(c);
-  const double m = 14, r = 36;
+  // The dialogs' buttons stand 15 to 20 above the lower edge: their frame keeps below them.
+  const bool dialog = st == "dialog" || st == "exit" || st == "notice";
+  const double m = dialog ? 4 : 14, r = 36, inset = dialog ? 6 : 12;
   if (st == "shade") {
     RoundRect(cr, 0, 0, w, h, r);
     cairo_set_source_rgba(cr, 0.04, 0.06, 0.08, 0.55);
@@ -318,12 +320,13 @@ void Panel(cairo_t* cr, const DrawContext& c) {
   cairo_set_line_width(cr, 3);
   cairo_stroke(cr);
   // An inner gold line frames the content.
-  RoundRect(cr, m + 12, m + 12, w - 2 * m - 24, h - 2 * m - 24, r - 10);
+  RoundRect(cr, m + inset, m + inset, w - 2 * (m + inset), h - 2 * (m + inset), r - 10);
   SetRgb(cr, kGold, 0.35);
   cairo_set_line_width(cr, 2);
   cairo_stroke(cr);
   if (st == "titled" || st == "notice" || st == "exit") {
-    const double band = std::min(170.0, h * 0.16);
+    // The notice's text begins 150 below its top edge, under the title band.
+    const double band = st == "notice" ? 130.0 : std::min(170.0, h * 0.16);
     cairo_save(cr);
     RoundRect(cr, m, m, w - 2 * m, h - 2 * m, r);
     cairo_clip(cr);
