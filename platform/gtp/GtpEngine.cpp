@@ -65,6 +65,9 @@ GtpEngineSettings GtpEngineSettings::FromDeployment() {
   s.worthBound = static_cast<int>(bound);
   if (s.evaluationLevel < 0 || s.evaluationLevel > 100) throw DeploymentError("malformed setting gtp.level.evaluation");
   if (s.playLevel < 0 || s.playLevel > 100) throw DeploymentError("malformed setting gtp.level.play");
+  const long long seed = d.Int("gtp.seed", 0);
+  if (seed < 0 || seed > 2147483647) throw DeploymentError("malformed setting gtp.seed");
+  s.randomSeed = static_cast<int>(seed);
   return s;
 }
 
@@ -150,6 +153,14 @@ std::optional<GtpEngine::Choice> GtpEngine::Generate(int colour, bool evaluation
       !SetLevel(evaluation ? settings_.evaluationLevel : settings_.playLevel)) {
     return std::nullopt;
   }
+  if (settings_.randomSeed > 0 && !seedRefused_) {
+    const auto seeded = Ask("set_random_seed " + std::to_string(settings_.randomSeed));
+    if (!seeded) return std::nullopt;
+    if (!seeded->success) {
+      VLOG("engine keeps no random seed (%s); playing unseeded", seeded->text.c_str());
+      seedRefused_ = true;
+    }
+  }
   const auto reply = Ask(std::string("reg_genmove ") + ColourName(colour));
   if (!reply) return std::nullopt;
   const auto move = reply->success ? ParseMove(reply->text, size_) : std::nullopt;
@@ -197,6 +208,7 @@ bool GtpEngine::PB_InitGame(int16_t size, int16_t handicap) {
     pid_ = -1;
     client_.Stop();
     level_ = 0;
+    seedRefused_ = false;
     if (!client_.Start(settings_.command)) {
       VLOG("cannot start the engine: %s", client_.LastError().c_str());
       broken_ = true;

@@ -61,12 +61,17 @@ struct GtpEngineSettings {
   // the choice worth bounded at 2 points ordered it best; one blunder no longer decides a
   // board. The server's step table is fitted to it.
   int worthBound = 20;
+  // When above 0, the engine's random generator is set to this seed ("set_random_seed") before
+  // every move it generates, so that its choices and values depend on the position alone and
+  // a board replayed after an interruption goes on as it would have. An engine without the
+  // command plays on unseeded.
+  int randomSeed = 0;
 
   // Defaults: GNU Go at level 10, 10 s per command at most, 1 s per move, komi 0.5, the
   // choice worth bounded at 20.
   static GtpEngineSettings Defaults();
   // "gtp.command", "gtp.timeout.ms", "gtp.move.seconds", "gtp.komi", "gtp.level.evaluation",
-  // "gtp.level.play", "gtp.worth" (choice or change), "gtp.worth.bound"
+  // "gtp.level.play", "gtp.worth" (choice or change), "gtp.worth.bound", "gtp.seed"
   // from the deployment settings over the defaults; throws DeploymentError naming a
   // malformed key.
   static GtpEngineSettings FromDeployment();
@@ -159,9 +164,10 @@ class GtpEngine final : public AIEngineService {
   std::atomic<int16_t> chosen_{0};
   std::atomic<int16_t> ret_{0};
   int level_ = 0;  // the level last set in the engine, 0 = its own
-  std::atomic<int> pid_{-1};
+  bool seedRefused_ = false;
+  std::atomic<int> pid_{-1};  // the engine process, readable without the lock (PB_Abort)
   int16_t blackEstimate_ = 0;  // after the last evaluated stone, from black's side
-  GtpStoneMeasures measures_;  // the engine process, readable without the lock (PB_Abort)
+  GtpStoneMeasures measures_;
 };
 
 // Installs a GtpEngine built from the deployment settings as the bridge's engine; returns it.

@@ -13,6 +13,33 @@ bool IsBreakableCjk(char32_t c) {
 }
 bool IsBlank(char32_t c) { return c == U' ' || c == U'\t'; }
 
+// Japanese and Chinese typesetting forbids some characters at the start of a line (the long
+// vowel mark, small kana, closing punctuation and brackets) and opening brackets at its end.
+bool CannotStartLine(char32_t c) {
+  static const std::u32string kSet =
+      U"\u30FC\u3041\u3043\u3045\u3047\u3049\u3063\u3083\u3085\u3087\u308E\u3095\u3096"
+      U"\u30A1\u30A3\u30A5\u30A7\u30A9\u30C3\u30E3\u30E5\u30E7\u30EE\u30F5\u30F6"
+      U"\u31F0\u31F1\u31F2\u31F3\u31F4\u31F5\u31F6\u31F7\u31F8\u31F9\u31FA\u31FB\u31FC\u31FD\u31FE\u31FF"
+      U"\u3001\u3002\uFF0C\uFF0E\u30FB\uFF1A\uFF1B\uFF1F\uFF01\u309D\u309E\u30FD\u30FE\u3005\u301C"
+      U"\u300D\u300F\uFF09\u3011\u3015\u3009\u300B\u3017\u3019\u301B\uFF3D\uFF5D\uFF60\uFF63"
+      U"\u2019\u201D\u301F";
+  return kSet.find(c) != std::u32string::npos;
+}
+bool CannotEndLine(char32_t c) {
+  static const std::u32string kSet =
+      U"\u300C\u300E\uFF08\u3010\u3014\u3008\u300A\u3016\u3018\u301A\uFF3B\uFF5B\uFF5F\uFF62"
+      U"\u2018\u201C\u301D";
+  return kSet.find(c) != std::u32string::npos;
+}
+
+// The end of the unit that begins at i: a word (without its blanks) or one CJK character.
+size_t UnitEnd(const std::u32string& s, size_t i) {
+  size_t j = i;
+  if (IsBreakableCjk(s[j])) return j + 1;
+  while (j < s.size() && !IsBlank(s[j]) && !IsBreakableCjk(s[j])) ++j;
+  return j == i ? j + 1 : j;
+}
+
 void TrimRight(std::u32string& s) {
   while (!s.empty() && IsBlank(s.back())) s.pop_back();
 }
@@ -31,14 +58,19 @@ std::vector<std::u32string> WrapText(const std::u32string& text, FontMetrics& fo
     size_t i = 0;
     while (i < para.size()) {
       // The next unit: a word with its trailing blanks, or one CJK character.
-      size_t j = i;
-      if (IsBreakableCjk(para[j])) {
-        ++j;
-      } else {
-        while (j < para.size() && !IsBlank(para[j]) && !IsBreakableCjk(para[j])) ++j;
+      // An opening bracket travels with what follows it, and a character that cannot start a
+      // line stays with what precedes it; both make the unit longer, never split it.
+      size_t j = UnitEnd(para, i);
+      for (;;) {
+        if (j < para.size() && CannotEndLine(para[j - 1]) && !IsBlank(para[j])) {
+          j = UnitEnd(para, j);
+        } else if (j < para.size() && CannotStartLine(para[j])) {
+          ++j;
+        } else {
+          break;
+        }
       }
       while (j < para.size() && IsBlank(para[j])) ++j;
-      if (j == i) ++j;
       std::u32string unit = para.substr(i, j - i);
       std::u32string trial = line + unit;
       TrimRight(trial);

@@ -96,7 +96,9 @@ class Label : public Node {
 using LabelPtr = Poco::AutoPtr<Label>;
 
 // Breaks text into lines no wider than maxWidth (0 = only at newlines): at blanks, after CJK
-// characters, and inside a word only when the word alone is too wide.
+// characters, and inside a word only when the word alone is too wide. No line begins with a
+// character that may not start one (ー, small kana, closing punctuation) nor ends with an
+// opening bracket.
 std::vector<std::u32string> WrapText(const std::u32string& text, FontMetrics& font,
                                      float maxWidth);
 

@@ -6,14 +6,39 @@
 #include "settings/AppIni.h"
 #include "settings/AppMsg.h"
 #include "settings/Language.h"
+#include "platform/core/Log.h"
+#include "strength/TestGameFiles.h"
 #include "strength/TestGrading.h"
 
 using namespace varnok::scene;
 
-Poco::AutoPtr<BTestEndLayer> BTestEndLayer::create(TestUserInfo* student, const std::vector<TestPanInfo2Ptr>& boards) {
+namespace {
+
+constexpr int kReviewTag = 7400;
+
+std::string Formatted(const std::string& pattern, int a, int b) {
+  char text[200];
+  std::snprintf(text, sizeof text, pattern.c_str(), a, b);
+  return text;
+}
+
+Poco::AutoPtr<Label> SmallText(const std::string& text, float size, float width) {
+  Poco::AutoPtr<Label> l = Label::createWithTTF(text, AppIni::getInstance()->GetDefaultFontName(), size, Size(width, 0),
+                                                TextHAlignment::Center, TextVAlignment::Center);
+  l->setTextColor(Color4B(230, 190, 120, 255));
+  l->setAnchorPoint(Vec2(0.5f, 0.5f));
+  return l;
+}
+
+}  // namespace
+
+Poco::AutoPtr<BTestEndLayer> BTestEndLayer::create(TestUserInfo* student, const std::vector<TestPanInfo2Ptr>& boards,
+                                                   const std::vector<BTestEndBoardExtra>& extras, const std::string& folder) {
   Poco::AutoPtr<BTestEndLayer> layer(new BTestEndLayer());
   layer->m_Student = Poco::AutoPtr<TestUserInfo>(student, true);
   layer->m_Boards = boards;
+  layer->m_Extras = extras;
+  layer->m_Folder = folder;
   layer->Build();
   return layer;
 }
@@ -47,14 +72,50 @@ void BTestEndLayer::Build() {
     stamp->setName((ok ? "end.stamp.ok." : "end.stamp.fail.") + std::to_string(k));
     bg->addChild(stamp.get());
     m_Stamps.push_back(stamp.get());
+    m_Reviews.push_back(nullptr);
+    if (k >= m_Extras.size()) continue;
+    const BTestEndBoardExtra& extra = m_Extras[k];
+    if (!extra.gameFile.empty()) {
+      const int index = static_cast<int>(k);
+      Poco::AutoPtr<ControlButton> review = MakeDialogButton("end_btn_review.png", [this, index] { OpenReview(index); });
+      if (review->getContentSize().width <= 0) review->setPreferredSize(Size(170, 70));
+      review->setPosition(Vec2(x, 340));
+      review->setName("end.review." + std::to_string(k));
+      bg->addChild(review.get());
+      m_Reviews.back() = review.get();
+    }
+    const auto& e = extra.estimate;
+    const std::string strengthText = e.errorKnown
+        ? Formatted(GetMessageString("test.strength.error"), e.strength, static_cast<int>(e.standardError + 0.5))
+        : std::to_string(e.strength);
+    Poco::AutoPtr<Label> strengthLabel = SmallText(strengthText, 22, 190);
+    strengthLabel->setPosition(Vec2(x, 272));
+    strengthLabel->setName("end.strength." + std::to_string(k));
+    bg->addChild(strengthLabel.get());
+    if (extra.verdict == strength::TargetVerdict::CloseToTarget) {
+      Poco::AutoPtr<Label> close = SmallText(GetMessageString("test.close.target"), 22, 190);
+      close->setTextColor(Color4B(255, 230, 150, 255));
+      close->setPosition(Vec2(x, 228));
+      close->setName("end.close." + std::to_string(k));
+      bg->addChild(close.get());
+    }
   }
 
   Poco::AutoPtr<Label> text = Label::createWithTTF(GetMessageString("test.end.msg"), AppIni::getInstance()->GetDefaultFontName(), 40,
                                                    Size(800, 0), TextHAlignment::Center, TextVAlignment::Center);
   text->setTextColor(Color4B(230, 190, 120, 255));
   text->setAnchorPoint(Vec2(0.5f, 0.5f));
-  text->setPosition(Vec2(size.width / 2, 270));
+  // Below the boards' strength lines when there are any.
+  text->setPosition(Vec2(size.width / 2, m_Extras.empty() ? 270 : 192));
   bg->addChild(text.get());
+  if (!m_Folder.empty()) {
+    char line[600];
+    std::snprintf(line, sizeof line, GetMessageString("test.review.folder").c_str(), m_Folder.c_str());
+    Poco::AutoPtr<Label> folder = SmallText(line, 20, 940);
+    folder->setPosition(Vec2(size.width / 2, 158));
+    folder->setName("end.folder");
+    bg->addChild(folder.get());
+  }
 
   Poco::AutoPtr<ControlButton> check = MakeDialogButton("result_btn_check.png", [this] { Close(); });
   check->setPosition(Vec2(size.width / 2, 90));
@@ -65,6 +126,28 @@ void BTestEndLayer::Build() {
 
 Node* BTestEndLayer::GetStamp(int k) const {
   return k >= 0 && k < static_cast<int>(m_Stamps.size()) ? m_Stamps[static_cast<size_t>(k)] : nullptr;
+}
+
+Node* BTestEndLayer::GetReviewButton(int k) const {
+  return k >= 0 && k < static_cast<int>(m_Reviews.size()) ? m_Reviews[static_cast<size_t>(k)] : nullptr;
+}
+
+BTestReviewLayer* BTestEndLayer::GetReview() const {
+  const Node* holder = getParent() ? getParent() : this;
+  return dynamic_cast<BTestReviewLayer*>(holder->getChildByTag(kReviewTag));
+}
+
+bool BTestEndLayer::OpenReview(int k) {
+  if (GetReview() || k < 0 || k >= static_cast<int>(m_Extras.size()) || m_Extras[static_cast<size_t>(k)].gameFile.empty()) return false;
+  const auto game = strength::LoadTestGame(m_Extras[static_cast<size_t>(k)].gameFile);
+  if (!game) return false;
+  Poco::AutoPtr<BTestReviewLayer> review = BTestReviewLayer::create(*game, k + 1);
+  if (!review) return false;
+  // Over the end screen in the screen that holds it (so it is not scaled with the end
+  // screen and freezes it while open).
+  Node* holder = getParent() ? getParent() : this;
+  holder->addChild(review.get(), DialogZ::Dialog + 10, kReviewTag);
+  return true;
 }
 
 void BTestEndLayer::Close() {

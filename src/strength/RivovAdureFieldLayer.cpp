@@ -1,8 +1,10 @@
 #include "strength/RivovAdureFieldLayer.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "net/ComServerManager.h"
+#include "platform/core/Assets.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Actions.h"
 #include "platform/scene/Director.h"
@@ -11,8 +13,11 @@
 #include "settings/Helpers.h"
 #include "settings/Language.h"
 #include "strength/BoardCount.h"
+#include "strength/GameScoring.h"
+#include "strength/LevelEstimate.h"
 #include "strength/PendingEndSaves.h"
 #include "strength/PreparedPositions.h"
+#include "strength/TestGameFiles.h"
 #include "strength/TestGrading.h"
 #include "ui/ControlButtons.h"
 #include "ui/ImageNumSprite.h"
@@ -572,6 +577,7 @@ void RivovAdureFieldLayer::ScheduleAutoCheckPutDolAn(float) {
 void RivovAdureFieldLayer::Apply(const MeasuredMove& m) {
   TestPanInfo2* board = Current();
   if (!board) return;
+  measured_[board->boardNo].push_back(m);
   if (m.colour == 1) {
     board->studentWorthSum += m.worth;
     board->studentMoves += 1;
@@ -730,6 +736,7 @@ void RivovAdureFieldLayer::ScheduleSendBPowerTestResult() {
   board->level = strength::BoardLevel(AppIni::getInstance()->StepTable, board->studentWorthSum, board->computerWorthSum,
                                       board->studentMoves);
   board->status = TestPanInfo2::kEnded;
+  SaveGameFile(*board);
   const int64_t msgNo = SendBTestInfoAddReq(*board);
   boards_->NoteEndSave(*board, msgNo);
   scheduleOnce([this](float) {
@@ -836,9 +843,42 @@ void RivovAdureFieldLayer::VisibleCountSprite(int index, bool first) {
   indicators_[static_cast<size_t>(index)].second->setVisible(!first);
 }
 
+std::string RivovAdureFieldLayer::GetGameFile(int k) const {
+  return strength::TestGameFile(group_ ? group_->GroupKey : 0, student_ ? student_->StudentNo : 0, k);
+}
+
+void RivovAdureFieldLayer::SaveGameFile(const TestPanInfo2& board) {
+  const auto it = measured_.find(board.boardNo);
+  static const std::vector<MeasuredMove> none;
+  const SgfGame game = strength::GameFromTestBoard(board, it != measured_.end() ? it->second : none,
+                                                   student_ ? student_->Name : std::string(), 0,
+                                                   GetFormatYMD(GetLocalTimeStamp()),
+                                                   strength::ResultFromHalfPoints(blackResult_, whiteResult_));
+  strength::SaveTestGame(game, GetGameFile(board.boardNo));
+}
+
 void RivovAdureFieldLayer::BTestEndShowMessage() {
   if (GetEndLayer()) return;
-  Poco::AutoPtr<BTestEndLayer> end = BTestEndLayer::create(student_.get(), boards_ ? boards_->Boards() : std::vector<TestPanInfo2Ptr>());
+  const std::vector<TestPanInfo2Ptr> boards = boards_ ? boards_->Boards() : std::vector<TestPanInfo2Ptr>();
+  const std::string writable = varnok::platform::Assets::Shared().WritablePath();
+  const auto& table = AppIni::getInstance()->StepTable;
+  const auto levelOf = [&table](int s) { return static_cast<int>(strength::BoardLevel(table, s, 0, 1)); };
+  std::vector<BTestEndBoardExtra> extras;
+  for (const auto& b : boards) {
+    BTestEndBoardExtra extra;
+    std::error_code ec;
+    if (std::filesystem::exists(writable + GetGameFile(b->boardNo), ec)) extra.gameFile = GetGameFile(b->boardNo);
+    const auto it = measured_.find(b->boardNo);
+    extra.estimate = strength::EstimateStrength(it != measured_.end() ? strength::StudentWorths(it->second) : std::vector<int>(),
+                                                b->computerWorthSum);
+    // The grade's own strength, from the stored sums: a resumed board's early moves are in
+    // them but no longer in this run's measurements, which only give the spread.
+    extra.estimate.strength = strength::BoardStrength(b->studentWorthSum, b->computerWorthSum, b->studentMoves);
+    extra.verdict = strength::JudgeAgainstTarget(student_ ? student_->TryLevel : 0, strength::LevelsWithin(extra.estimate, levelOf));
+    extras.push_back(extra);
+  }
+  const std::string folder = writable + strength::TestGameFolder(group_ ? group_->GroupKey : 0, student_ ? student_->StudentNo : 0);
+  Poco::AutoPtr<BTestEndLayer> end = BTestEndLayer::create(student_.get(), boards, extras, folder);
   end->SetDelegate(this);
   if (!IsPortraitScreen()) end->setScale(0.6f);
   SetIPadScale(end.get());

@@ -16,6 +16,7 @@
 #include <Poco/AutoPtr.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,6 +86,8 @@ class RivovAdureFieldLayer : public JDAnimationLayer,
   bool BoardInPlay() const { return inPlay_; }
   // True once closing has begun.
   bool Closing() const { return closing_; }
+  // Board k's game file relative to the writable directory (written when the board ends).
+  std::string GetGameFile(int k) const;
 
   // ---- JDAnimationLayer ----
   bool onComSuccess(JDMsgClass* message, int command, const ABSocketAddress& address, int64_t messageNo) override;
@@ -158,6 +161,8 @@ class RivovAdureFieldLayer : public JDAnimationLayer,
   void VisibleOKFailSprite(int index, bool ok);
   void VisibleCountSprite(int index, bool first);
   void BTestEndShowMessage();
+  // Writes the ended board's game file with the worths measured in this run.
+  void SaveGameFile(const TestPanInfo2& board);
   void EngineFailed();
   // Closing.
   void ShowEndMessageBox();
@@ -206,5 +211,7 @@ class RivovAdureFieldLayer : public JDAnimationLayer,
   int16_t blackResult_ = 0, whiteResult_ = 0;
   int64_t allReqMsgNo_ = 0;
   std::vector<StudentPowerHis> history_;
+  // Per board number, the moves measured in this run (both sides), for the game files.
+  std::map<int, std::vector<MeasuredMove>> measured_;
   std::function<void()> closeHandler_;
 };

@@ -9,7 +9,9 @@
 #include "app/LoadScene.h"
 #include "app/LoginScene.h"
 #include "groups/FrontGateLayer.h"
+#include "platform/scene/ControlButton.h"
 #include "platform/scene/SceneTestKit.h"
+#include "platform/scene/TextureCache.h"
 #include "settings/AppIni.h"
 #include "tests/support/ShellTestKit.h"
 
@@ -28,6 +30,43 @@ class ShellScreenshots : public shelltest::ShellTest, public ::testing::WithPara
     // Something is drawn: the middle of the screen is not the clear colour.
     const sc::Color4B c = frame.at(540, 960);
     EXPECT_FALSE(c.r == 0 && c.g == 0 && c.b == 0) << name;
+    // Every button a person can see shows its picture.
+    for (sc::ControlButton* b : tk::FindAll<sc::ControlButton>(sc::Director::getInstance()->getRunningScene())) {
+      if (!b->isVisible()) continue;
+      const sc::Scale9Sprite* face = b->getBackgroundSprite();
+      const sc::Vec2 at = tk::WorldCentre(b);
+      const sc::SpriteFrame* frame = face ? face->getSpriteFrame() : nullptr;
+      EXPECT_TRUE(frame != nullptr && sc::TextureCache::Shared().get(frame->getTexture()) != nullptr)
+          << name << ": a button without its picture at (" << at.x << ", " << at.y << ")";
+    }
+  }
+
+  // The settings popup's version strip begins right of the frame the popup draws along its
+  // left edge, instead of lying across it.
+  void ExpectStripInsideTheFrame(ConfigLayer* config) {
+    ASSERT_NE(config, nullptr);
+    sc::Node* strip = config->GetVersionLabel()->getParent();
+    sc::Node* popup = config->GetDialogPicture();
+    const float y = tk::WorldCentre(strip).y + 0.5f;
+    const float left = tk::WorldCentre(popup).x - popup->getContentSize().width / 2;
+    auto luma = [](const sc::Color4B& c) { return (c.r * 3 + c.g * 6 + c.b) / 10; };
+    tk::Frame shown;
+    strip->setVisible(false);
+    tk::Frame bare;
+    strip->setVisible(true);
+    float stripLeft = -1;
+    for (float x = left; x < left + 200 && stripLeft < 0; ++x) {
+      const sc::Color4B a = shown.at(x + 0.5f, y), b = bare.at(x + 0.5f, y);
+      if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 12) stripLeft = x;
+    }
+    const int fill = luma(bare.at(left + 100.5f, y));
+    float frameRight = -1;
+    for (float x = left; x < left + 60; ++x)
+      if (luma(bare.at(x + 0.5f, y)) > fill + 15) frameRight = x;
+    ASSERT_GE(stripLeft, 0) << "no version strip drawn";
+    ASSERT_GE(frameRight, 0) << "no frame drawn along the popup's left edge";
+    EXPECT_GT(stripLeft, frameRight + 2) << "the strip begins " << stripLeft - left << " from the popup's edge, the frame reaches "
+                                         << frameRight - left;
   }
 };
 
@@ -68,6 +107,7 @@ TEST_P(ShellScreenshots, LoadingLoginRegistrationFrontGateSettings) {
   tk::Tap(dynamic_cast<FrontGateLayer*>(main->GetMidLayer())->GetSettingsButton());
   ASSERT_TRUE(Pump([&] { return Find<ConfigLayer>() != nullptr; }));
   Shot("settings");
+  ExpectStripInsideTheFrame(Find<ConfigLayer>());
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ShellScreenshots, ::testing::Values("ko", "en", "ja"));

@@ -581,3 +581,22 @@ TEST(GtpEngine, TheMoveIsChosenOnTheAdaptersThreadAndPolled) {
   EXPECT_EQ(e.PB_GetAIEnginePos2(), 0);
   EXPECT_TRUE(Reaped(pid));
 }
+
+// A seed makes the engine's choice depend on the position alone: it is set before every move
+// the engine generates; an engine without the command plays on unseeded.
+TEST(GtpEngine, ASeedIsSetBeforeEveryGeneratedMove) {
+  Transcript t(std::string(kSetup) + "> set_random_seed 7\n=\n> reg_genmove white\n= C3\n"
+                                      "> set_random_seed 7\n? unknown command\n> reg_genmove white\n= D4\n"
+                                      "> reg_genmove white\n= E5\n");
+  GtpEngineSettings s = t.Settings();
+  s.randomSeed = 7;
+  GtpEngine e(s);
+  ASSERT_TRUE(e.PB_InitGame(9, 0));
+  ASSERT_TRUE(e.PB_GetAIEnginePos(2));
+  EXPECT_EQ(e.PB_GetAIEnginePos2(), 0x0602);
+  ASSERT_TRUE(e.PB_GetAIEnginePos(2));
+  EXPECT_EQ(e.PB_GetAIEnginePos2(), 0x0503);
+  ASSERT_TRUE(e.PB_GetAIEnginePos(2));  // refused once: not asked again
+  EXPECT_EQ(e.PB_GetAIEnginePos2(), 0x0404);
+  EXPECT_TRUE(e.Healthy());
+}

@@ -130,6 +130,64 @@ TEST(Text, WrapsInAWidthAndAlignsInTheBox) {
   EXPECT_LT(fixed->getTextSize().height, 400.f);
 }
 
+// Japanese and Chinese lines never begin with a mark that cannot start a line (ー, small kana,
+// closing punctuation) nor end with an opening bracket; Latin words stay whole.
+TEST(Text, CjkLinesKeepTheLineBreakingProhibitions) {
+  testkit::Harness h;
+  const std::u32string noStart =
+      U"ーぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ。、，．・：；？！」』）】〕〉》";
+  const std::u32string noEnd = U"「『（【〔〈《";
+  // One CJK character is 10 wide, a Latin one 5.
+  auto font = EstimatedFont(10);
+  const std::u32string texts[] = {
+      U"新しいメールが届きました。確認してください。",
+      U"次は「メール」です。チェックインしてから、「ショップ」へ行ってください！",
+      U"你好，世界。請稍候（約三分）再試一次：好嗎？",
+      U"Send mail ログインしてください。OK? (yes) 『テスト』ゲーム",
+  };
+  for (const auto& text : texts) {
+    // From 40 on every glued run (「ショッ) fits a line; narrower boxes cut such runs by characters.
+    for (float width = 40; width <= 120; width += 10) {
+      const auto lines = WrapText(text, *font, width);
+      std::u32string joined;
+      for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string shown = EncodeUtf8(lines[i]) + " (width " + std::to_string(int(width)) + ")";
+        ASSERT_FALSE(lines[i].empty()) << shown;
+        EXPECT_LE(font->lineWidth(lines[i]), width) << shown;
+        if (i > 0) EXPECT_EQ(noStart.find(lines[i].front()), std::u32string::npos) << "starts: " << shown;
+        if (i + 1 < lines.size()) EXPECT_EQ(noEnd.find(lines[i].back()), std::u32string::npos) << "ends: " << shown;
+        joined += lines[i];
+      }
+      std::u32string compact;
+      for (char32_t c : text)
+        if (c != U' ') compact += c;
+      std::u32string joinedCompact;
+      for (char32_t c : joined)
+        if (c != U' ') joinedCompact += c;
+      EXPECT_EQ(EncodeUtf8(joinedCompact), EncodeUtf8(compact));
+      for (const char* word : {"Send", "mail", "OK?", "(yes)"}) {
+        if (EncodeUtf8(text).find(word) == std::string::npos) continue;
+        bool whole = false;
+        for (const auto& line : lines) whole = whole || EncodeUtf8(line).find(word) != std::string::npos;
+        EXPECT_TRUE(whole) << word << " was cut at width " << width;
+      }
+    }
+  }
+  // What a person reads in a label on the real font: "メール" is never split as "メ|ール".
+  const std::string wide = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+  auto real = OpenTrueTypeFont(wide, 30);
+  ASSERT_TRUE(real) << "fonts-wqy-microhei is needed";
+  const float room = real->lineWidth(U"新しいメ") + 1;
+  auto label = Label::createWithTTF("新しいメール", wide, 30, Size(room, 0));
+  ASSERT_EQ(label->getStringNumLines(), 2);
+  EXPECT_EQ(label->getLines()[0].text, "新しい");
+  EXPECT_EQ(label->getLines()[1].text, "メール");
+  auto dot = Label::createWithTTF("確認しました。次へ", wide, 30, Size(real->lineWidth(U"確認しました") + 1, 0));
+  ASSERT_GE(dot->getStringNumLines(), 2);
+  EXPECT_EQ(dot->getLines()[1].text.rfind("た。", 0), 0u) << dot->getLines()[1].text;
+  FontCache::Shared().clear();
+}
+
 TEST(Text, BitmapFontsAndMissingFontsAreMeasured) {
   testkit::Harness h;
   scenetest::AssetDir assets;

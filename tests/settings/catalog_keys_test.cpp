@@ -118,6 +118,7 @@ TEST(CatalogKeys, PlaceholdersOfTheFilledTexts) {
       {"test.level.error.0", "s"}, {"test.level.error.1", "s"},  {"test.ask.msg.count", "i"},
       {"test.ask.msg.money", "s"}, {"test.strength.error", "ii"}, {"test.level.range", "ss"},
       {"test.review.title", "i"}, {"test.review.move", "ii"}, {"test.review.mistake", "iii"},
+      {"test.review.folder", "s"},
   };
   for (const char* lang : kLanguages) {
     const Catalogue& cat = Shipped().messages.at(lang);

@@ -175,3 +175,48 @@ TEST_F(EndToEnd, ALossyLinkLosesNothingAndCountsNothingTwice) {
 }
 
 }  // namespace
+
+namespace {
+
+// One whole test on a fresh server whose boards all start from the same stones; the client
+// killed mid board 2 and started again when kill is set. The end file's lines.
+std::map<std::string, std::string> PlayFixedTest(bool kill) {
+  TempDir dir;
+  rig::ServerProcess server(dir, kBoards, true);
+  if (!server.Start()) return {};
+  rig::ClientOptions o;
+  o.serverPort = server.MainPort();
+  o.workDir = dir.Path();
+  o.closeGroupTests = false;
+  o.seeded = true;
+  if (kill) {
+    o.markBoard = 1;
+    o.markStones = 2;
+    const pid_t first = rig::StartClient(o);
+    if (!rig::WaitForFile(dir.Path("marker"), 120)) return {};
+    ::kill(first, SIGKILL);
+    rig::WaitClient(first, 10);
+    o.registerManager = false;
+    o.markBoard = -1;
+  }
+  if (rig::WaitClient(rig::StartClient(o), 240) != 0) return {};
+  return rig::ReadKeyValues(dir.Path("end"));
+}
+
+}  // namespace
+
+// GNU Go seeded before every move chooses the same moves in the same positions, so a test
+// resumed after a kill ends as one played straight through: the same moves, sums and levels.
+TEST(EndToEndReplay, AResumedTestEndsAsOnePlayedWithoutTheKill) {
+  UseTestSecret();
+  const auto straight = PlayFixedTest(false);
+  const auto resumed = PlayFixedTest(true);
+  ASSERT_FALSE(straight.empty());
+  ASSERT_FALSE(resumed.empty());
+  for (int k = 0; k < kBoards; ++k) {
+    for (const char* field : {"moves", "studentWorth", "computerWorth", "studentMoves", "level", "stamp"}) {
+      const std::string key = "board." + std::to_string(k) + "." + field;
+      EXPECT_EQ(straight.at(key), resumed.at(key)) << key;
+    }
+  }
+}

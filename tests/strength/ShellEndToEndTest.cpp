@@ -2,12 +2,19 @@
 // the manager logs in (typed into the login scene), opens the group list from the front gate
 // and the group of three students, enters the students and saves them, requests the tests,
 // starts the first student's test from the member list; the robot student plays both boards
-// through taps with GNU Go behind the engine bridge; the end screen shows every stamp; back on
+// through taps (random stones) with GNU Go behind the engine bridge; the end screen shows every
+// stamp, each board's game file (read back by our reader and by GNU Go) and its review; back on
 // the member list the manager closes the group's tests with the password. Reference server
 // on loopback, fresh database, the art generator's pictures.
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 
+#include "GtpPeer.h"
 #include "RobotStudent.h"
+#include "board/BKDolData.h"
+#include "board/GameSgf.h"
 #include "groups/GroupAskPopupLayer.h"
 #include "groups/GroupTestEndLayer.h"
 #include "platform/gtp/GtpEngine.h"
@@ -22,6 +29,52 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int64_t kGroupKey = 1766500000000000;
+
+using Point = std::array<int, 2>;
+using Stones = std::set<Point>;
+
+// The stored move codes as prepared stones by colour and played moves (col, row, colour,
+// stone) in order.
+struct SplitMoves {
+  Stones prepared[2];
+  std::vector<std::array<int, 4>> played;
+  bool operator==(const SplitMoves& o) const {
+    return prepared[0] == o.prepared[0] && prepared[1] == o.prepared[1] && played == o.played;
+  }
+};
+SplitMoves Split(const std::vector<uint8_t>& moves) {
+  SplitMoves out;
+  for (size_t i = 0; i + 1 < moves.size(); i += 2) {
+    Poco::AutoPtr<BKDolData> d(BKDolData::createFromCode(moves[i], moves[i + 1], 0));
+    if (!d->played) {
+      if (d->isStone) out.prepared[d->color & 1].insert({d->col, d->row});
+    } else {
+      out.played.push_back({d->isStone ? d->col : -1, d->isStone ? d->row : -1, d->color, d->isStone});
+    }
+  }
+  return out;
+}
+Stones Living(const BKPanData& record, int color) {
+  Stones out;
+  for (const auto& d : record.Moves())
+    if (d->isStone && d->alive && d->color == color) out.insert({d->col, d->row});
+  return out;
+}
+Stones FromGtpList(const std::string& list) {
+  Stones out;
+  std::istringstream in(list);
+  std::string v;
+  int c = 0, r = 0;
+  while (in >> v)
+    if (enginetest::GtpPeer::ParseVertex(v, &c, &r)) out.insert({c, r});
+  return out;
+}
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 class StrengthThroughTheScreens : public GroupsScreenTest {
  protected:
@@ -91,7 +144,9 @@ TEST_F(StrengthThroughTheScreens, AManagerRunsAStudentsTestFromTheMemberListToTh
   ASSERT_TRUE(Until([&] { return screen->GetReadyLayer() != nullptr; }, "the ready screen"));
   Advance(0.4f);
   tk::Tap(screen->GetReadyLayer()->GetYesButton());
-  robot::RobotStudent student(screen, robot::MakeGnuGoMover(1));
+  // A random student loses points the engine measures, so the worths and the review's graph
+  // are not all zero (a GNU Go student plays the engine's own choices, each worth 0).
+  robot::RobotStudent student(screen, robot::MakeRandomMover(7));
   student.SetStoneLimit(6);
   ASSERT_TRUE(Pump([&] {
     student.Step();
@@ -113,6 +168,74 @@ TEST_F(StrengthThroughTheScreens, AManagerRunsAStudentsTestFromTheMemberListToTh
   }
   EXPECT_TRUE(student.Error().empty()) << student.Error();
   tk::SaveFrame("strength_shell_end.png");
+
+  // One game file per board: our reader gives back the board's stored stones and the worths
+  // its sums were made of, and GNU Go loads the same position.
+  enginetest::GtpPeer gnugo;
+  ASSERT_TRUE(gnugo.Ok());
+  for (int k = 0; k < 2; ++k) {
+    const TestPanInfo2* board = screen->GetBoards()->Board(k);
+    const std::string path = WritableDir() + screen->GetGameFile(k);
+    EXPECT_NE(path.find("games/" + std::to_string(kGroupKey) + "/"), std::string::npos);
+    EXPECT_EQ(path.substr(path.size() - 10), "board" + std::to_string(k + 1) + ".sgf");
+    SgfGame game;
+    std::string error;
+    ASSERT_TRUE(ReadSgf(ReadText(path), &game, &error)) << path << ": " << error;
+    EXPECT_EQ(game.blackName, "Min");
+    EXPECT_EQ(game.whiteName, "GNU Go");
+    EXPECT_EQ(game.date.size(), 10u);
+    EXPECT_FALSE(game.result.empty());
+    Poco::AutoPtr<BKPanData> record = RecordFromSgf(game, &error);
+    ASSERT_TRUE(record) << error;
+    EXPECT_TRUE(Split(record->MoveBytes()) == Split(board->moves)) << k;
+    int studentSum = 0, computerSum = 0, measured = 0;
+    for (const auto& m : game.moves) {
+      if (!m.worth) continue;
+      ++measured;
+      (m.color == 0 ? studentSum : computerSum) += *m.worth * m.stageWeight;
+    }
+    EXPECT_EQ(studentSum, board->studentWorthSum) << k;
+    EXPECT_EQ(computerSum, board->computerWorthSum) << k;
+    EXPECT_GE(measured, board->studentMoves) << k;
+    std::string reply;
+    ASSERT_TRUE(gnugo.Command("loadsgf " + path, &reply)) << path << ": " << reply;
+    ASSERT_TRUE(gnugo.Command("list_stones black", &reply));
+    EXPECT_EQ(FromGtpList(reply), Living(*record, 0)) << k;
+    ASSERT_TRUE(gnugo.Command("list_stones white", &reply));
+    EXPECT_EQ(FromGtpList(reply), Living(*record, 1)) << k;
+    // Beside the stamp: the strength with its error.
+    auto* strengthLine = dynamic_cast<varnok::scene::Label*>(tk::FindByName(end, "end.strength." + std::to_string(k)));
+    ASSERT_NE(strengthLine, nullptr);
+    EXPECT_NE(strengthLine->getString().find(" ± "), std::string::npos) << strengthLine->getString();
+  }
+  auto* folder = dynamic_cast<varnok::scene::Label*>(tk::FindByName(end, "end.folder"));
+  ASSERT_NE(folder, nullptr);
+  EXPECT_NE(folder->getString().find(WritableDir() + "games/" + std::to_string(kGroupKey) + "/"), std::string::npos)
+      << folder->getString();
+  tk::SaveFrame("strength_end_review.png");
+
+  // The review of the second board, from its button, over the end screen.
+  ASSERT_NE(end->GetReviewButton(1), nullptr);
+  tk::Tap(end->GetReviewButton(1));
+  Advance(0.5f);
+  BTestReviewLayer* review = end->GetReview();
+  ASSERT_NE(review, nullptr);
+  {
+    SgfGame game;
+    std::string error;
+    ASSERT_TRUE(ReadSgf(ReadText(WritableDir() + screen->GetGameFile(1)), &game, &error));
+    const int last = static_cast<int>(game.moves.size());
+    EXPECT_EQ(review->CurrentMove(), last);
+    EXPECT_NE(tk::FindLabelByText(Scene(), "Move " + std::to_string(last) + " / " + std::to_string(last)), nullptr);
+    Poco::AutoPtr<BKPanData> record = RecordFromSgf(game, &error);
+    ASSERT_TRUE(record);
+    for (int color = 0; color < 2; ++color)
+      for (const auto& p : Living(*record, color)) EXPECT_NE(review->Board()->GetAliveDolSprite(p[0], p[1]), nullptr);
+  }
+  tk::SaveFrame("strength_review_played.png");
+  tk::PressKey(varnok::scene::KeyCode::Back);
+  Advance(0.5f);
+  EXPECT_EQ(end->GetReview(), nullptr);
 
   // Back on the member list: the student has finished, the group's tests can be closed.
   tk::Tap(end->GetCheckButton());

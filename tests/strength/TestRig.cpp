@@ -48,7 +48,8 @@ std::unique_ptr<Poco::ProcessHandle>& Handle(pid_t pid) {
 }
 }  // namespace
 
-ServerProcess::ServerProcess(const TempDir& dir, int boards) : dir_(dir), boards_(boards) {
+ServerProcess::ServerProcess(const TempDir& dir, int boards, bool fixedPositions)
+    : dir_(dir), boards_(boards), fixed_(fixedPositions) {
   std::ofstream(dir_.Path("deployment.properties")) << "secret.digest = t3st-s3cret-key\n";
 }
 
@@ -64,12 +65,17 @@ bool ServerProcess::Start() {
                                    "--set", "server.port.service=0", "--set", "server.port.router=0",
                                    "--set", "server.port.hostcheck=0",
                                    "--set", "server.port.main=" + std::to_string(port_),
-                                   "--set", "codes.boards=" + std::to_string(boards_),
-                                   // Board 1 from given stones (black E5, white C3) and 4 + 4
-                                   // random ones; the others wholly random.
-                                   "--set", "board.data.1=0:4:4:0:2:0:9:8484c286",
-                                   "--set", "board.data.2=0:5:5:0:2:0:9",
-                                   "--set", "board.data.3=0:5:5:0:2:0:9"};
+                                   "--set", "codes.boards=" + std::to_string(boards_)};
+  // Board 1 from given stones (black E5, white C3) and 4 + 4 random ones, the others wholly
+  // random; or, fixed, every board from the same five black and five white stones,
+  // alternating: C3 G7 C7 G3 E3 E7 C5 G5 D4 F6 (board rows from the bottom).
+  const std::vector<std::string> data =
+      fixed_ ? std::vector<std::string>(3, "0:0:0:0:2:0:9:8282c6868286c6828482c4868284c6848383c585")
+             : std::vector<std::string>{"0:4:4:0:2:0:9:8484c286", "0:5:5:0:2:0:9", "0:5:5:0:2:0:9"};
+  for (size_t n = 0; n < data.size(); ++n) {
+    args.push_back("--set");
+    args.push_back("board.data." + std::to_string(n + 1) + "=" + data[n]);
+  }
   auto handle = std::make_unique<Poco::ProcessHandle>(
       Poco::Process::launch(std::string(VARNOK_BINARY_DIR) + "/server/varnok-server", args, nullptr, &out, nullptr));
   Poco::PipeInputStream in(out);
@@ -367,8 +373,9 @@ bool Client::PlayTest() {
   });
   com_->resetComServerDelegate(this);
   scene->addChild(screen.get());
-  robot::RobotStudent student(screen.get(), robot::MakeGnuGoMover(1));
-  student.SetStoneLimit(o_.robotStoneLimit);
+  robot::RobotStudent student(screen.get(), robot::MakeGnuGoMover(1, o_.seeded ? 1 : 0));
+  // Seeded runs start every board from ten given stones.
+  student.SetStoneLimit(o_.robotStoneLimit, o_.seeded ? 10 : -1);
 
   bool marked = false, snapshot = false, readyTapped = false, endSeen = false;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(240);
@@ -466,6 +473,7 @@ int Client::Run() {
   varnok::platform::GtpEngineSettings engine = varnok::platform::GtpEngineSettings::Defaults();
   engine.command = {"/usr/games/gnugo", "--mode", "gtp", "--level", "1"};
   engine.moveSeconds = 0;
+  engine.randomSeed = o_.seeded ? 1 : 0;
   varnok::platform::InstallAIEngine(std::make_shared<varnok::platform::GtpEngine>(engine));
 
   int status = 0;

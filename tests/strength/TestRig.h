@@ -20,7 +20,9 @@ namespace rig {
 // The server program as a child process on a fixed main port once it has run.
 class ServerProcess {
  public:
-  explicit ServerProcess(const varnok::server::testkit::TempDir& dir, int boards);
+  // fixedPositions: every board starts from the same ten given stones (no random ones), so
+  // two runs of a test can be compared move for move.
+  ServerProcess(const varnok::server::testkit::TempDir& dir, int boards, bool fixedPositions = false);
   ~ServerProcess();
   // Starts the program (on the port of the last run, if any); false when it did not come up.
   bool Start();
@@ -32,6 +34,7 @@ class ServerProcess {
  private:
   const varnok::server::testkit::TempDir& dir_;
   int boards_;
+  bool fixed_;
   pid_t pid_ = -1;
   uint16_t port_ = 0;
 };
@@ -50,6 +53,7 @@ struct ClientOptions {
   double loss = 0, dup = 0, reorder = 0;
   bool closeGroupTests = true;  // at the end, close the group's tests with the password
   std::string screenshotDir;    // when set, screenshots of the screen's stages
+  bool seeded = false;          // GNU Go seeded before every move (both sides): replayable
 };
 
 // Runs the client in a child process; returns its pid.

@@ -36,52 +36,6 @@ namespace shelltest {
 
 namespace {
 
-struct Picture {
-  const char* name;
-  uint32_t w, h;
-  bool byLanguage;
-};
-
-// Every picture the shell's screens and popups name, with the size the layouts expect.
-const Picture kPictures[] = {
-    {"loading_bg.png", 1080, 1920, true},     {"loading_gage_bg.png", 900, 80, false},
-    {"loading_gage.png", 860, 40, false},     {"loading_name.png", 300, 40, false},
-    {"main_bg.png", 1080, 1920, false},       {"login_title.png", 800, 300, true},
-    {"main_bot_bg.png", 1080, 120, true},     {"main_top_bg.png", 1080, 140, true},
-    {"id_shade.png", 760, 320, false},        {"input_box.png", 640, 100, false},
-    {"btn_login.png", 520, 120, true},        {"btn_join.png", 520, 110, true},
-    {"btn_find_pw.png", 420, 80, true},       {"main_btn_apply.png", 820, 300, true},
-    {"main_btn_manager.png", 820, 300, true}, {"main_btn_config.png", 820, 220, true},
-    {"btn_logout.png", 160, 100, true},       {"btn_menu.png", 100, 100, false},
-    {"popup_join_bg.png", 1000, 1100, false}, {"popup_join_title.png", 600, 100, true},
-    {"login_id_bar.png", 760, 100, false},    {"btn_next.png", 420, 120, true},
-    {"btn_check.png", 420, 120, true},        {"btn_close.png", 100, 100, false},
-    {"btn_back.png", 100, 100, true},         {"config_bg.png", 1000, 1700, false},
-    {"config_bg2.png", 1000, 1700, false},    {"config_title.png", 500, 110, true},
-    {"config_uid_bg.png", 940, 80, false},    {"config_inner_01.png", 940, 1380, false},
-    {"config_btn_on_01.png", 180, 90, false}, {"config_btn_on_02.png", 180, 90, false},
-    {"config_btn_off_01.png", 180, 90, false}, {"config_btn_off_02.png", 180, 90, false},
-    {"config_btn_flag.png", 800, 110, false}, {"config_btn_notice.png", 800, 120, false},
-    {"config_btn_lang.png", 176, 90, false},  {"config_btn_lang_on.png", 176, 90, false},
-    {"download_gage_bg.png", 800, 200, false}, {"download_gage.png", 760, 40, false},
-    {"popup_msg_bg.png", 700, 500, false},    {"ComWaitWhite01.png", 100, 100, false},
-};
-const char* const kLanguageFolders[] = {"ko", "en", "ja", "zhrcn", "zhrtw"};
-
-std::string PngHeader(uint32_t w, uint32_t h) {
-  std::string s("\x89PNG\r\n\x1a\n", 8);
-  s += std::string("\0\0\0\x0d" "IHDR", 8);
-  for (uint32_t v : {w, h})
-    for (int shift = 24; shift >= 0; shift -= 8) s.push_back(static_cast<char>(v >> shift));
-  s += std::string("\x08\x06\0\0\0\0\0\0\0", 9);
-  return s;
-}
-
-void WritePng(const std::string& path, uint32_t w, uint32_t h) {
-  Poco::File(Poco::Path(path).parent()).createDirectories();
-  std::ofstream(path, std::ios::binary) << PngHeader(w, h);
-}
-
 // Command and message number of a datagram's first data packet; false for anything else.
 bool FirstPart(const uint8_t* data, size_t size, uint16_t& command, int64_t& msgNo) {
   varnok::net::PacketHeader h;
@@ -95,19 +49,6 @@ bool FirstPart(const uint8_t* data, size_t size, uint16_t& command, int64_t& msg
 }
 
 }  // namespace
-
-void WriteShellPictures(const std::string& dir) {
-  for (const Picture& p : kPictures) {
-    WritePng(dir + "/" + p.name, p.w, p.h);
-    if (!p.byLanguage) continue;
-    for (const char* folder : kLanguageFolders) WritePng(dir + "/" + folder + "/" + p.name, p.w, p.h);
-  }
-  for (int i = 1; i <= 11; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "ComWaitWhite%02d.png", i);
-    WritePng(dir + "/" + name, 100, 100);
-  }
-}
 
 // ---- RecordingLink ----
 
@@ -187,7 +128,7 @@ void RecordingLink::StopDropping(uint16_t command) {
 
 ShellTest::ShellTest() : dir_(Poco::TemporaryFile::tempName()) {
   Poco::File(dir_ + "/writable").createDirectories();
-  WriteShellPictures(dir_ + "/art");
+  Poco::File(dir_ + "/art").createDirectories();
   varnok::platform::Deployment::Shared().Set("secret.digest", "shell-test-secret");
   auto& assets = varnok::platform::Assets::Shared();
   oldRoot_ = assets.Root();

@@ -3,9 +3,9 @@
 // on loopback. Link `varnok_shell_testkit` and derive a test fixture from ShellTest.
 //
 // What a ShellTest sets up for every test:
-//   - a fresh temporary folder: asset root with a PNG header for every picture the shell's
-//     screens name (WriteShellPictures), the writable folder (cache files) and the settings
-//     store file; the shipped catalogues are found under the source tree's assets/;
+//   - a fresh temporary folder: an empty asset root (the screens draw the generated art, as
+//     the client does), the writable folder (cache files) and the settings store file; the
+//     shipped catalogues are found under the source tree's assets/;
 //   - the reference server (StartServer) on ephemeral 127.0.0.1 ports with a fresh database,
 //     no notices and a cheap password hash; StopServer/StartServer again keep its ports and
 //     database, so a test can take the server away and bring it back;
@@ -50,9 +50,6 @@ class LoadScene;
 
 namespace shelltest {
 
-// Writes a PNG header of a plausible size for every picture the shell names (common
-// pictures and the language versions in ko/, en/, ja/, zhrcn/, zhrtw/) under dir.
-void WriteShellPictures(const std::string& dir);
 
 // The academy-edition device of the tests: it logs in by name and password and records what
 // the app asks of it.

@@ -38,7 +38,8 @@ void Button(cairo_t* cr, const DrawContext& c) {
   st.ink = {1, 1, 1};
   st.shadow = std::max(1.0, h * 0.02);
   st.maxSize = h * 0.42;
-  FittedText(cr, c.caption, c.language, w / 2, h / 2, w - h * 0.4, h * 0.6, st);
+  // The caption keeps clear of the rounded ends (their radius is up to 0.3 of the height).
+  FittedText(cr, c.caption, c.language, w / 2, h / 2, w - h * 0.6, h * 0.6, st);
 }
 
 namespace {
@@ -161,7 +162,7 @@ void Tab(cairo_t* cr, const DrawContext& c) {
   st.ink = on ? Rgb{1, 1, 1} : Rgb{0.75, 0.79, 0.82};
   st.maxSize = h * 0.4;
   st.shadow = on ? 2 : 0;
-  FittedText(cr, c.caption, c.language, w / 2, h * 0.55, w * 0.86, h * 0.6, st);
+  FittedText(cr, c.caption, c.language, w / 2, h * 0.55, std::min(w * 0.86, w - h * 0.6), h * 0.6, st);
 }
 
 // ---- surfaces ------------------------------------------------------------------------------
@@ -289,7 +290,9 @@ void Bar(cairo_t* cr, const DrawContext& c) {
 void Panel(cairo_t* cr, const DrawContext& c) {
   const double w = W(c), h = H(c);
   const std::string st = Style(c);
-  const double m = 14, r = 36;
+  // The dialogs' buttons stand 15 to 20 above the lower edge: their frame keeps below them.
+  const bool dialog = st == "dialog" || st == "exit" || st == "notice";
+  const double m = dialog ? 4 : 14, r = 36, inset = dialog ? 6 : 12;
   if (st == "shade") {
     RoundRect(cr, 0, 0, w, h, r);
     cairo_set_source_rgba(cr, 0.04, 0.06, 0.08, 0.55);
@@ -318,12 +321,13 @@ void Panel(cairo_t* cr, const DrawContext& c) {
   cairo_set_line_width(cr, 3);
   cairo_stroke(cr);
   // An inner gold line frames the content.
-  RoundRect(cr, m + 12, m + 12, w - 2 * m - 24, h - 2 * m - 24, r - 10);
+  RoundRect(cr, m + inset, m + inset, w - 2 * (m + inset), h - 2 * (m + inset), r - 10);
   SetRgb(cr, kGold, 0.35);
   cairo_set_line_width(cr, 2);
   cairo_stroke(cr);
   if (st == "titled" || st == "notice" || st == "exit") {
-    const double band = std::min(170.0, h * 0.16);
+    // The notice's text begins 150 below its top edge, under the title band.
+    const double band = st == "notice" ? 130.0 : std::min(170.0, h * 0.16);
     cairo_save(cr);
     RoundRect(cr, m, m, w - 2 * m, h - 2 * m, r);
     cairo_clip(cr);

@@ -1,8 +1,9 @@
 // artgen: draws every picture and sound of assets/pictures.list into the generated asset tree.
-//   artgen --assets DIR --list FILE --out DIR [--sheet PREFIX [--lang L]]
+//   artgen --assets DIR --list FILE --out DIR [--sheet PREFIX [--lang L] [--reuse]]
 //   artgen --kinds
 // With --sheet it also writes contact sheets PREFIX-1.png, PREFIX-2.png, ... of the large
-// pictures (common copies, or the copies of language L) to look at everything at once.
+// pictures (common copies, or the copies of language L) to look at everything at once;
+// --reuse takes the files already in DIR (its manifest) instead of drawing them again.
 #include <cairo.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <algorithm>
@@ -25,7 +27,7 @@ namespace fs = std::filesystem;
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: artgen --assets DIR --list FILE --out DIR [--sheet PREFIX [--lang L]]\n"
+  std::fprintf(stderr, "usage: artgen --assets DIR --list FILE --out DIR [--sheet PREFIX [--lang L] [--reuse]]\n"
                        "       artgen --kinds\n");
   return 2;
 }
@@ -34,6 +36,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
   std::string assets, list, out, sheet, sheetLang;
+  bool reuse = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](std::string& into) {
@@ -47,7 +50,8 @@ int main(int argc, char** argv) {
       return 0;
     }
     bool ok = true;
-    if (a == "--assets") ok = value(assets);
+    if (a == "--reuse") reuse = true;
+    else if (a == "--assets") ok = value(assets);
     else if (a == "--list") ok = value(list);
     else if (a == "--out") ok = value(out);
     else if (a == "--sheet") ok = value(sheet);
@@ -63,16 +67,24 @@ int main(int argc, char** argv) {
     std::stringstream text;
     text << in.rdbuf();
     const auto pictures = artgen::ParseList(text.str());
-    // A few threads keep the build step short without crowding a shared machine.
-    const int threads = static_cast<int>(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
-    artgen::Generator gen({assets, out}, threads);
-    gen.Run(pictures);
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    std::printf("artgen: %zu entries, %zu files in %.0f ms\n", pictures.size(), gen.Written().size(), ms);
+    std::vector<std::string> written;
+    if (reuse && !sheet.empty()) {
+      std::ifstream manifest(out + "/manifest.txt");
+      if (!manifest) throw std::runtime_error("no manifest in " + out + " to reuse");
+      for (std::string rel; std::getline(manifest, rel);) written.push_back(rel);
+    } else {
+      // A few threads keep the build step short without crowding a shared machine.
+      const int threads = static_cast<int>(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
+      artgen::Generator gen({assets, out}, threads);
+      gen.Run(pictures);
+      written = gen.Written();
+      const double ms =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      std::printf("artgen: %zu entries, %zu files in %.0f ms\n", pictures.size(), written.size(), ms);
+    }
     if (!sheet.empty()) {
       std::vector<std::string> shown;
-      for (const std::string& f : gen.Written()) {
+      for (const std::string& f : written) {
         if (f.size() < 4 || f.compare(f.size() - 4, 4, ".png") != 0) continue;
         const bool large = f.rfind("images/large/", 0) == 0;
         const std::string rest = large ? f.substr(13) : f;

@@ -18,8 +18,8 @@ using varnok::platform::GtpMove;
 
 class GtpMover final : public Mover {
  public:
-  GtpMover(std::vector<std::string> command, int64_t timeout)
-      : command_(std::move(command)), timeout_(timeout), client_(varnok::platform::RealClock::Shared()) {}
+  GtpMover(std::vector<std::string> command, int seed, int64_t timeout)
+      : command_(std::move(command)), seed_(seed), timeout_(timeout), client_(varnok::platform::RealClock::Shared()) {}
   ~GtpMover() override { client_.Stop(); }
 
   std::optional<Point> Choose(const BKPanData& record) override {
@@ -32,6 +32,7 @@ class GtpMover final : public Mover {
       const std::string where = d->isStone ? varnok::platform::FormatVertex({d->col, size - 1 - d->row}, size) : "pass";
       if (!Ask("play " + colour + where)) return std::nullopt;
     }
+    if (seed_ > 0 && !Ask("set_random_seed " + std::to_string(seed_))) return std::nullopt;
     const auto reply = client_.Command("genmove black", timeout_);
     if (!reply || !reply->success) return Fail(reply ? reply->text : client_.LastError());
     const auto m = varnok::platform::ParseMove(reply->text, size);
@@ -56,6 +57,7 @@ class GtpMover final : public Mover {
   }
 
   std::vector<std::string> command_;
+  int seed_;
   int64_t timeout_;
   GtpClient client_;
   std::string error_;
@@ -94,12 +96,12 @@ class RandomMover final : public Mover {
 
 }  // namespace
 
-std::unique_ptr<Mover> MakeGtpMover(std::vector<std::string> command, int64_t timeoutMicros) {
-  return std::make_unique<GtpMover>(std::move(command), timeoutMicros);
+std::unique_ptr<Mover> MakeGtpMover(std::vector<std::string> command, int seed, int64_t timeoutMicros) {
+  return std::make_unique<GtpMover>(std::move(command), seed, timeoutMicros);
 }
 
-std::unique_ptr<Mover> MakeGnuGoMover(int level) {
-  return MakeGtpMover({"/usr/games/gnugo", "--mode", "gtp", "--level", std::to_string(level)});
+std::unique_ptr<Mover> MakeGnuGoMover(int level, int seed) {
+  return MakeGtpMover({"/usr/games/gnugo", "--mode", "gtp", "--level", std::to_string(level)}, seed);
 }
 
 std::unique_ptr<Mover> MakeRandomMover(uint32_t seed) { return std::make_unique<RandomMover>(seed); }
@@ -123,8 +125,10 @@ bool RobotStudent::Step() {
   BKPanData* record = view->GetPanData();
   if (record->Header()->gameId != boardKey_) {
     boardKey_ = record->Header()->gameId;
-    stones_ = 0;
+    start_ = prepared_ >= 0 ? prepared_ : static_cast<int>(record->Moves().size());
   }
+  stones_ = 0;
+  for (const auto& d : record->Moves()) stones_ += d->seq >= start_ && d->isStone && d->color == 0;
   if (stoneLimit_ > 0 && stones_ >= stoneLimit_) return TapPass();
   const auto move = mover_->Choose(*record);
   if (!move) {

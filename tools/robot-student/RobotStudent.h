@@ -31,10 +31,11 @@ class Mover {
 };
 
 // A GTP engine as the mover: every turn it is given the board size and the record's moves
-// (prepared stones, stones and passes in order) and asked for black's move.
-std::unique_ptr<Mover> MakeGtpMover(std::vector<std::string> command, int64_t timeoutMicros = 20000000);
-// GNU Go at that level.
-std::unique_ptr<Mover> MakeGnuGoMover(int level);
+// (prepared stones, stones and passes in order) and asked for black's move; with a seed above
+// 0 its random generator is set to it first, so the move depends on the position alone.
+std::unique_ptr<Mover> MakeGtpMover(std::vector<std::string> command, int seed = 0, int64_t timeoutMicros = 20000000);
+// GNU Go at that level (seeded as above).
+std::unique_ptr<Mover> MakeGnuGoMover(int level, int seed = 0);
 // Any legal point that does not fill one of black's own single-point eyes; a pass when none.
 std::unique_ptr<Mover> MakeRandomMover(uint32_t seed);
 
@@ -43,7 +44,13 @@ class RobotStudent {
   RobotStudent(RivovAdureFieldLayer* screen, std::unique_ptr<Mover> mover);
 
   // After this many stones on a board the robot only passes (keeps games short); 0: no limit.
-  void SetStoneLimit(int stones) { stoneLimit_ = stones; }
+  // The stones are counted on the board itself: black stones after the first `prepared` moves
+  // of its record (by default the moves it held when the robot first saw it), so a board
+  // resumed with a known start goes on exactly as it would have.
+  void SetStoneLimit(int stones, int prepared = -1) {
+    stoneLimit_ = stones;
+    prepared_ = prepared;
+  }
   // Looks at the screen once: when a board is open to the student it plays one move (a tap
   // on the board, or the pass button) and returns true.
   bool Step();
@@ -58,6 +65,8 @@ class RobotStudent {
   RivovAdureFieldLayer* screen_;
   std::unique_ptr<Mover> mover_;
   int stoneLimit_ = 0;
+  int prepared_ = -1;
+  int start_ = 0;        // where the current board's own moves begin
   int stones_ = 0;       // on the current board
   int passes_ = 0;
   int64_t boardKey_ = 0;  // the record's game key: a new board resets the stone count

@@ -1,0 +1,198 @@
+// The dialogs on the generated art, as a person sees them: the message text stands in the
+// middle of the box, and every button lies inside the box's frame instead of on its border.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "net/ComServerManager.h"
+#include "platform/core/Assets.h"
+#include "platform/core/KeyValueStore.h"
+#include "platform/scene/ControlButton.h"
+#include "platform/scene/Layer.h"
+#include "platform/scene/SceneTestKit.h"
+#include "settings/AppIni.h"
+#include "settings/AppMsg.h"
+#include "settings/Language.h"
+#include "ui/MessageBoxLayer.h"
+#include "ui/NoticeBoxLayer.h"
+
+namespace sc = varnok::scene;
+namespace tk = varnok::scene::testkit;
+
+namespace {
+
+class SilentLink : public varnok::net::DatagramLink {
+ public:
+  bool SendTo(const uint8_t*, size_t, const ABSocketAddress&) override { return true; }
+  size_t ReceiveFrom(uint8_t*, size_t, ABSocketAddress&, int64_t) override { return 0; }
+};
+
+int Luma(const sc::Color4B& c) { return (c.r * 3 + c.g * 6 + c.b) / 10; }
+bool Differ(const sc::Color4B& a, const sc::Color4B& b) {
+  return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 12;
+}
+
+class DialogPictures : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    varnok::platform::KeyValueStore::Shared().Reset();
+    AppIni::resetInstance();
+    AppIni::getInstance()->SetLanguage(GetParam());
+    SetDefaultFontNameByLanguage(GetParam());
+    AppMsg::sharedAppMsg()->Reinit();
+    transport_ = std::make_unique<ComServerManager>(std::make_shared<SilentLink>(),
+                                                    std::make_shared<varnok::platform::ManualClock>(0),
+                                                    ComServerManager::Timing{});
+    previousTransport_ = ComServerManager::replaceInstance(transport_.get());
+    auto& a = varnok::platform::Assets::Shared();
+    savedRoot_ = a.Root();
+    savedGenerated_ = a.GeneratedRoot();
+    savedPaths_ = a.SearchPaths();
+    a.SetRoot(std::string(VARNOK_SOURCE_DIR) + "/assets");
+    a.SetGeneratedRoot(std::string(VARNOK_BINARY_DIR) + "/assets-generated");
+    a.SetSearchPaths({"imagefont", "images", "images/large", "flag"});
+    harness_ = std::make_unique<tk::Harness>();
+    scene_ = harness_->runEmptyScene();
+    screen_ = sc::LayerColor::create(sc::Color4B(46, 52, 64, 255));
+    scene_->addChild(screen_.get());
+  }
+  void TearDown() override {
+    screen_ = nullptr;
+    harness_.reset();
+    ComServerManager::replaceInstance(previousTransport_);
+    transport_.reset();
+    auto& a = varnok::platform::Assets::Shared();
+    a.SetRoot(savedRoot_);
+    a.SetGeneratedRoot(savedGenerated_);
+    a.SetSearchPaths(savedPaths_);
+    AppMsg::release();
+    AppIni::resetInstance();
+  }
+
+  // The dialog picture's lower-left corner and size on the screen.
+  struct Box {
+    sc::Vec2 origin;
+    sc::Size size;
+  };
+  static Box Where(sc::Node* picture) {
+    const sc::Size s = picture->getContentSize();
+    const sc::Vec2 c = tk::WorldCentre(picture);
+    return {sc::Vec2(c.x - s.width / 2, c.y - s.height / 2), s};
+  }
+
+  // Every button is drawn above the frame lines the picture draws along its lower edge.
+  void ExpectButtonsInsideTheFrame(sc::Node* picture, const std::vector<sc::ControlButton*>& buttons,
+                                   const std::string& name) {
+    const Box box = Where(picture);
+    tk::Frame shown;
+    for (auto* b : buttons) b->setVisible(false);
+    tk::Frame bare;
+    for (auto* b : buttons) b->setVisible(true);
+    shown.save("dialogs/pictures_" + name + "_" + GetParam() + ".png");
+    for (auto* b : buttons) {
+      const float x = tk::WorldCentre(b).x;
+      // The lowest point of the button's drawing in its middle column.
+      float buttonBottom = -1;
+      for (float y = box.origin.y; y < box.origin.y + 200 && buttonBottom < 0; ++y)
+        if (Differ(shown.at(x, y + 0.5f), bare.at(x, y + 0.5f))) buttonBottom = y;
+      ASSERT_GE(buttonBottom, 0) << name << ": no button drawn";
+      // The highest frame line near the lower edge: brighter than the box's fill above it.
+      const int fill = Luma(bare.at(x, box.origin.y + 150.5f));
+      float frameTop = -1;
+      for (float y = box.origin.y; y < box.origin.y + 60; ++y)
+        if (Luma(bare.at(x, y + 0.5f)) > fill + 15) frameTop = y;
+      ASSERT_GE(frameTop, 0) << name << ": no frame drawn along the lower edge";
+      EXPECT_GT(buttonBottom, frameTop + 2) << name << ": the button at x " << x << " reaches down to "
+                                            << buttonBottom - box.origin.y << ", the frame up to "
+                                            << frameTop - box.origin.y;
+    }
+  }
+
+  // The light ink of the text, between the buttons' tops and the picture's top.
+  static std::pair<float, float> InkRows(const tk::Frame& f, const Box& box, float above) {
+    float lo = 1e9f, hi = -1e9f;
+    for (float y = box.origin.y + above; y < box.origin.y + box.size.height - 20; ++y)
+      for (float x = box.origin.x + 30; x < box.origin.x + box.size.width - 30; x += 2) {
+        const sc::Color4B c = f.at(x + 0.5f, y + 0.5f);
+        if (c.r > 200 && c.g > 200 && c.b > 200) {
+          lo = std::min(lo, y);
+          hi = std::max(hi, y);
+        }
+      }
+    return {lo, hi};
+  }
+
+  void Settle() { harness_->advance(0.5f); }
+  sc::Node* screen() { return screen_.get(); }
+
+ private:
+  std::unique_ptr<ComServerManager> transport_;
+  ComServerManager* previousTransport_ = nullptr;
+  std::string savedRoot_, savedGenerated_;
+  std::vector<std::string> savedPaths_;
+  std::unique_ptr<tk::Harness> harness_;
+  sc::Scene* scene_ = nullptr;
+  Poco::AutoPtr<sc::LayerColor> screen_;
+};
+
+TEST_P(DialogPictures, MessageTextIsCentredAndButtonsLieInsideTheBox) {
+  struct Case {
+    const char* name;
+    std::function<void(sc::Node*)> open;
+    bool centred;  // the exit box's text stands under its title band instead
+  };
+  const Case cases[] = {
+      {"message", [](sc::Node* s) { ShowMessageBox(GetMessageString("msg.process.ok"), s, 1); }, true},
+      {"okcancel", [](sc::Node* s) { ShowMessageBoxOKCancel(GetMessageString("msg.email.pass.need"), s, 2, 1); },
+       true},
+      {"endapp", [](sc::Node* s) { ShowMessageBoxEndApp(GetMessageString("msg.end.check"), s, 9100, 0); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.open(screen());
+    Settle();
+    auto boxes = tk::FindAll<MessageBoxLayer>(screen());
+    ASSERT_EQ(boxes.size(), 1u);
+    MessageBoxLayer* box = boxes[0];
+    std::vector<sc::ControlButton*> buttons = {box->GetOkButton()};
+    if (box->GetCancelButton()) buttons.push_back(box->GetCancelButton());
+    ExpectButtonsInsideTheFrame(box->GetDialogPicture(), buttons, c.name);
+    if (c.centred) {
+      for (auto* b : buttons) b->setVisible(false);
+      tk::Frame bare;
+      const Box where = Where(box->GetDialogPicture());
+      const auto [lo, hi] = InkRows(bare, where, 0);
+      ASSERT_LT(lo, hi) << "no text seen";
+      EXPECT_NEAR((lo + hi) / 2, where.origin.y + where.size.height / 2, 14)
+          << "the text spans " << lo - where.origin.y << ".." << hi - where.origin.y << " of "
+          << where.size.height;
+      for (auto* b : buttons) b->setVisible(true);
+    }
+    box->onBackKey();
+    Settle();
+  }
+}
+
+TEST_P(DialogPictures, NoticeButtonLiesInsideTheBox) {
+  AppIni* ini = AppIni::getInstance();
+  ini->ClearNoticeVector();
+  Poco::AutoPtr<NoticeInfo2> notice(new NoticeInfo2());
+  notice->NoticeNo = 1;
+  notice->Text = GetMessageString("msg.email.pass.need");
+  ini->Notices.push_back(notice);
+  ASSERT_TRUE(ShowNoticeBox(screen()));
+  Settle();
+  auto boxes = tk::FindAll<NoticeBoxLayer>(screen());
+  ASSERT_EQ(boxes.size(), 1u);
+  ExpectButtonsInsideTheFrame(boxes[0]->GetDialogPicture(), {boxes[0]->GetButton()}, "notice");
+  ini->ClearNoticeVector();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, DialogPictures, ::testing::Values("ja", "en", "ko"));
+
+}  // namespace
