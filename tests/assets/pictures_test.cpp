@@ -311,6 +311,90 @@ TEST(Generator, DrawsTheSameFilesEveryTime) {
   fs::remove_all(dir);
 }
 
+// Every caption the generator draws, in every language and both sets, keeps its ink inside
+// the picture with a margin: each captioned line is drawn once as listed and once without its
+// caption, and the pixels that differ must stay clear of the edges (of the rounded ends on
+// buttons, tabs and pills).
+TEST(Generator, EveryCaptionStaysInsideItsPicture) {
+  const fs::path dir = fs::temp_directory_path() / ("artgen_captions_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ifstream in(SourceAssets() + "/pictures.list", std::ios::binary);
+  ASSERT_TRUE(in.good());
+  {
+    std::ofstream with(dir / "with.list"), bare(dir / "bare.list");
+    const std::regex text(R"((^|\s)(caption|text)=\S*)");
+    int lines = 0;
+    for (std::string line; std::getline(in, line);) {
+      if (line.empty() || line[0] == '#' || !std::regex_search(line, text)) continue;
+      if (line.find(" text=") != std::string::npos && line.find(" caption=") == std::string::npos) continue;
+      with << line << "\n";
+      bare << std::regex_replace(line, text, "$1") << "\n";
+      ++lines;
+    }
+    ASSERT_GT(lines, 30);
+  }
+  for (const char* which : {"with", "bare"}) {
+    const std::string cmd = std::string(VARNOK_ARTGEN) + " --assets " + SourceAssets() + " --list " +
+                            (dir / (std::string(which) + ".list")).string() + " --out " + (dir / which).string() +
+                            " > /dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << which;
+  }
+  std::map<std::string, std::string> kinds;  // file name -> kind
+  {
+    std::ifstream list(dir / "with.list");
+    std::stringstream body;
+    body << list.rdbuf();
+    for (const artgen::Picture& p : artgen::ParseList(body.str())) kinds[p.name] = p.kind;
+  }
+  std::ifstream manifest(dir / "with" / "manifest.txt");
+  int checked = 0;
+  for (std::string rel; std::getline(manifest, rel);) {
+    if (rel.size() < 4 || rel.compare(rel.size() - 4, 4, ".png") != 0) continue;
+    cairo_surface_t* a = cairo_image_surface_create_from_png((dir / "with" / rel).c_str());
+    cairo_surface_t* b = cairo_image_surface_create_from_png((dir / "bare" / rel).c_str());
+    const int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
+    ASSERT_TRUE(cairo_surface_status(a) == CAIRO_STATUS_SUCCESS && cairo_surface_status(b) == CAIRO_STATUS_SUCCESS &&
+                w == cairo_image_surface_get_width(b) && h == cairo_image_surface_get_height(b))
+        << rel;
+    const int stride = cairo_image_surface_get_stride(a);
+    const unsigned char* pa = cairo_image_surface_get_data(a);
+    const unsigned char* pb = cairo_image_surface_get_data(b);
+    int x0 = w, x1 = -1, y0 = h, y1 = -1;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const unsigned char* ca = pa + y * stride + 4 * x;
+        const unsigned char* cb = pb + y * stride + 4 * x;
+        int d = 0;
+        for (int k = 0; k < 4; ++k) d = std::max(d, std::abs(ca[k] - cb[k]));
+        if (d > 40) {
+          x0 = std::min(x0, x);
+          x1 = std::max(x1, x);
+          y0 = std::min(y0, y);
+          y1 = std::max(y1, y);
+        }
+      }
+    cairo_surface_destroy(a);
+    cairo_surface_destroy(b);
+    if (x1 < 0) continue;  // a caption that draws nothing (a blank text)
+    // Pressable pictures have rounded ends the caption must keep clear of; a glyph picture
+    // (a unit sign beside digits) may nearly fill its square.
+    const std::string name = fs::path(rel).filename().string();
+    const bool rounded = kinds.count(name) && (kinds[name] == "button" || kinds[name] == "bigbutton" ||
+                                               kinds[name] == "tab" || kinds[name] == "label");
+    const int side = std::min(w, h);
+    const int mx = rounded ? std::max(3, static_cast<int>(std::lround(0.25 * side)))
+                           : std::max(1, static_cast<int>(std::lround(0.02 * side)));
+    const int my = std::max(1, static_cast<int>(std::lround(0.08 * std::min(side, 110))));
+    EXPECT_TRUE(x0 >= mx && x1 < w - mx && y0 >= my && y1 < h - my)
+        << rel << ": caption ink spans x " << x0 << ".." << x1 << ", y " << y0 << ".." << y1 << " of " << w << "x"
+        << h << " (margins " << mx << ", " << my << ")";
+    ++checked;
+  }
+  EXPECT_GT(checked, 300);
+  fs::remove_all(dir);
+}
+
 // A wrong line stops the build with the line named, never a silently missing picture.
 TEST(PictureList, AFaultyLineIsRefusedWithItsNumber) {
   const char* const faulty[] = {

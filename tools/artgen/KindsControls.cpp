@@ -38,7 +38,8 @@ void Button(cairo_t* cr, const DrawContext& c) {
   st.ink = {1, 1, 1};
   st.shadow = std::max(1.0, h * 0.02);
   st.maxSize = h * 0.42;
-  FittedText(cr, c.caption, c.language, w / 2, h / 2, w - h * 0.4, h * 0.6, st);
+  // The caption keeps clear of the rounded ends (their radius is up to 0.3 of the height).
+  FittedText(cr, c.caption, c.language, w / 2, h / 2, w - h * 0.6, h * 0.6, st);
 }
 
 namespace {
@@ -161,7 +162,7 @@ void Tab(cairo_t* cr, const DrawContext& c) {
   st.ink = on ? Rgb{1, 1, 1} : Rgb{0.75, 0.79, 0.82};
   st.maxSize = h * 0.4;
   st.shadow = on ? 2 : 0;
-  FittedText(cr, c.caption, c.language, w / 2, h * 0.55, w * 0.86, h * 0.6, st);
+  FittedText(cr, c.caption, c.language, w / 2, h * 0.55, std::min(w * 0.86, w - h * 0.6), h * 0.6, st);
 }
 
 // ---- surfaces ------------------------------------------------------------------------------

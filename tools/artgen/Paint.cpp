@@ -173,6 +173,20 @@ double FittedText(cairo_t* cr, const std::string& text, const std::string& langu
   const double shrink = std::min({1.0, w / std::max(1.0, widest), h / std::max(1.0, blockH)});
   size *= shrink;
   cairo_set_font_size(cr, size);
+  // Hinted glyphs do not shrink in proportion (small sets are drawn at half scale): measure
+  // the ink and the advance again at the size found, and shrink on until both fit.
+  for (int pass = 0; pass < 12; ++pass) {
+    double wide = 0;
+    for (const std::string& l : lines) {
+      cairo_text_extents_t te;
+      cairo_text_extents(cr, l.c_str(), &te);
+      const double ink = std::max(te.x_advance, te.x_bearing + te.width) - std::min(0.0, te.x_bearing);
+      wide = std::max(wide, (style.inkCentre ? te.width : ink) + 2 * style.outline + style.shadow);
+    }
+    if (wide <= w || size < 2) break;
+    size *= std::max(0.5, w / wide * 0.99);
+    cairo_set_font_size(cr, size);
+  }
   cairo_font_extents(cr, &fe);
   const double lh = fe.ascent + fe.descent;
   if (style.rotate != 0) {
