@@ -40,6 +40,34 @@ class ShellScreenshots : public shelltest::ShellTest, public ::testing::WithPara
           << name << ": a button without its picture at (" << at.x << ", " << at.y << ")";
     }
   }
+
+  // The settings popup's version strip begins right of the frame the popup draws along its
+  // left edge, instead of lying across it.
+  void ExpectStripInsideTheFrame(ConfigLayer* config) {
+    ASSERT_NE(config, nullptr);
+    sc::Node* strip = config->GetVersionLabel()->getParent();
+    sc::Node* popup = config->GetDialogPicture();
+    const float y = tk::WorldCentre(strip).y + 0.5f;
+    const float left = tk::WorldCentre(popup).x - popup->getContentSize().width / 2;
+    auto luma = [](const sc::Color4B& c) { return (c.r * 3 + c.g * 6 + c.b) / 10; };
+    tk::Frame shown;
+    strip->setVisible(false);
+    tk::Frame bare;
+    strip->setVisible(true);
+    float stripLeft = -1;
+    for (float x = left; x < left + 200 && stripLeft < 0; ++x) {
+      const sc::Color4B a = shown.at(x + 0.5f, y), b = bare.at(x + 0.5f, y);
+      if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 12) stripLeft = x;
+    }
+    const int fill = luma(bare.at(left + 100.5f, y));
+    float frameRight = -1;
+    for (float x = left; x < left + 60; ++x)
+      if (luma(bare.at(x + 0.5f, y)) > fill + 15) frameRight = x;
+    ASSERT_GE(stripLeft, 0) << "no version strip drawn";
+    ASSERT_GE(frameRight, 0) << "no frame drawn along the popup's left edge";
+    EXPECT_GT(stripLeft, frameRight + 2) << "the strip begins " << stripLeft - left << " from the popup's edge, the frame reaches "
+                                         << frameRight - left;
+  }
 };
 
 TEST_P(ShellScreenshots, LoadingLoginRegistrationFrontGateSettings) {
@@ -79,6 +107,7 @@ TEST_P(ShellScreenshots, LoadingLoginRegistrationFrontGateSettings) {
   tk::Tap(dynamic_cast<FrontGateLayer*>(main->GetMidLayer())->GetSettingsButton());
   ASSERT_TRUE(Pump([&] { return Find<ConfigLayer>() != nullptr; }));
   Shot("settings");
+  ExpectStripInsideTheFrame(Find<ConfigLayer>());
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ShellScreenshots, ::testing::Values("ko", "en", "ja"));
