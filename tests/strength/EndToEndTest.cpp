@@ -9,10 +9,15 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <array>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "board/BKDolData.h"
+#include "board/GameSgf.h"
 
 #include "server/SqliteStorage.h"
 #include "tests/strength/TestRig.h"
@@ -100,6 +105,24 @@ std::vector<std::array<int, 4>> Stones(const std::vector<uint8_t>& moves) {
   return out;
 }
 
+// The game file the client left for a board (the one file of that name under data/games).
+std::optional<SgfGame> GameFile(const std::string& workDir, int boardNo) {
+  namespace fs = std::filesystem;
+  const std::string name = "board" + std::to_string(boardNo + 1) + ".sgf";
+  std::error_code ec;
+  for (const auto& e : fs::recursive_directory_iterator(workDir + "/data/games", ec)) {
+    if (e.path().filename() != name) continue;
+    std::ifstream in(e.path());
+    std::ostringstream text;
+    text << in.rdbuf();
+    SgfGame game;
+    std::string error;
+    if (!ReadSgf(text.str(), &game, &error)) return std::nullopt;
+    return game;
+  }
+  return std::nullopt;
+}
+
 std::vector<uint8_t> Unhex(const std::string& s) {
   std::vector<uint8_t> out;
   for (size_t i = 0; i + 1 < s.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(s.substr(i, 2), nullptr, 16)));
@@ -142,6 +165,33 @@ TEST_F(EndToEnd, AClientKilledMidBoardTwoResumesOnItWithTheSameStonesAndSums) {
   // The resumed board went on from its stored moves.
   ASSERT_GE(after[1].moves.size(), before[1].moves.size());
   EXPECT_TRUE(std::equal(before[1].moves.begin(), before[1].moves.end(), after[1].moves.begin()));
+  // Its game file holds every stone, but worths only for the moves measured after the
+  // resume; board 1's file, written by the first run, has all of them.
+  for (int k = 0; k < 2; ++k) {
+    const auto game = GameFile(dir.Path(), k);
+    ASSERT_TRUE(game) << k;
+    std::string error;
+    Poco::AutoPtr<BKPanData> record = RecordFromSgf(*game, &error);
+    ASSERT_TRUE(record) << error;
+    auto placed = [](const std::vector<uint8_t>& moves) {
+      auto all = Stones(moves);
+      std::erase_if(all, [](const auto& s) { return s[3] == 0; });
+      std::sort(all.begin(), all.end());
+      return all;
+    };
+    EXPECT_EQ(placed(record->MoveBytes()), placed(after[static_cast<size_t>(k)].moves)) << k;
+    int sum = 0, measured = 0;
+    for (const auto& m : game->moves)
+      if (m.color == 0 && m.worth) sum += *m.worth * m.stageWeight, ++measured;
+    if (k == 0) {
+      EXPECT_EQ(sum, after[0].studentWorth);
+      EXPECT_EQ(measured, after[0].studentMoves);
+    } else {
+      EXPECT_GT(measured, 0);
+      EXPECT_LT(measured, after[1].studentMoves);
+      EXPECT_EQ(measured, after[1].studentMoves - before[1].studentMoves);
+    }
+  }
 }
 
 TEST_F(EndToEnd, AServerKilledMidBoardAndRestartedLosesNothing) {

@@ -1,5 +1,6 @@
 // The board review of the end screen, used as a trainer uses it: stepping through a board,
-// jumping to the biggest mistakes, closing with Back; and what it draws.
+// jumping to the biggest mistakes, closing with Back; what it draws; and the game file a
+// finished test board leaves for it.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -9,7 +10,10 @@
 #include "platform/scene/SceneTestKit.h"
 #include "settings/AppIni.h"
 #include "settings/AppMsg.h"
+#include "board/BKDolData.h"
 #include "strength/BTestReviewLayer.h"
+#include "strength/GameScoring.h"
+#include "strength/TestGameFiles.h"
 
 using namespace varnok::scene;
 namespace tk = varnok::scene::testkit;
@@ -161,4 +165,60 @@ TEST(Review, Screenshots) {
       }
     EXPECT_GT(red, 10) << lang;
   }
+}
+
+// ---- the game file a finished test board leaves ----
+
+TEST(TestGameFile, ResultFromTheCountInHalfPoints) {
+  const struct {
+    int black, white;
+    const char* result;
+  } cases[] = {{0, 0, ""}, {10, 3, "B+3.5"}, {4, 10, "W+3"}, {6, 6, "0"}, {0, 1, "W+0.5"}};
+  for (const auto& c : cases) EXPECT_EQ(strength::ResultFromHalfPoints(c.black, c.white), c.result) << c.black << " " << c.white;
+}
+
+// A resumed board: prepared stones, two moves played before the interruption (no
+// measurement left), then moves measured in this run; the file carries the raw worths of
+// those only, and reads back as written.
+TEST(TestGameFile, CarriesTheWorthsMeasuredInThisRunAndReadsBack) {
+  Poco::AutoPtr<TestPanInfo2> board(TestPanInfo2::create());
+  board->boardSize = 9;
+  auto add = [&](int col, int row, int color, bool played, bool stone) {
+    board->moves.push_back(MakeDolCodeA(col, color, 1));
+    board->moves.push_back(MakeDolCodeB(row, played, stone));
+  };
+  add(2, 2, 0, false, true);  // seq 0, 1: prepared
+  add(6, 6, 1, false, true);
+  add(4, 4, 0, true, true);   // seq 2, 3: before the interruption
+  add(5, 5, 1, true, true);
+  add(3, 5, 0, true, true);   // seq 4 .. 7: this run
+  add(5, 3, 1, true, true);
+  add(0, 0, 0, true, false);  // a student pass
+  add(0, 0, 1, true, false);  // the computer's pass, never measured
+  const std::vector<MeasuredMove> measured = {
+      {1, 4, true, 0, -7 * strength::StageWeight(4)},
+      {2, 5, true, 0, 3 * strength::StageWeight(5)},
+      {1, 6, false, 0, -20 * strength::StageWeight(6)},
+  };
+  const SgfGame game = strength::GameFromTestBoard(*board, measured, "Min", 0, "2026-12-24", "W+3");
+  EXPECT_EQ(game.blackName, "Min");
+  EXPECT_EQ(game.whiteName, strength::kTestEngineName);
+  EXPECT_EQ(game.setupBlack, (std::vector<SgfPoint>{{2, 2}}));
+  EXPECT_EQ(game.setupWhite, (std::vector<SgfPoint>{{6, 6}}));
+  ASSERT_EQ(game.moves.size(), 6u);
+  EXPECT_FALSE(game.moves[0].worth);
+  EXPECT_FALSE(game.moves[1].worth);
+  EXPECT_EQ(game.moves[2].worth, -7);
+  EXPECT_EQ(game.moves[2].stageWeight, strength::StageWeight(4));
+  EXPECT_EQ(game.moves[3].worth, 3);
+  EXPECT_TRUE(game.moves[4].pass);
+  EXPECT_EQ(game.moves[4].worth, -20);
+  EXPECT_TRUE(game.moves[5].pass);
+  EXPECT_FALSE(game.moves[5].worth);
+  SgfGame back;
+  std::string error;
+  ASSERT_TRUE(ReadSgf(WriteSgf(game), &back, &error)) << error;
+  EXPECT_EQ(back.moves, game.moves);
+  EXPECT_EQ(back.result, "W+3");
+  EXPECT_EQ(strength::StudentWorths(measured), (std::vector<int>{measured[0].worth, measured[2].worth}));
 }

@@ -141,6 +141,8 @@ class Screen : public ::testing::Test {
     packageDir = fs::temp_directory_path() / ("varnok-screen-" + std::to_string(getpid()));
     fs::create_directories(packageDir / "lib");
     InstallDeviceServices(std::make_shared<DataPath>(packageDir.string()));
+    // The game files of ended boards go to the test's own folder, not the user's.
+    Assets::Shared().SetWritablePath((packageDir / "data").string() + "/");
     link = std::make_shared<RecordingLink>();
     ComServerManager::Timing timing;
     timing.passSleepMs = timing.idleSleepMs = timing.receiveTimeoutMs = 0;
@@ -170,6 +172,7 @@ class Screen : public ::testing::Test {
     fs::remove_all(packageDir);
     AppIni::resetInstance();
     Assets::Shared().SetSearchPaths(oldPaths);
+    Assets::Shared().SetWritablePath("");
   }
   void UseTerritoryLibrary() { fs::create_symlink(UBTERRITORY_PATH, packageDir / "lib" / "libubterritory.so"); }
 

@@ -18,7 +18,10 @@
 #include "groups/GroupAskPopupLayer.h"
 #include "groups/GroupTestEndLayer.h"
 #include "platform/gtp/GtpEngine.h"
+#include "settings/AppIni.h"
+#include "strength/LevelEstimate.h"
 #include "strength/RivovAdureFieldLayer.h"
+#include "strength/TestGrading.h"
 #include "strength/StrengthScreens.h"
 #include "tests/groups/GroupsFixture.h"
 
@@ -189,10 +192,12 @@ TEST_F(StrengthThroughTheScreens, AManagerRunsAStudentsTestFromTheMemberListToTh
     ASSERT_TRUE(record) << error;
     EXPECT_TRUE(Split(record->MoveBytes()) == Split(board->moves)) << k;
     int studentSum = 0, computerSum = 0, measured = 0;
+    std::vector<int> studentWorths;
     for (const auto& m : game.moves) {
       if (!m.worth) continue;
       ++measured;
       (m.color == 0 ? studentSum : computerSum) += *m.worth * m.stageWeight;
+      if (m.color == 0) studentWorths.push_back(*m.worth * m.stageWeight);
     }
     EXPECT_EQ(studentSum, board->studentWorthSum) << k;
     EXPECT_EQ(computerSum, board->computerWorthSum) << k;
@@ -207,6 +212,12 @@ TEST_F(StrengthThroughTheScreens, AManagerRunsAStudentsTestFromTheMemberListToTh
     auto* strengthLine = dynamic_cast<varnok::scene::Label*>(tk::FindByName(end, "end.strength." + std::to_string(k)));
     ASSERT_NE(strengthLine, nullptr);
     EXPECT_NE(strengthLine->getString().find(" ± "), std::string::npos) << strengthLine->getString();
+    // "Close to the target" exactly when the file's worths put the range across the target.
+    const auto& table = AppIni::getInstance()->StepTable;
+    const auto estimate = strength::EstimateStrength(studentWorths, computerSum);
+    const auto range = strength::LevelsWithin(estimate, [&](int s) { return static_cast<int>(strength::BoardLevel(table, s, 0, 1)); });
+    const bool close = strength::JudgeAgainstTarget(tryLevel, range) == strength::TargetVerdict::CloseToTarget;
+    EXPECT_EQ(tk::FindByName(end, "end.close." + std::to_string(k)) != nullptr, close) << k;
   }
   auto* folder = dynamic_cast<varnok::scene::Label*>(tk::FindByName(end, "end.folder"));
   ASSERT_NE(folder, nullptr);

@@ -445,6 +445,8 @@ int Client::Run() {
   varnok::platform::Deployment::Shared().Set("secret.digest", "t3st-s3cret-key");
   auto& assets = varnok::platform::Assets::Shared();
   assets.SetRoot(std::string(VARNOK_SOURCE_DIR) + "/assets");
+  // Game files and other data stay in the work folder (shared by the runs of one test).
+  assets.SetWritablePath(o_.workDir + "/data/");
   varnok::platform::KeyValueStore::Shared().Reset();
   AppIni::getInstance()->Language = "en";
   // The package data folder holds the territory library where the app would have it.
