@@ -86,11 +86,15 @@ std::vector<uint8_t> ParseHex(const std::string& key, const std::string& text) {
 std::vector<StepRow> DefaultSteps() {
   // 18 kyu (AStep 25) up to 7 dan (AStep 1), in rising ScoreLimit order: the first row whose
   // limit is above a board's strength gives its level. The strongest row catches everything.
+  // The limits are the 9 x 9 table fitted by varnok-ladder (the method and its figures are
+  // in varnok-server.properties, which carries the same table).
+  static constexpr int32_t kLimits[24] = {-27, -10, -9, -8, -7, -6, -5, -4, -3, -2, -1, 0,
+                                          1,   2,   3,  4,  5,  6,  7,  8,  9,  10, 11, 12};
   std::vector<StepRow> rows;
   for (int a = 25; a >= 1; --a) {
     StepRow r;
     r.aStep = static_cast<uint8_t>(a);
-    r.scoreLimit = a == 1 ? std::numeric_limits<int32_t>::max() : -240 + (25 - a) * 20;
+    r.scoreLimit = a == 1 ? std::numeric_limits<int32_t>::max() : kLimits[25 - a];
     bool kyu = a >= 8;
     r.bStep = static_cast<int8_t>(kyu ? a - 7 : 8 - a);
     r.stepSub = kyu ? 1 : 0;

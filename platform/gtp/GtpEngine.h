@@ -57,14 +57,18 @@ struct GtpEngineSettings {
   int playLevel = 0;
   GtpWorth worth = GtpWorth::kChoice;
   // When above 0, every worth is held to -worthBound .. worthBound (tenths of a point).
-  int worthBound = 0;
+  // 20 (two points): of the worths tried on the ladder of known students (varnok-ladder),
+  // the choice worth bounded at 2 points ordered it best; one blunder no longer decides a
+  // board. The server's step table is fitted to it.
+  int worthBound = 20;
   // When above 0, the engine's random generator is set to this seed ("set_random_seed") before
   // every move it generates, so that its choices and values depend on the position alone and
   // a board replayed after an interruption goes on as it would have. An engine without the
   // command plays on unseeded.
   int randomSeed = 0;
 
-  // Defaults: GNU Go at level 10, 10 s per command at most, 1 s per move, komi 0.5.
+  // Defaults: GNU Go at level 10, 10 s per command at most, 1 s per move, komi 0.5, the
+  // choice worth bounded at 20.
   static GtpEngineSettings Defaults();
   // "gtp.command", "gtp.timeout.ms", "gtp.move.seconds", "gtp.komi", "gtp.level.evaluation",
   // "gtp.level.play", "gtp.worth" (choice or change), "gtp.worth.bound", "gtp.seed"

@@ -44,6 +44,8 @@ class Transcript {
     GtpEngineSettings s = GtpEngineSettings::Defaults();
     s.command = {kFake, (dir_ / "transcript").string(), (dir_ / "log").string()};
     s.commandTimeoutMicros = timeoutMicros;
+    // The transcripts check the engine's own values; the bound has a test of its own.
+    s.worthBound = 0;
     return s;
   }
   std::string Log() const {
@@ -340,6 +342,8 @@ TEST(GtpEngineGnuGo, ValuesABlunderBelowTheEnginesChoice) {
   if (access(kGnuGo, X_OK) != 0) GTEST_SKIP() << "GNU Go is not installed";
   GtpEngineSettings s = GtpEngineSettings::Defaults();
   s.command = {kGnuGo, "--mode", "gtp", "--level", "1", "--seed", "7"};
+  // The engine's own values; the default bound would hold the blunder at -20.
+  s.worthBound = 0;
   GtpEngine e(s);
   ASSERT_TRUE(e.PB_InitGame(9, 0));
   // Black takes the centre and the engine answers for white.
@@ -399,6 +403,8 @@ TEST(GtpEngineSettings, ReadFromTheDeploymentSettings) {
   EXPECT_EQ(s.commandTimeoutMicros, 10000000);
   EXPECT_DOUBLE_EQ(s.komi, 0.5);
   EXPECT_EQ(s.moveSeconds, 1);
+  EXPECT_EQ(s.worth, GtpWorth::kChoice);
+  EXPECT_EQ(s.worthBound, 20);
   d.Set("gtp.command", "'/opt/my engine/bin/engine' --gtp");
   d.Set("gtp.move.seconds", "0");
   d.Set("gtp.timeout.ms", "250");
@@ -503,19 +509,23 @@ TEST(GtpEngine, TheChangeWorthIsTheEstimateChangeAcrossTheStone) {
   EXPECT_TRUE(e.Healthy()) << t.Log();
 }
 
-// In choice mode the engine measures the change as well, for calibration.
-TEST(GtpEngine, TheChoiceWorthAlsoReportsTheChange) {
+// In choice mode the engine measures the change as well, for calibration; the default bound
+// holds a stone's worth to 2 points short of the engine's choice.
+TEST(GtpEngine, TheChoiceWorthIsBoundedByDefaultAndAlsoReportsTheChange) {
   Transcript t(std::string(kSetup) +
                "> reg_genmove black\n= E5\n"
                "> all_move_values\n= E5 20.0\nC7 15.5\n"
                "> play black C7\n=\n"
                "> estimate_score\n= B+3.0\n");
-  GtpEngine e(t.Settings());
+  GtpEngineSettings s = t.Settings();
+  s.worthBound = GtpEngineSettings::Defaults().worthBound;
+  EXPECT_EQ(s.worthBound, 20);
+  GtpEngine e(s);
   ASSERT_TRUE(e.PB_InitGame(9, 0));
   ASSERT_TRUE(e.PB_PutStone2(0x0202, 1));
   e.PB_GetLastWorthThread();
   ASSERT_TRUE(WaitIdle(e));
-  EXPECT_EQ(e.PB_GetLastWorth2(1), -45);
+  EXPECT_EQ(e.PB_GetLastWorth2(1), -20);
   const auto m = e.LastMeasures();
   EXPECT_TRUE(m.choiceKnown);
   EXPECT_EQ(m.choiceWorth, -45);

@@ -143,15 +143,15 @@ TEST_F(Commands, TestRunsToAServerDecidedResult) {
   EXPECT_EQ(all->pop32(), all->pop32());  // A = B: the client draws its own positions
   EXPECT_EQ(all->pop32(), 0);
 
-  // Try level 15 (8 kyu). Strength (sw - cw) / moves against the default table:
-  // board 0: 100 / 10 = 10 -> first limit above 10 is 20, AStep 12 (passes);
+  // Try level 15 (8 kyu). Strength (sw - cw) / moves against the default (fitted) table:
+  // board 0: 100 / 10 = 10 -> first limit above 10 is 11, AStep 3 (passes);
   // board 1: -3000 / 10 -> weaker than the table, AStep 26 (fails);
-  // board 2: -50 / 10 = -5 -> first limit above is 0, AStep 13 (passes).
+  // board 2: -10 / 10 = -1 -> first limit above is 0, AStep 14 (passes).
   struct B3 {
     int8_t no;
     int32_t sw, cw;
     int16_t level;
-  } boards[] = {{0, 300, 200, 12}, {1, -2000, 1000, 26}, {2, 0, 50, 13}};
+  } boards[] = {{0, 300, 200, 3}, {1, -2000, 1000, 26}, {2, 0, 10, 14}};
   for (const auto& b : boards) {
     JDMsgPtr r = Send(Board(m, group, student, b.no, b.sw, b.cw, 10, 2), A);
     ASSERT_EQ(r->Command, 3603);
@@ -166,16 +166,16 @@ TEST_F(Commands, TestRunsToAServerDecidedResult) {
     } else {
       EXPECT_EQ(state, 2);
       EXPECT_EQ(result, 1);         // two of three boards passed
-      EXPECT_EQ(resultLevel, 13);   // median of 12, 13, 26
+      EXPECT_EQ(resultLevel, 14);   // median of 3, 14, 26
       EXPECT_EQ(r->pop64(), testId);
     }
   }
   auto s = db->FindStudent(m.userNo, group, student);
   EXPECT_EQ(s->testStatus, 2);
-  EXPECT_EQ(s->resultLevel, 13);
+  EXPECT_EQ(s->resultLevel, 14);
   auto history = db->ListHistory(m.userNo, 10);
   ASSERT_GE(history.size(), 2u);
-  EXPECT_NE(history[0].event.find("finished: level 13, passed"), std::string::npos) << history[0].event;
+  EXPECT_NE(history[0].event.find("finished: level 14, passed"), std::string::npos) << history[0].event;
   EXPECT_EQ(history.back().event, "registered");
   // The end check resends an ended board: the same answer, nothing changes.
   JDMsgPtr again = Send(Board(m, group, student, 1, 9999, 0, 10, 2), A);

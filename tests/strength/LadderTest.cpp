@@ -47,26 +47,30 @@ TEST(LadderStats, TheFittedTableOrdersATinyLadder) {
   boards[3].ok = false;  // rank 0 board 1: test 0 of the random student is incomplete
   const auto tests = ladder::GroupTests(boards, 2, 0);
   EXPECT_EQ(tests.size(), 11u);
+  for (const auto fit : {ladder::Fit::kNoise, ladder::Fit::kQuantile}) {
+    const auto table = ladder::FitTable(tests, fit);
+    ASSERT_EQ(table.size(), 25u);
+    for (size_t i = 1; i < table.size(); ++i) EXPECT_GT(table[i]->ScoreLimit, table[i - 1]->ScoreLimit) << i;
+    EXPECT_GT(table[0]->ScoreLimit, -150);
+    EXPECT_LE(table[0]->ScoreLimit, -40);
+    const auto f = ladder::Measure(boards, 2, 0, table, {-1, 0, 4});
+    EXPECT_EQ(f.heldTests, 6);
+    EXPECT_DOUBLE_EQ(f.rhoTests, 1.0);
+    EXPECT_DOUBLE_EQ(f.weakestOnWeakestRow, 1.0);
+    EXPECT_TRUE(f.medianMonotone);
+    ASSERT_EQ(f.adjacentStronger.size(), 2u);
+    EXPECT_DOUBLE_EQ(f.adjacentStronger[0], 1.0);
+    EXPECT_DOUBLE_EQ(f.fourApartWithinOne, 0.0);
+    EXPECT_DOUBLE_EQ(f.retestWithinOne, 1.0);
+  }
   const auto table = ladder::FitTable(tests);
-  ASSERT_EQ(table.size(), 25u);
-  for (size_t i = 1; i < table.size(); ++i) EXPECT_GT(table[i]->ScoreLimit, table[i - 1]->ScoreLimit) << i;
-  EXPECT_GT(table[0]->ScoreLimit, -150);
-  EXPECT_LE(table[0]->ScoreLimit, -40);
-  const auto f = ladder::Measure(boards, 2, 0, table, {-1, 0, 4});
-  EXPECT_EQ(f.heldTests, 6);
-  EXPECT_DOUBLE_EQ(f.rhoTests, 1.0);
-  EXPECT_DOUBLE_EQ(f.weakestOnWeakestRow, 1.0);
-  EXPECT_TRUE(f.medianMonotone);
-  ASSERT_EQ(f.adjacentStronger.size(), 2u);
-  EXPECT_DOUBLE_EQ(f.adjacentStronger[0], 1.0);
-  EXPECT_DOUBLE_EQ(f.fourApartWithinOne, 0.0);
   const std::string text = ladder::TableSettings(table);
   EXPECT_EQ(text.rfind("codes.steps = \\\n  25:", 0), 0u) << text;
   EXPECT_NE(text.find("1:2147483647:7:0\n"), std::string::npos) << text;
 }
 
 // A tiny ladder played through the test's feed: a random mover and GNU Go level 0, one short
-// board each on the same start; every candidate summed, the feed's own sums the choice worth.
+// board each on the same start; every candidate summed, the feed's own sums the engine's default worth.
 TEST(Ladder, PlaysBoardsThroughTheFeedWithEveryCandidate) {
   const char* gnugo = "/usr/games/gnugo";
   if (access(gnugo, X_OK) != 0) GTEST_SKIP() << "GNU Go is not installed";
@@ -88,7 +92,8 @@ TEST(Ladder, PlaysBoardsThroughTheFeedWithEveryCandidate) {
       ASSERT_TRUE(r.ok) << r.error;
       EXPECT_GT(r.studentMoves, 0);
       EXPECT_EQ(r.studentSums.size(), ladder::Candidates().size());
-      EXPECT_EQ(r.studentSums[0], r.feedStudentSum);
+      // The engine's default worth (bounded at 20) is the candidate the table is fitted to.
+      EXPECT_EQ(r.studentSums[static_cast<size_t>(ladder::CandidateIndex("choice-b20"))], r.feedStudentSum);
       EXPECT_EQ(r.computerSums[0], 0);  // the computer's own moves are its choice
       const int change = ladder::CandidateIndex("change");
       EXPECT_NE(r.computerSums[static_cast<size_t>(change)], 0);

@@ -38,6 +38,7 @@ struct Options {
   std::string from;
   std::string table;  // candidate whose table is written; empty: the best on the fitting set
   varnok::platform::GtpWorth engineWorth = varnok::platform::GtpWorth::kChoice;
+  ladder::Fit fit = ladder::Fit::kQuantile;
 };
 
 const char* kHelp =
@@ -60,6 +61,9 @@ const char* kHelp =
     "  --engine-worth MODE   the engine's own worth while playing: choice (default; every\n"
     "                        candidate is measured) or change (only the change candidates are;\n"
     "                        shows the time per stone of that mode)\n"
+    "  --fit METHOD          quantile (default: rows at even quantiles of the stronger students'\n"
+    "                        fitting tests) or noise (rows as wide as the tests' noise where the\n"
+    "                        GNU Go students are, the rest between them and the weakest student)\n"
     "  --help                this text\n"
     "Exit status 0 when every board was played (or read), 1 otherwise, 2 for bad options.\n";
 
@@ -107,7 +111,10 @@ int Parse(int argc, char** argv, Options& o) {
     else if (a == "--out") o.out = v;
     else if (a == "--from") o.from = v;
     else if (a == "--table") good = ladder::CandidateIndex(v) >= 0;
-    else if (a == "--engine-worth") {
+    else if (a == "--fit") {
+      good = v == "noise" || v == "quantile";
+      o.fit = v == "quantile" ? ladder::Fit::kQuantile : ladder::Fit::kNoise;
+    } else if (a == "--engine-worth") {
       good = v == "choice" || v == "change";
       o.engineWorth = v == "change" ? varnok::platform::GtpWorth::kChange : varnok::platform::GtpWorth::kChoice;
     }
@@ -402,13 +409,30 @@ int main(int argc, char** argv) {
       sum << "    " << names[r] << ": " << Rows(f.testRows[r]) << " | " << Rows(f.boardRows[r]) << "\n";
     }
   };
-  report(0, ladder::DefaultTable(), "today's table");
-  std::vector<BPowerStepInfo2Ptr> shipped;
+  // One line per candidate first (its own fitted table), then the details.
+  sum << "\nHeld-out figures, each candidate with its own fitted table (first line: today's worth and table):\n";
+  sum << "candidate         rho-boards rho-tests rho-gnugo medians  ends2+ weakest retest 4apart\n";
+  const auto line = [&](size_t c, const std::vector<BPowerStepInfo2Ptr>& table, const std::string& label) {
+    const auto f = ladder::Measure(boards, o.testBoards, c, table, levels);
+    char text[256];
+    std::snprintf(text, sizeof text, "%-17s %10.3f %9.3f %9.3f %-8s %6s %7s %6s %6s\n", label.c_str(), f.rhoBoards,
+                  f.rhoTests, f.rhoTestsGtp, f.medianMonotone ? "ordered" : "NOT", Percent(f.endsTwoRows).c_str(),
+                  Percent(f.weakestOnWeakestRow).c_str(), Percent(f.retestWithinOne).c_str(),
+                  f.fourApartWithinOne < 0 ? "-" : Percent(f.fourApartWithinOne).c_str());
+    sum << text;
+  };
+  line(0, ladder::DefaultTable(), "choice (today)");
+  std::vector<std::vector<BPowerStepInfo2Ptr>> fitted;
   for (size_t c = 0; c < cands.size(); ++c) {
-    const auto table = ladder::FitTable(ladder::GroupTests(boards, o.testBoards, c));
-    report(c, table, "its fitted table");
-    if (c == best) shipped = table;
+    fitted.push_back(ladder::FitTable(ladder::GroupTests(boards, o.testBoards, c), o.fit));
+    line(c, fitted.back(), cands[c].name);
   }
+  sum << "(medians: every student's median test row at least as strong as the one below; ends2+: weakest and\n"
+         " strongest GNU Go 2+ rows apart; weakest: the weakest student's tests on the weakest row; retest: the\n"
+         " same student's two tests within one row; 4apart: students 4 GNU Go levels apart within one row)\n\n";
+  report(0, ladder::DefaultTable(), "today's table");
+  for (size_t c = 0; c < cands.size(); ++c) report(c, fitted[c], "its fitted table");
+  const std::vector<BPowerStepInfo2Ptr>& shipped = fitted[best];
   // Where the students stand in the shipped table: the rows at or above the median row of
   // the student that plays at the computer's own level cannot be told apart by this evaluator.
   const auto f = ladder::Measure(boards, o.testBoards, best, shipped, levels);
@@ -418,8 +442,12 @@ int main(int argc, char** argv) {
   }
   std::ostringstream table;
   table << "# Fitted by varnok-ladder on " << o.size << "x" << o.size << " with the " << cands[best].name
-        << " worth from the fitting tests; the weakest row is below the first limit.\n";
+        << " worth from the fitting tests (" << (o.fit == ladder::Fit::kNoise ? "noise" : "quantile")
+        << " fit); the weakest row is below the first limit.\n";
   if (engineRow > 0) table << "# Rows AStep " << engineRow << " and stronger: at the engine's level or above.\n";
+  table << "# Reproduce: varnok-ladder";
+  for (int i = 1; i < argc; ++i) table << " " << argv[i];
+  table << "\n";
   table << ladder::TableSettings(shipped);
   std::ofstream(o.out + "/steps.properties") << table.str();
   sum << "\nShipped: " << cands[best].name << " (best fitting-board rho " << bestRho << "), table:\n" << table.str();

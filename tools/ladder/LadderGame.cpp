@@ -46,9 +46,9 @@ int16_t Candidate::Worth(const varnok::platform::GtpStoneMeasures& m) const {
 
 const std::vector<Candidate>& Candidates() {
   static const std::vector<Candidate> list{
-      {"choice", false, 0, false},          {"choice-b50", false, 50, false},   {"change", true, 0, false},
-      {"change-b50", true, 50, false},      {"change-b100", true, 100, false},  {"change-b200", true, 200, false},
-      {"change-loss-b100", true, 100, true},
+      {"choice", false, 0, false},      {"choice-b20", false, 20, false}, {"choice-b30", false, 30, false},
+      {"choice-b50", false, 50, false}, {"choice-b100", false, 100, false}, {"change", true, 0, false},
+      {"change-b50", true, 50, false},  {"change-b100", true, 100, false},
   };
   return list;
 }

@@ -89,12 +89,14 @@ std::vector<BPowerStepInfo2Ptr> DefaultTable() {
   return rows;
 }
 
-std::vector<BPowerStepInfo2Ptr> FitTable(const std::vector<TestRecord>& tests) {
+std::vector<BPowerStepInfo2Ptr> FitTable(const std::vector<TestRecord>& tests, Fit fit) {
   std::vector<double> weakest, others;
+  std::map<int, std::vector<double>> byRank;
   for (const auto& t : tests) {
     if (!Fitting(t.test)) continue;
     const double s = strength::BoardStrength(t.studentSum, t.computerSum, t.studentMoves);
     (t.rank == 0 ? weakest : others).push_back(s);
+    if (t.rank > 0) byRank[t.rank].push_back(s);
   }
   auto rows = DefaultTable();
   const size_t finite = rows.size() - 1;  // the strongest row catches everything
@@ -105,10 +107,44 @@ std::vector<BPowerStepInfo2Ptr> FitTable(const std::vector<TestRecord>& tests) {
   // Just above every fitting test of the weakest student, halfway to the next one when they
   // are apart.
   limits[0] = static_cast<int>(std::floor(maxWeak)) + std::max(1, static_cast<int>((minOther - maxWeak) / 2));
-  for (size_t k = 1; k < finite; ++k) {
-    const int q = static_cast<int>(std::lround(Quantile(others, static_cast<double>(k) / static_cast<double>(finite))));
-    limits[k] = std::max(q, limits[k - 1] + 1);
+  bool placed = false;
+  if (fit == Fit::kNoise) {
+    double var = 0, lowMedian = 1e9, highMedian = -1e9;
+    int groups = 0;
+    for (const auto& [rank, v] : byRank) {
+      const double median = Quantile(v, 0.5);
+      lowMedian = std::min(lowMedian, median);
+      highMedian = std::max(highMedian, median);
+      if (v.size() < 2) continue;
+      const double mean = std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
+      double ss = 0;
+      for (double x : v) ss += (x - mean) * (x - mean);
+      var += ss / static_cast<double>(v.size() - 1);
+      ++groups;
+    }
+    const int width = groups ? std::max(1, static_cast<int>(std::lround(1.2 * std::sqrt(var / groups)))) : 0;
+    if (width > 0) {
+      // From the top down, one width a row, while above the weakest GNU Go student's median
+      // less half a row and above the first limit; at least one row is left between.
+      const int top = static_cast<int>(std::lround(highMedian - width / 2.0));
+      size_t k = finite - 1;
+      limits[k] = top;
+      while (k > 2 && limits[k] - width > lowMedian - width / 2.0 && limits[k] - width > limits[0] + 1) {
+        limits[k - 1] = limits[k] - width;
+        --k;
+      }
+      // The rows left over, evenly between the first limit and the players' rows.
+      const double step = static_cast<double>(limits[k] - limits[0]) / static_cast<double>(k);
+      for (size_t i = 1; i < k; ++i) limits[i] = limits[0] + static_cast<int>(std::lround(step * static_cast<double>(i)));
+      placed = true;
+    }
   }
+  if (!placed) {
+    for (size_t k = 1; k < finite; ++k) {
+      limits[k] = static_cast<int>(std::lround(Quantile(others, static_cast<double>(k) / static_cast<double>(finite))));
+    }
+  }
+  for (size_t k = 1; k < finite; ++k) limits[k] = std::max(limits[k], limits[k - 1] + 1);
   for (size_t k = 0; k < finite; ++k) rows[k]->ScoreLimit = limits[k];
   return rows;
 }

@@ -37,10 +37,20 @@ std::vector<TestRecord> GroupTests(const std::vector<BoardRecord>& boards, int t
 
 // Today's step table (18 kyu at AStep 25 to 7 dan at AStep 1, limits -240 .. 220 by 20).
 std::vector<BPowerStepInfo2Ptr> DefaultTable();
+// How the rows above the first are placed.
+enum class Fit {
+  // At even quantiles of the stronger students' fitting test strengths.
+  kQuantile,
+  // Rows as wide as the tests' own noise (1.2 x the pooled within-student deviation of the
+  // fitting tests, so that a student tested twice stays within one row about 80 % of the
+  // time) from the strongest student's median down past the weakest GNU Go student's; the
+  // top row ("at the engine's level or above") starts half a row below the strongest
+  // student's median; the rows left over spread evenly between the weakest student and them.
+  kNoise,
+};
 // Today's AStep, BStep and StepSub with new ScoreLimits: the weakest student's (rank 0)
-// fitting tests all below the first limit, the rest spread at even quantiles of the stronger
-// students' fitting test strengths.
-std::vector<BPowerStepInfo2Ptr> FitTable(const std::vector<TestRecord>& tests);
+// fitting tests all below the first limit, the rest placed by the fit.
+std::vector<BPowerStepInfo2Ptr> FitTable(const std::vector<TestRecord>& tests, Fit fit = Fit::kQuantile);
 // The table in the server's settings format (codes.steps = AStep:ScoreLimit:BStep:StepSub).
 std::string TableSettings(const std::vector<BPowerStepInfo2Ptr>& table);
 
