@@ -82,14 +82,14 @@ SdlAudio::Samples SdlAudio::load(const std::string& file) {
   if (path.empty()) {
     VLOG("sound not found, silent: %s", file.c_str());
   } else {
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec form{};
     Uint8* buf = nullptr;
     Uint32 len = 0;
-    if (!SDL_LoadWAV(path.c_str(), &spec, &buf, &len)) {
+    if (!SDL_LoadWAV(path.c_str(), &form, &buf, &len)) {
       VLOG("sound %s cannot be read: %s", path.c_str(), SDL_GetError());
     } else {
       SDL_AudioCVT cvt;
-      if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 2, kRate) < 0 ||
+      if (SDL_BuildAudioCVT(&cvt, form.format, form.channels, form.freq, AUDIO_S16SYS, 2, kRate) < 0 ||
           static_cast<size_t>(len) * static_cast<size_t>(std::max(1, cvt.len_mult)) > kMaxSamples * 2) {
         VLOG("sound %s has a form that cannot be played", path.c_str());
       } else {

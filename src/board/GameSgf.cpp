@@ -376,6 +376,8 @@ Poco::AutoPtr<BKPanData> RecordFromSgf(const SgfGame& g, std::string* error) {
     if (!place(p, 0, "AB")) return {};
   for (const auto& p : g.setupWhite)
     if (!place(p, 1, "AW")) return {};
+  // The header counts the preset stones, so a board view numbers the first played move 1.
+  record->Header()->handicapCount = static_cast<int8_t>(std::min<size_t>(127, g.setupBlack.size() + g.setupWhite.size()));
   for (size_t i = 0; i < g.moves.size(); ++i) {
     const auto& m = g.moves[i];
     const int rc = m.pass ? record->PassDol(m.color) : record->PutDolColor(m.point.col, m.point.row, m.color);

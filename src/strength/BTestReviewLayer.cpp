@@ -126,7 +126,8 @@ void BTestReviewLayer::DrawGraph() {
   for (const auto& m : game_.moves)
     if (m.color == 0) biggest = std::max(biggest, std::abs(GradedWorth(m)));
   const float zero = (kGraphBottom + kGraphTop) / 2;
-  const float half = (kGraphTop - kGraphBottom) / 2;
+  // Bars keep clear of the graph's edges so a mistake's number fits below the longest one.
+  const float half = (kGraphTop - kGraphBottom) / 2 - 30;
   graph->drawSolidRect(Vec2(kGraphLeft - 10, kGraphBottom - 10), Vec2(kGraphRight + 10, kGraphTop + 10),
                        Color4B(250, 244, 230, 255));
   graph->drawLine(Vec2(kGraphLeft, zero), Vec2(kGraphRight, zero), kAxisColour);
@@ -146,7 +147,7 @@ void BTestReviewLayer::DrawGraph() {
     const size_t i = static_cast<size_t>(mistakes_[k]);
     const float h = half * static_cast<float>(std::abs(GradedWorth(game_.moves[i]))) / static_cast<float>(biggest);
     auto mark = MakeText(std::to_string(k + 1), 28, kLossColour);
-    mark->setPosition(Vec2(BarX(i, n), std::max(kGraphBottom + 4, zero - h - 18)));
+    mark->setPosition(Vec2(BarX(i, n), zero - std::max(2.f, h) - 16));
     panel_->addChild(mark.get(), 1);
   }
   auto axis = MakeText(GetMessageString("test.review.graph"), 28, Color4B(250, 235, 200, 255));

@@ -21,14 +21,14 @@ std::string FillPattern(const std::string& pattern, const std::vector<int>& valu
       continue;
     }
     size_t j = i + 1;
-    std::string spec = "%";
-    while (j < pattern.size() && (std::isdigit(static_cast<unsigned char>(pattern[j])))) spec += pattern[j++];
+    std::string conversion = "%";
+    while (j < pattern.size() && (std::isdigit(static_cast<unsigned char>(pattern[j])))) conversion += pattern[j++];
     if (j >= pattern.size() || pattern[j] != 'd')
       throw ListError(Where(line) + "only integer conversions may stand in a name: " + pattern);
     if (used >= values.size()) throw ListError(Where(line) + "a range (n=, m=) is missing for " + pattern);
-    spec += 'd';
+    conversion += 'd';
     char buf[32];
-    std::snprintf(buf, sizeof buf, spec.c_str(), values[used++]);
+    std::snprintf(buf, sizeof buf, conversion.c_str(), values[used++]);
     out += buf;
     i = j;
   }
