@@ -50,7 +50,8 @@ const char* kHelp =
     "  --boards N            boards per student, the same starts for all (default 20)\n"
     "  --test-boards N       boards per test (default 5)\n"
     "  --jobs N              boards played at once, 1 to 6 (default 6)\n"
-    "  --size N              board size 9, 13 or 19 (default 9)\n"
+    "  --size N              board size 9, 13 or 19 (default 9; with --from, the size the\n"
+    "                        boards were played on, for the labels)\n"
     "  --seed S              first board's seed (default 1)\n"
     "  --computer-level L    the computer's GNU Go level (default 10, the product's)\n"
     "  --max-moves N         moves per board after the prepared stones (default 250)\n"
@@ -402,7 +403,8 @@ int main(int argc, char** argv) {
     }
     sum << "\n  weakest and strongest GNU Go 2+ rows apart: " << Percent(f.endsTwoRows) << " of test pairs\n";
     sum << "  weakest student on the weakest row: " << Percent(f.weakestOnWeakestRow) << " of tests (rows " << Rows(f.weakestRows) << ")\n";
-    sum << "  same student within one row: " << Percent(f.retestWithinOne) << " of test pairs; 4 GNU Go levels apart within one row: "
+    sum << "  same student within one row: " << (f.retestWithinOne < 0 ? std::string("-") : Percent(f.retestWithinOne))
+        << " of test pairs; 4 GNU Go levels apart within one row: "
         << (f.fourApartWithinOne < 0 ? std::string("-") : Percent(f.fourApartWithinOne)) << "\n";
     sum << "  spread over rows (tests | boards):\n";
     for (size_t r = 0; r < names.size(); ++r) {
@@ -417,7 +419,8 @@ int main(int argc, char** argv) {
     char text[256];
     std::snprintf(text, sizeof text, "%-17s %10.3f %9.3f %9.3f %-8s %6s %7s %6s %6s\n", label.c_str(), f.rhoBoards,
                   f.rhoTests, f.rhoTestsGtp, f.medianMonotone ? "ordered" : "NOT", Percent(f.endsTwoRows).c_str(),
-                  Percent(f.weakestOnWeakestRow).c_str(), Percent(f.retestWithinOne).c_str(),
+                  Percent(f.weakestOnWeakestRow).c_str(),
+                  f.retestWithinOne < 0 ? "-" : Percent(f.retestWithinOne).c_str(),
                   f.fourApartWithinOne < 0 ? "-" : Percent(f.fourApartWithinOne).c_str());
     sum << text;
   };

@@ -271,7 +271,7 @@ Figures Measure(const std::vector<BoardRecord>& boards, int testBoards, size_t c
     rn += n;
     ryes += yes;
   }
-  f.retestWithinOne = rn ? static_cast<double>(ryes) / rn : 0;
+  f.retestWithinOne = rn ? static_cast<double>(ryes) / rn : -1;
   int fn = 0, fyes = 0;
   for (int a = 0; a < ranks; ++a) {
     for (int b = a + 1; b < ranks; ++b) {

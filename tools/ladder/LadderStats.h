@@ -67,7 +67,7 @@ struct Figures {
   double endsTwoRows = 0;                  // weakest and strongest GNU Go student 2+ rows apart
   double weakestOnWeakestRow = 0;          // share of the weakest student's tests on the weakest row
   std::vector<int> weakestRows;
-  double retestWithinOne = 0;              // same student, two tests within one row
+  double retestWithinOne = -1;             // same student, two tests within one row (-1: no pair)
   double fourApartWithinOne = -1;          // students 4 GNU Go levels apart within one row (-1: none)
   std::vector<std::vector<int>> testRows;  // per rank
   std::vector<std::vector<int>> boardRows;
