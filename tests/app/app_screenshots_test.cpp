@@ -3,10 +3,13 @@
 // label stands, and differs between the two languages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "app/ScreenMetrics.h"
 #include "app/ScreenshotTour.h"
+#include "platform/core/Assets.h"
 #include "platform/core/KeyValueStore.h"
 #include "platform/scene/Director.h"
 #include "platform/scene/Image.h"
@@ -29,6 +32,7 @@ TEST(Screenshots, EveryDialogIsDrawnInTwoLanguages) {
   varnok::platform::KeyValueStore::Shared().Reset();
   AppIni::resetInstance();
   testkit::Harness h;
+  determinResolution();  // the picture folders start-up chooses, so the dialogs draw their art
   const std::vector<std::string> dialogs = {"dialog_message", "dialog_okcancel", "dialog_endapp",
                                             "dialog_slider", "dialog_notice"};
   const std::string dir = testkit::ScreenshotDir() + "/dialogs";
@@ -44,9 +48,19 @@ TEST(Screenshots, EveryDialogIsDrawnInTwoLanguages) {
     EXPECT_GT(LightPixels(*ko), 300) << page;
     EXPECT_GT(LightPixels(*en), 300) << page;
     EXPECT_NE(ko->rgba, en->rgba) << page;
+    // The dialog's picture is drawn: somewhere down a line left of the text it is lighter than
+    // the dimmed screen around it.
+    auto brightness = [&](const Image& img, int x, int y) {
+      const size_t i = (static_cast<size_t>(y) * img.width + x) * 4;
+      return (img.rgba[i] + img.rgba[i + 1] + img.rgba[i + 2]) / 3;
+    };
+    int panel = 0;
+    for (int y = 200; y < 1720; y += 10) panel = std::max(panel, brightness(*ko, 210, y));
+    EXPECT_GT(panel, brightness(*ko, 20, 20) + 15) << page;
   }
   AppMsg::release();
   AppIni::resetInstance();
+  varnok::platform::Assets::Shared().SetSearchPaths({});
 }
 
 }  // namespace
