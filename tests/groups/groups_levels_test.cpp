@@ -66,7 +66,9 @@ TEST_F(LevelRules, CurrentLevelTyped) {
   for (const Case& c : cases) {
     const CurrentLevelResult r = CurrentLevelFromTyped(c.typed);
     EXPECT_EQ(r.aStep, c.aStep) << "typed " << c.typed;
-    if (c.aStep) EXPECT_EQ(r.shown, c.shown) << "typed " << c.typed;
+    if (c.aStep) {
+      EXPECT_EQ(r.shown, c.shown) << "typed " << c.typed;
+    }
   }
 }
 

@@ -477,7 +477,9 @@ TEST_F(Screen, WithoutAnEngineTheTestSaysSoAndCloses) {
   Advance(0.5f);
   EXPECT_TRUE(closed);
   for (const auto& s : link->sent) {
-    if (s.command == 3602) EXPECT_NE(static_cast<int8_t>(s.body[29]), 2);
+    if (s.command == 3602) {
+      EXPECT_NE(static_cast<int8_t>(s.body[29]), 2);
+    }
   }
 }
 
