@@ -65,12 +65,7 @@ Poco::AutoPtr<GroupAddLayer> GroupAddLayer::create(AppUserInfo* user, TestGroupI
 
 void GroupAddLayer::makeBackground() {
   Poco::AutoPtr<Sprite> picture = MakePicture("popup_group_manage_bg2.png");
-  const Size size = picture->getContentSize();
-  setContentSize(size);
-  picture->setAnchorPoint(Vec2(0.5f, 0.5f));
-  picture->setPosition(Vec2(size.width / 2, size.height / 2));
-  addChild(picture.get());
-  SetDialogPicture(picture.get());
+  const Size size = AdoptDialogPicture(picture.get());
 
   Poco::AutoPtr<Sprite> title = MakePictureByLang("popup_test_apply_title.png");
   title->setAnchorPoint(Vec2(0.5f, 0.5f));

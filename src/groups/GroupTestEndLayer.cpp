@@ -26,12 +26,7 @@ Poco::AutoPtr<GroupTestEndLayer> GroupTestEndLayer::create() {
 
 void GroupTestEndLayer::makeBackground() {
   Poco::AutoPtr<Sprite> picture = MakePicture("popup_issue_apply_bg.png");
-  const Size size = picture->getContentSize();
-  setContentSize(size);
-  picture->setAnchorPoint(Vec2(0.5f, 0.5f));
-  picture->setPosition(Vec2(size.width / 2, size.height / 2));
-  addChild(picture.get());
-  SetDialogPicture(picture.get());
+  const Size size = AdoptDialogPicture(picture.get());
 
   Poco::AutoPtr<Sprite> title = MakePictureByLang("popup_issue_apply_title.png");
   title->setAnchorPoint(Vec2(0.5f, 0.5f));

@@ -168,3 +168,13 @@ bool IsPortraitScreen() {
   const Size win = director->getWinSize();
   return win.height > win.width;
 }
+
+Size ModalLayer::AdoptDialogPicture(Node* picture) {
+  const Size size = picture->getContentSize();
+  setContentSize(size);
+  picture->setAnchorPoint(Vec2(0.5f, 0.5f));
+  picture->setPosition(Vec2(size.width / 2, size.height / 2));
+  addChild(picture);
+  SetDialogPicture(picture);
+  return size;
+}

@@ -58,6 +58,9 @@ class ModalLayer : public varnok::scene::Layer,
   ~ModalLayer() override;
   // Sets the sprite that holds the content and pops in (a child of this layer).
   void SetDialogPicture(varnok::scene::Node* picture) { m_DialogPicture = picture; }
+  // Makes picture the dialog's content: the layer takes its size and holds it centred; returns
+  // that size.
+  varnok::scene::Size AdoptDialogPicture(varnok::scene::Node* picture);
   // Runs the pop-in on the dialog picture: scale 0 -> 1 in 0.2 s, then LoadEnd().
   void PopIn();
   // Whether attaching adds a dim layer (popups without one override this).
