@@ -62,6 +62,8 @@ int SpriteFrameCache::addSpriteFramesWithFile(const std::string& sheet) {
     // Every frame is read before any is named, so a sheet that fails part-way adds none.
     std::vector<std::pair<std::string, SpriteFramePtr>> read;
     for (const auto& name : frames->getNames()) {
+      // A frame without a name could never be looked up, and is not counted as added.
+      if (name.empty()) continue;
       auto f = frames->getObject(name);
       auto r = f ? f->getObject("frame") : nullptr;
       if (!r) continue;
