@@ -3,6 +3,7 @@
 #include "net/MsgDigest.h"
 #include "net/ProtocolNumbers.h"
 #include "platform/core/Log.h"
+#include "server/ConflictRetry.h"
 
 namespace varnok::server {
 
@@ -71,8 +72,27 @@ JDMsgPtr CommandTable::MakeError(uint16_t command, int64_t msgNo, int32_t code,
 }
 
 Outcome CommandTable::Handle(JDMsgClass& request, const ClientAddress& client, int socketIndex,
-                             PasswordAnswers* answers) {
-  Call call{request, BodyReader(request), client, socketIndex, wallClock_(), {}, answers, 0, {}};
+                             PasswordAnswers* answers, bool handBackConflicts) {
+  const int bodyStart = request.Position;
+  const auto bodyStatus = request.Status;
+  for (int attempt = 1;; ++attempt) {
+    // A run given up for a concurrent transaction left nothing: the next starts afresh.
+    request.Position = bodyStart;
+    request.Status = bodyStatus;
+    Call call{request, BodyReader(request), client, socketIndex, wallClock_(), {}, answers, 0, {}};
+    if (Run(call, attempt, handBackConflicts)) {
+      call.out.conflictRetries = attempt - 1;
+      return std::move(call.out);
+    }
+    VLOG("cmd[%d] from %s:%d met a concurrent transaction; running it again", request.Command,
+         client.host.c_str(), client.port);
+    PauseAfterConflict(attempt);
+  }
+}
+
+bool CommandTable::Run(Call& call, int attempt, bool handBackConflicts) {
+  JDMsgClass& request = call.request;
+  const ClientAddress& client = call.client;
   uint16_t command = request.Command;
   auto it = handlers_.find(command);
   try {
@@ -99,13 +119,26 @@ Outcome CommandTable::Handle(JDMsgClass& request, const ClientAddress& client, i
     call.out.reply = MakeError(command, request.MsgNo, e.code, e.text);
     call.out.pushes.clear();
     KeepNewestAfterFailure(call);
+  } catch (const StorageConflict& e) {
+    // Undone because of another transaction, not because of the request: it is run again
+    // (here, or first in the caller's next transaction) before it may be answered as failed.
+    if (handBackConflicts) {
+      call.out = Outcome{};
+      call.out.conflict = true;
+      return true;
+    }
+    if (attempt < kConflictAttempts) return false;
+    VLOG("cmd[%d] storage conflict after %d runs: %s", command, attempt, e.what());
+    call.out.reply = MakeError(command, request.MsgNo, kErrStorage);
+    call.out.pushes.clear();
+    KeepNewestAfterFailure(call);
   } catch (const StorageError& e) {
     VLOG("cmd[%d] storage failure: %s", command, e.what());
     call.out.reply = MakeError(command, request.MsgNo, kErrStorage);
     call.out.pushes.clear();
     KeepNewestAfterFailure(call);
   }
-  return std::move(call.out);
+  return true;
 }
 
 void CommandTable::KeepNewestAfterFailure(const Call& call) {

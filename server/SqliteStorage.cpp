@@ -2,6 +2,7 @@
 
 #include <Poco/Data/RecordSet.h>
 #include <Poco/Data/SQLite/Connector.h>
+#include <Poco/Data/SQLite/SQLiteException.h>
 #include <Poco/Data/Session.h>
 #include <Poco/Data/Statement.h>
 #include <Poco/Exception.h>
@@ -276,6 +277,11 @@ template <class F>
 static auto Guard(const char* what, F&& f) -> decltype(f()) {
   try {
     return f();
+  } catch (const Poco::Data::SQLite::DBLockedException& e) {
+    // Another connection kept the write lock past the busy wait.
+    throw StorageConflict(std::string(what) + ": " + e.displayText());
+  } catch (const Poco::Data::SQLite::TableLockedException& e) {
+    throw StorageConflict(std::string(what) + ": " + e.displayText());
   } catch (const Poco::Exception& e) {
     throw StorageError(std::string(what) + ": " + e.displayText());
   }
@@ -387,6 +393,12 @@ std::shared_ptr<pg_result> SqlStorage::PgRun(const std::string& sql, const Binds
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
     std::string why = result ? PQresultErrorMessage(result.get()) : PQerrorMessage(pg_.get());
     while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
+    // Deadlock detected, serialization failure: the server undid the statement because of
+    // another transaction, and the work may be run again.
+    const char* state = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
+    if (state != nullptr && (std::strcmp(state, "40P01") == 0 || std::strcmp(state, "40001") == 0)) {
+      throw StorageConflict("PostgreSQL: " + why);
+    }
     throw StorageError("PostgreSQL: " + why);
   }
   return result;
@@ -442,7 +454,8 @@ SqlStorage::SqlStorage(Dialect dialect, std::unique_ptr<Poco::Data::Session> ses
 
 SqlStorage::~SqlStorage() = default;
 
-SqliteStorage::SqliteStorage(const std::string& path) : SqlStorage(Dialect::Sqlite, nullptr) {
+SqliteStorage::SqliteStorage(const std::string& path, int busyMillis)
+    : SqlStorage(Dialect::Sqlite, nullptr) {
   static std::once_flag registered;
   std::call_once(registered, [] { Poco::Data::SQLite::Connector::registerConnector(); });
   // SQLite would wait on a folder as on a locked file; say at once what is wrong instead.
@@ -460,7 +473,7 @@ SqliteStorage::SqliteStorage(const std::string& path) : SqlStorage(Dialect::Sqli
     if (mode != "wal") throw StorageError("database refuses WAL mode: " + mode);
     *session << "PRAGMA synchronous=FULL", now;
     *session << "PRAGMA foreign_keys=ON", now;
-    *session << "PRAGMA busy_timeout=5000", now;
+    *session << "PRAGMA busy_timeout=" + std::to_string(busyMillis), now;
     Adopt(std::move(session));
     return 0;
   });

@@ -144,8 +144,9 @@ class SqliteStorage final : public SqlStorage {
  public:
   // Opens (creating when absent) the database file and migrates it to kSchemaVersion.
   // Throws StorageError when the folder is missing, the file is not a database, or it holds
-  // a newer schema; the file is then left untouched.
-  explicit SqliteStorage(const std::string& path);
+  // a newer schema; the file is then left untouched. A write waits up to busyMillis for
+  // another connection's write lock before it fails as a StorageConflict.
+  explicit SqliteStorage(const std::string& path, int busyMillis = 5000);
 };
 
 // The shared backend: a PostgreSQL database named by a libpq connection text

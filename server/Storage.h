@@ -22,6 +22,15 @@ class StorageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Raised when the database gave the work up only because of a concurrent transaction: a
+// deadlock or a serialization failure (PostgreSQL), a write lock still held by another
+// connection when the wait ran out (SQLite). Nothing of the statement stayed; the same work
+// run again in a new transaction may well succeed.
+class StorageConflict : public StorageError {
+ public:
+  using StorageError::StorageError;
+};
+
 struct AccountRecord {
   uint32_t userNo = 0;
   std::string name;          // login name (unique)
