@@ -376,32 +376,117 @@ std::string SqlStorage::Rows::Text(size_t col, size_t row) const {
   return sqlite_->value(col, row).convert<std::string>();
 }
 
+namespace {
+
+// The rows, or a StorageError (a StorageConflict when another transaction was the cause) with
+// the server's message.
+std::shared_ptr<pg_result> Checked(std::shared_ptr<pg_result> result, pg_conn* conn) {
+  ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return result;
+  std::string why = result ? PQresultErrorMessage(result.get()) : PQerrorMessage(conn);
+  while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
+  if (why.empty()) why = PQerrorMessage(conn);
+  // Deadlock detected, serialization failure: the server undid the statement because of
+  // another transaction, and the work may be run again.
+  const char* state = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
+  if (state != nullptr && (std::strcmp(state, "40P01") == 0 || std::strcmp(state, "40001") == 0)) {
+    throw StorageConflict("PostgreSQL: " + why);
+  }
+  throw StorageError("PostgreSQL: " + why);
+}
+
+}  // namespace
+
 std::shared_ptr<pg_result> SqlStorage::PgRun(const std::string& sql, const Binds& binds) {
+  std::string types;
+  for (const auto& b : binds) types.push_back(b.isText ? 't' : 'n');
+  // Each statement text is translated and prepared once per connection; afterwards only its
+  // name and values travel, and the server neither parses nor plans it again.
+  std::string key = sql + '\n' + types;
+  auto known = prepared_.find(key);
+  bool fresh = known == prepared_.end();
+  if (fresh) {
+    known = prepared_.emplace(key, Prepared{"s" + std::to_string(prepared_.size()),
+                                            ForPostgres(sql, binds), false}).first;
+  }
   std::vector<std::string> texts;
   texts.reserve(binds.size());
   for (const auto& b : binds) texts.push_back(b.isText ? b.text : std::to_string(b.number));
   std::vector<const char*> values;
+  values.reserve(texts.size());
   for (const auto& t : texts) values.push_back(t.c_str());
-  std::string statement = ForPostgres(sql, binds);
-  // Text values, text results: one round trip, no prepared statement to keep or free.
-  std::shared_ptr<pg_result> result(
-      binds.empty() ? PQexec(pg_.get(), statement.c_str())
-                    : PQexecParams(pg_.get(), statement.c_str(), static_cast<int>(values.size()),
-                                   nullptr, values.data(), nullptr, nullptr, 0),
-      PQclear);
-  ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
-  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-    std::string why = result ? PQresultErrorMessage(result.get()) : PQerrorMessage(pg_.get());
-    while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
-    // Deadlock detected, serialization failure: the server undid the statement because of
-    // another transaction, and the work may be run again.
-    const char* state = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
-    if (state != nullptr && (std::strcmp(state, "40P01") == 0 || std::strcmp(state, "40001") == 0)) {
-      throw StorageConflict("PostgreSQL: " + why);
-    }
-    throw StorageError("PostgreSQL: " + why);
+  return PgSend(&known->second, known->second.text, values);
+}
+
+std::shared_ptr<pg_result> SqlStorage::PgSend(Prepared* statement, const std::string& text,
+                                              const std::vector<const char*>& values) {
+  pg_conn* conn = pg_.get();
+  const int n = static_cast<int>(values.size());
+  const bool prepare = statement != nullptr && !statement->ready;
+  if (pending_.empty() && !prepare) {
+    std::shared_ptr<pg_result> result(
+        statement != nullptr
+            ? PQexecPrepared(conn, statement->name.c_str(), n, values.data(), nullptr, nullptr, 0)
+            : PQexec(conn, text.c_str()),
+        PQclear);
+    return Checked(std::move(result), conn);
   }
-  return result;
+  // The transaction control held back, the preparation and the statement go out together
+  // and their answers come back together: one round trip.
+  std::vector<std::string> controls;
+  controls.swap(pending_);
+  if (PQenterPipelineMode(conn) != 1) {
+    return Checked(nullptr, conn);
+  }
+  bool sent = true;
+  for (const auto& c : controls) {
+    sent = sent && PQsendQueryParams(conn, c.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+  }
+  if (prepare) {
+    sent = sent && PQsendPrepare(conn, statement->name.c_str(), text.c_str(), n, nullptr) == 1;
+  }
+  if (statement != nullptr) {
+    sent = sent && PQsendQueryPrepared(conn, statement->name.c_str(), n, values.data(), nullptr,
+                                       nullptr, 0) == 1;
+  } else {
+    sent = sent && PQsendQueryParams(conn, text.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+  }
+  sent = sent && PQpipelineSync(conn) == 1;
+  std::vector<std::shared_ptr<pg_result>> results;
+  if (sent) {
+    // One result per statement, each followed by a null; the sync's result closes the lot.
+    for (int nulls = 0; nulls < 2;) {
+      PGresult* r = PQgetResult(conn);
+      if (r == nullptr) {
+        ++nulls;
+        continue;
+      }
+      nulls = 0;
+      if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
+        PQclear(r);
+        break;
+      }
+      results.emplace_back(r, PQclear);
+    }
+  }
+  PQexitPipelineMode(conn);
+  const size_t expected = controls.size() + (prepare ? 1 : 0) + 1;
+  // The first failure is the one to report; the statements after it were skipped.
+  for (auto& r : results) {
+    ExecStatusType status = PQresultStatus(r.get());
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Checked(r, conn);
+  }
+  if (results.size() != expected) return Checked(nullptr, conn);
+  if (prepare) statement->ready = true;
+  return results.back();
+}
+
+void SqlStorage::Control(const std::string& sql) {
+  if (dialect_ == Dialect::Postgres) {
+    pending_.push_back(sql);
+    return;
+  }
+  Exec(sql);
 }
 
 RecordSet SqlStorage::Run(const std::string& sql, const Binds& binds) {
@@ -443,7 +528,7 @@ size_t SqlStorage::Change(const std::string& sql, const Binds& binds) {
 
 void SqlStorage::Exec(const std::string& sql) {
   if (dialect_ == Dialect::Postgres) {
-    PgRun(sql, {});
+    PgSend(nullptr, ForPostgres(sql, {}), {});
     return;
   }
   *session_ << sql, now;
@@ -493,10 +578,17 @@ void SqlStorage::Connect(const std::string& connection) {
     while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
     throw StorageError("cannot connect to the PostgreSQL database: " + why);
   }
+  Configure();
+  Exec("CREATE TABLE IF NOT EXISTS schema_version (version BIGINT NOT NULL)");
+}
+
+void SqlStorage::Configure() {
+  // A new server session knows none of the old one's prepared statements.
+  prepared_.clear();
+  pending_.clear();
   // An answered write must be on the database server's disk, whatever its defaults say.
   Exec("SET synchronous_commit = on");
   Exec("SET client_min_messages = warning");
-  Exec("CREATE TABLE IF NOT EXISTS schema_version (version BIGINT NOT NULL)");
 }
 
 void SqlStorage::Adopt(std::unique_ptr<Poco::Data::Session> session) {
@@ -568,15 +660,22 @@ void SqlStorage::InTransaction(const std::function<void()>& work) {
   if (transactionDepth_ > 0) {
     // Inside a transaction a savepoint keeps the inner work all-or-nothing on its own.
     const std::string sp = "sp" + std::to_string(transactionDepth_);
-    Guard("savepoint", [&] { Exec("SAVEPOINT " + sp); return 0; });
+    const std::string take = "SAVEPOINT " + sp;
+    Guard("savepoint", [&] { Control(take); return 0; });
     ++transactionDepth_;
+    // A savepoint still held back has seen no statement: it is dropped, not undone or released.
+    auto unsent = [&] { return !pending_.empty() && pending_.back() == take; };
     try {
       work();
     } catch (...) {
       --transactionDepth_;
       try {
-        Exec("ROLLBACK TO " + sp);
-        Exec("RELEASE " + sp);
+        if (unsent()) {
+          pending_.pop_back();
+        } else {
+          Control("ROLLBACK TO " + sp);
+          Control("RELEASE " + sp);
+        }
       } catch (const Poco::Exception& e) {
         VLOG("rollback to savepoint failed: %s", e.displayText().c_str());
       } catch (const StorageError& e) {
@@ -585,13 +684,17 @@ void SqlStorage::InTransaction(const std::function<void()>& work) {
       throw;
     }
     --transactionDepth_;
-    Guard("release", [&] { Exec("RELEASE " + sp); return 0; });
+    if (unsent()) {
+      pending_.pop_back();
+    } else {
+      Guard("release", [&] { Control("RELEASE " + sp); return 0; });
+    }
     return;
   }
   Guard("begin", [&] {
     if (dialect_ == Dialect::Sqlite) {
-      // The write lock is taken at once: two loops (or processes) sharing the file then wait
-      // for each other (busy timeout) instead of one failing on the upgrade from reading.
+      // The write lock is taken at once: two loops (or processes) sharing the file wait for
+      // each other (busy timeout) instead of one failing on the upgrade from reading.
       Exec("BEGIN IMMEDIATE");
       return 0;
     }
@@ -601,18 +704,24 @@ void SqlStorage::InTransaction(const std::function<void()>& work) {
       VLOG("connection to the database lost; reconnecting");
       PQreset(pg_.get());
       if (PQstatus(pg_.get()) != CONNECTION_OK) throw StorageError("the database cannot be reached");
-      Exec("SET synchronous_commit = on");
+      Configure();
     }
-    Exec("BEGIN");
+    pending_.clear();
+    Control("BEGIN");
     return 0;
   });
+  // A transaction whose BEGIN is still held back has run no statement: there is nothing to
+  // send for its end.
+  auto unbegun = [&] { return dialect_ == Dialect::Postgres && !pending_.empty() && pending_.front() == "BEGIN"; };
   ++transactionDepth_;
   try {
     work();
   } catch (...) {
     --transactionDepth_;
     try {
-      Exec("ROLLBACK");
+      bool begun = !unbegun();
+      pending_.clear();
+      if (begun) Exec("ROLLBACK");
     } catch (const Poco::Exception& e) {
       VLOG("rollback failed: %s", e.displayText().c_str());
     } catch (const StorageError& e) {
@@ -621,6 +730,10 @@ void SqlStorage::InTransaction(const std::function<void()>& work) {
     throw;
   }
   --transactionDepth_;
+  if (unbegun()) {
+    pending_.clear();
+    return;
+  }
   try {
     Guard("commit", [&] {
       Exec("COMMIT");
@@ -628,6 +741,7 @@ void SqlStorage::InTransaction(const std::function<void()>& work) {
     });
   } catch (const StorageError&) {
     // Nothing of it is durable; the transaction must not stay open for the next one.
+    pending_.clear();
     try {
       Exec("ROLLBACK");
     } catch (const std::exception&) {
@@ -636,8 +750,10 @@ void SqlStorage::InTransaction(const std::function<void()>& work) {
   }
 }
 
-int64_t SqlStorage::LastInsertId() {
-  if (dialect_ == Dialect::Postgres) return Row{Run("SELECT lastval()", {}), 0}.I(0);
+int64_t SqlStorage::InsertId(const std::string& sql, const Binds& binds, const char* idColumn) {
+  // PostgreSQL hands the new key back with the insert itself: no second round trip.
+  if (dialect_ == Dialect::Postgres) return Row{Run(sql + " RETURNING " + idColumn, binds), 0}.I(0);
+  Run(sql, binds);
   Poco::Int64 id = 0;
   *session_ << "SELECT last_insert_rowid()", Poco::Data::Keywords::into(id), now;
   return id;
@@ -663,14 +779,13 @@ std::optional<AccountRecord> SqlStorage::FindAccount(uint32_t userNo) {
 
 uint32_t SqlStorage::InsertAccount(AccountRecord& account) {
   return Guard("inserting account", [&] {
-    Run(
+    account.userNo = static_cast<uint32_t>(InsertId(
         "INSERT INTO accounts (name, password_hash, email, nick_name, country, flag_nation,"
         " language, device_id, push_reg_id, operator_name, store_type, os_version, config_byte,"
         " admin_flag, use_stop, use_stop_flag, use_stop_reason, use_stop_until, bpower_astep,"
         " bpower_test_id, last_login_msgno, gold, gem, created, last_reset_msgno,"
         " pending_password_hash) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-        AccountBinds(account));
-    account.userNo = static_cast<uint32_t>(LastInsertId());
+        AccountBinds(account), "user_no"));
     return account.userNo;
   });
 }
@@ -929,11 +1044,10 @@ uint32_t SqlStorage::PutStudent(StudentRecord& s) {
     Binds binds = {B(s.owner), B(s.groupKey), B(s.value1), B(s.birthDate), B(s.currentLevel),
                    B(s.tryLevel), B(s.resultLevel), B(s.testStatus), B(s.value2), B(s.name)};
     if (s.studentNo == 0) {
-      Run(
+      s.studentNo = static_cast<uint32_t>(InsertId(
           "INSERT INTO students (owner, group_key, value1, birth_date, current_level, try_level,"
           " result_level, test_status, value2, name) VALUES (?,?,?,?,?,?,?,?,?,?)",
-          binds);
-      s.studentNo = static_cast<uint32_t>(LastInsertId());
+          binds, "student_no"));
     } else {
       binds.insert(binds.begin(), B(s.studentNo));
       Run(
@@ -965,11 +1079,10 @@ int64_t SqlStorage::PutTest(TestRecord& t) {
     Binds binds = {B(t.owner),  B(t.groupKey),    B(t.studentNo), B(t.tryLevel), B(t.state),
                    B(t.result), B(t.resultLevel), B(t.started),   B(t.finished)};
     if (t.testId == 0) {
-      Run(
+      t.testId = InsertId(
           "INSERT INTO tests (owner, group_key, student_no, try_level, state, result,"
           " result_level, started, finished) VALUES (?,?,?,?,?,?,?,?,?)",
-          binds);
-      t.testId = LastInsertId();
+          binds, "test_id");
     } else {
       binds.insert(binds.begin(), B(t.testId));
       Run(
@@ -1071,9 +1184,8 @@ void SqlStorage::PutNotice(const NoticeRecord& n) {
 
 void SqlStorage::AppendHistory(HistoryRecord& line) {
   Guard("writing history", [&] {
-    Run("INSERT INTO histories (user_no, event, created) VALUES (?,?,?)",
-        {B(line.userNo), B(line.event), B(line.created)});
-    line.id = LastInsertId();
+    line.id = InsertId("INSERT INTO histories (user_no, event, created) VALUES (?,?,?)",
+                       {B(line.userNo), B(line.event), B(line.created)}, "id");
     return 0;
   });
 }
@@ -1095,10 +1207,8 @@ std::vector<HistoryRecord> SqlStorage::ListHistory(uint32_t userNo, int limit) {
 
 void SqlStorage::AppendMail(MailRecord& m) {
   Guard("queueing mail", [&] {
-    Run(
-        "INSERT INTO mail_outbox (recipient, subject, body, created) VALUES (?,?,?,?)",
-        {B(m.recipient), B(m.subject), B(m.body), B(m.created)});
-    m.id = LastInsertId();
+    m.id = InsertId("INSERT INTO mail_outbox (recipient, subject, body, created) VALUES (?,?,?,?)",
+                    {B(m.recipient), B(m.subject), B(m.body), B(m.created)}, "id");
     return 0;
   });
 }

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 #include "server/Storage.h"
 
@@ -127,15 +128,33 @@ class SqlStorage : public Storage {
   // Runs a statement without values (schema steps, transaction control).
   void Exec(const std::string& sql);
   void SetSchemaVersion(int version);
-  int64_t LastInsertId();
+  // Runs an INSERT and returns the key it assigned in idColumn.
+  int64_t InsertId(const std::string& sql, const Binds& binds, const char* idColumn);
 
+  // PostgreSQL: a statement of this connection, prepared on its first use.
+  struct Prepared {
+    std::string name;
+    std::string text;  // in PostgreSQL's words
+    bool ready = false;
+  };
   // PostgreSQL: one result of libpq, or a StorageError with the server's message.
   std::shared_ptr<pg_result> PgRun(const std::string& sql, const Binds& binds);
+  // Sends the held-back transaction control, then the prepared statement with its values
+  // (statement null: the text without values); one round trip.
+  std::shared_ptr<pg_result> PgSend(Prepared* statement, const std::string& text,
+                                    const std::vector<const char*>& values);
+  // Transaction control (begin, savepoints): on PostgreSQL held back and sent with the
+  // next statement, since it answers nothing the server needs to wait for.
+  void Control(const std::string& sql);
+  // The connection's settings, after it was opened or reopened.
+  void Configure();
 
   Dialect dialect_;
   std::unique_ptr<Poco::Data::Session> session_;  // SQLite
   // PostgreSQL, through libpq itself: one round trip per statement and exact 64-bit values.
   std::shared_ptr<pg_conn> pg_;
+  std::unordered_map<std::string, Prepared> prepared_;  // by text and value types
+  std::vector<std::string> pending_;                    // control not yet sent
   int transactionDepth_ = 0;
 };
 
