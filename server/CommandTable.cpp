@@ -161,29 +161,28 @@ void CommandTable::Finish(const Call& call, JDMsgClass& reply, int replyCommand)
   reply.MakeHeader(command, call.request.MsgNo, false);
 }
 
-Session& CommandTable::Admit(Call& call, Session& s) {
-  s.socketIndex = call.socketIndex;
-  if (sessions_.Admit(s, call.request.MsgNo, call.now) == ReplayVerdict::Replay) {
-    throw RequestError(kErrReplay);
+Session& CommandTable::KeySession(Call& call, int64_t loginKey, uint32_t userNo) {
+  // The key is the credential: the session follows it to the address it now comes from.
+  if (loginKey == 0) throw RequestError(kErrNotLoggedIn);
+  return AdmitCall(call, loginKey, userNo, kErrNotLoggedIn);
+}
+
+Session& CommandTable::AddressSession(Call& call, uint32_t userNo) {
+  return AdmitCall(call, 0, userNo, kErrNotYours);
+}
+
+Session& CommandTable::AdmitCall(Call& call, int64_t loginKey, uint32_t userNo, int32_t otherAccount) {
+  Session s;
+  switch (sessions_.AdmitRequest(loginKey, userNo, call.client, call.socketIndex,
+                                 call.request.MsgNo, call.now, s)) {
+    case Admitted::NoSession: throw RequestError(kErrNotLoggedIn);
+    case Admitted::OtherAccount: throw RequestError(otherAccount);
+    case Admitted::Replay: throw RequestError(kErrReplay);
+    case Admitted::Execute: break;
   }
   call.admittedKey = s.loginKey;
   call.session = s;
   return call.session;
-}
-
-Session& CommandTable::KeySession(Call& call, int64_t loginKey, uint32_t userNo) {
-  auto s = sessions_.ByKey(loginKey, call.now);
-  if (!s || s->userNo != userNo) throw RequestError(kErrNotLoggedIn);
-  // The key is the credential: the session follows it to the address it now comes from.
-  s->client = call.client;
-  return Admit(call, *s);
-}
-
-Session& CommandTable::AddressSession(Call& call, uint32_t userNo) {
-  auto s = sessions_.ByAddress(call.client, call.now);
-  if (!s) throw RequestError(kErrNotLoggedIn);
-  if (userNo != 0 && s->userNo != userNo) throw RequestError(kErrNotYours);
-  return Admit(call, *s);
 }
 
 bool CommandTable::CheckPassword(Call& call, const std::string& secret, const std::string& stored) {

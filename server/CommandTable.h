@@ -106,8 +106,9 @@ class CommandTable {
   // The session of the sender's address; admits the message number. userNo, when not 0,
   // must be the session's account.
   Session& AddressSession(Call& call, uint32_t userNo = 0);
-  // Admits the call's number in the session or refuses it as a replay.
-  Session& Admit(Call& call, Session& session);
+  // Admits the call's number in the session of the key (0: of the address), refusing it as
+  // not logged in, otherAccount when the session is not userNo's, or a replay.
+  Session& AdmitCall(Call& call, int64_t loginKey, uint32_t userNo, int32_t otherAccount);
   // Keeps the admitted number spent after the request was refused or could not be stored
   // (its transaction was undone); a failure is logged.
   void KeepNewestAfterFailure(const Call& call);

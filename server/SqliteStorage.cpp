@@ -931,6 +931,73 @@ void SqlStorage::TouchSession(const SessionRecord& s, int64_t pruneBelow) {
   });
 }
 
+Admission SqlStorage::AdmitRequest(const AdmitQuery& q) {
+  Admission out;
+  if (dialect_ == Dialect::Postgres) {
+    return Guard("admitting request", [&] {
+      // Session, checks, executed number, new use and pruning in one statement and one round
+      // trip. A copy running at once on another process waits on the executed number's key
+      // and then finds it taken: it is refused there.
+      Binds binds;
+      std::string sql = std::string("WITH s AS (SELECT ") + kSessionColumns + " FROM sessions";
+      if (q.loginKey != 0) {
+        sql += " WHERE login_key = ?)";
+        binds = {B(q.loginKey)};
+      } else {
+        sql += " WHERE host = ? AND port = ? ORDER BY last_seen DESC, created DESC LIMIT 1)";
+        binds = {B(q.host), B(q.port)};
+      }
+      sql +=
+          ", ok AS (SELECT login_key, GREATEST(newest_msgno, login_msgno) AS newest FROM s"
+          " WHERE last_seen >= ? AND (? = 1 OR user_no = ?)"
+          " AND ? > GREATEST(floor_msgno, login_msgno)"
+          " AND ? >= GREATEST(newest_msgno, login_msgno) - ?)"
+          ", n AS (INSERT INTO session_numbers (login_key, msg_no) SELECT login_key, ? FROM ok"
+          " ON CONFLICT DO NOTHING RETURNING login_key)"
+          ", u AS (UPDATE sessions SET host = ?, port = ?, socket_index = ?,"
+          " last_seen = GREATEST(last_seen, ?), newest_msgno = GREATEST(newest_msgno, login_msgno, ?)"
+          " WHERE login_key IN (SELECT login_key FROM n) RETURNING login_key)"
+          ", d AS (DELETE FROM session_numbers WHERE login_key IN (SELECT login_key FROM n)"
+          " AND msg_no < GREATEST((SELECT newest FROM ok), ?) - ?"
+          " AND GREATEST((SELECT newest FROM ok), ?) / NULLIF(?, 0)"
+          " <> (SELECT newest FROM ok) / NULLIF(?, 0))"
+          " SELECT " + std::string(kSessionColumns) + ", (SELECT COUNT(*) FROM n) FROM s";
+      Binds rest = {B(q.liveSince), B(q.anyAccount ? 1 : 0), B(q.userNo), B(q.msgNo), B(q.msgNo),
+                    B(q.window), B(q.msgNo), B(q.host), B(q.port), B(q.socketIndex), B(q.now),
+                    B(q.msgNo), B(q.msgNo), B(q.window), B(q.msgNo), B(q.window), B(q.window)};
+      binds.insert(binds.end(), rest.begin(), rest.end());
+      RecordSet rs = Run(sql, binds);
+      if (rs.rowCount() > 0) {
+        Row r{rs, 0};
+        out.session = ReadSession(r);
+        out.executed = r.I(10) > 0;
+      }
+      return out;
+    });
+  }
+  out.session = q.loginKey != 0 ? FindSession(q.loginKey) : FindSessionAt(q.host, q.port);
+  const auto& s = out.session;
+  if (!s || s->lastSeen < q.liveSince || (!q.anyAccount && s->userNo != q.userNo)) return out;
+  const int64_t newest = std::max(s->newestMsgNo, s->loginMsgNo);
+  if (q.msgNo <= std::max(s->floorMsgNo, s->loginMsgNo) || q.msgNo < newest - q.window) return out;
+  if (!MarkExecuted(s->loginKey, q.msgNo)) return out;
+  SessionRecord touched = *s;
+  touched.host = q.host;
+  touched.port = q.port;
+  touched.socketIndex = q.socketIndex;
+  touched.lastSeen = std::max(s->lastSeen, q.now);
+  touched.newestMsgNo = std::max(newest, q.msgNo);
+  // Numbers that fell out of the window are refused by the age rule; they are forgotten a
+  // window at a time rather than on every request.
+  int64_t prune = 0;
+  if (q.window > 0 && touched.newestMsgNo / q.window != newest / q.window) {
+    prune = touched.newestMsgNo - q.window;
+  }
+  TouchSession(touched, prune);
+  out.executed = true;
+  return out;
+}
+
 int SqlStorage::DeleteIdleSessions(int64_t lastSeenBefore) {
   return Guard("deleting idle sessions", [&] {
     Run(

@@ -74,6 +74,7 @@ class SqlStorage : public Storage {
                                             uint16_t port) override;
   bool MarkExecuted(int64_t loginKey, int64_t msgNo) override;
   void TouchSession(const SessionRecord& session, int64_t pruneBelow) override;
+  Admission AdmitRequest(const AdmitQuery& query) override;
   int DeleteIdleSessions(int64_t lastSeenBefore) override;
 
   void PutRegistrationKey(const RegistrationKeyRecord& key) override;
