@@ -1,10 +1,10 @@
 #include "server/SqliteStorage.h"
 
-#include <Poco/Data/RecordSet.h>
 #include <Poco/Data/SQLite/Connector.h>
 #include <Poco/Data/SQLite/SQLiteException.h>
+#include <Poco/Data/SQLite/Utility.h>
+#include <sqlite3.h>
 #include <Poco/Data/Session.h>
-#include <Poco/Data/Statement.h>
 #include <Poco/Exception.h>
 #include <Poco/File.h>
 #include <Poco/Path.h>
@@ -26,7 +26,6 @@
 namespace varnok::server {
 
 using RecordSet = SqlStorage::Rows;
-using Poco::Data::Statement;
 using Poco::Data::Keywords::bind;
 using Poco::Data::Keywords::now;
 using Binds = std::vector<SqlStorage::Value>;
@@ -348,32 +347,99 @@ std::string ForPostgres(const std::string& sql, const Binds& binds) {
 
 size_t SqlStorage::Rows::rowCount() const {
   if (pg_) return static_cast<size_t>(PQntuples(pg_.get()));
-  return sqlite_ ? sqlite_->rowCount() : 0;
+  return sqlite_ ? sqlite_->size() : 0;
 }
 
 bool SqlStorage::Rows::IsNull(size_t col, size_t row) const {
   if (pg_) return PQgetisnull(pg_.get(), static_cast<int>(row), static_cast<int>(col)) != 0;
-  return sqlite_->value(col, row).isEmpty();
+  return (*sqlite_)[row][col].isNull;
 }
 
-int64_t SqlStorage::Rows::Int(size_t col, size_t row) const {
-  if (pg_) {
-    const char* text = PQgetvalue(pg_.get(), static_cast<int>(row), static_cast<int>(col));
-    size_t n = std::strlen(text);
-    int64_t out = 0;
-    auto [end, error] = std::from_chars(text, text + n, out);
-    if (error != std::errc() || end != text + n) {
-      throw StorageError("column " + std::to_string(col) + " holds '" + text + "', not a number");
-    }
-    return out;
+namespace {
+
+int64_t ParseNumber(const char* text, size_t col) {
+  size_t n = std::strlen(text);
+  int64_t out = 0;
+  auto [end, error] = std::from_chars(text, text + n, out);
+  if (error != std::errc() || end != text + n) {
+    throw StorageError("column " + std::to_string(col) + " holds '" + text + "', not a number");
   }
-  auto v = sqlite_->value(col, row);
-  return v.type() == typeid(Poco::Int64) ? v.extract<Poco::Int64>() : v.convert<Poco::Int64>();
+  return out;
+}
+
+}  // namespace
+
+int64_t SqlStorage::Rows::Int(size_t col, size_t row) const {
+  if (pg_) return ParseNumber(PQgetvalue(pg_.get(), static_cast<int>(row), static_cast<int>(col)), col);
+  const Cell& c = (*sqlite_)[row][col];
+  return c.isText ? ParseNumber(c.text.c_str(), col) : c.number;
 }
 
 std::string SqlStorage::Rows::Text(size_t col, size_t row) const {
   if (pg_) return PQgetvalue(pg_.get(), static_cast<int>(row), static_cast<int>(col));
-  return sqlite_->value(col, row).convert<std::string>();
+  const Cell& c = (*sqlite_)[row][col];
+  return c.isText ? c.text : std::to_string(c.number);
+}
+
+SqlStorage::Rows SqlStorage::SqliteRun(const std::string& sql, const Binds& binds, size_t* changed) {
+  sqlite3* db = Poco::Data::SQLite::Utility::dbHandle(*session_);
+  // Each statement text is compiled once per connection and kept; a run only binds and steps.
+  sqlite3_stmt*& st = sqliteStatements_[sql];
+  if (st == nullptr &&
+      sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+    std::string why = sqlite3_errmsg(db);
+    sqliteStatements_.erase(sql);
+    throw StorageError("SQLite: " + why);
+  }
+  // Reset at once after the run, so that a finished read holds no snapshot of the file.
+  struct Reset {
+    sqlite3_stmt* st;
+    ~Reset() {
+      sqlite3_reset(st);
+      sqlite3_clear_bindings(st);
+    }
+  } reset{st};
+  for (size_t i = 0; i < binds.size(); ++i) {
+    const int at = static_cast<int>(i + 1);
+    if (binds[i].isText) {
+      sqlite3_bind_text(st, at, binds[i].text.data(), static_cast<int>(binds[i].text.size()),
+                        SQLITE_STATIC);
+    } else {
+      sqlite3_bind_int64(st, at, binds[i].number);
+    }
+  }
+  auto table = std::make_shared<std::vector<std::vector<Rows::Cell>>>();
+  const int columns = sqlite3_column_count(st);
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    std::vector<Rows::Cell>& row = table->emplace_back(static_cast<size_t>(columns));
+    for (int c = 0; c < columns; ++c) {
+      Rows::Cell& cell = row[static_cast<size_t>(c)];
+      switch (sqlite3_column_type(st, c)) {
+        case SQLITE_NULL: cell.isNull = true; break;
+        case SQLITE_INTEGER: cell.number = sqlite3_column_int64(st, c); break;
+        default: {
+          cell.isText = true;
+          const unsigned char* text = sqlite3_column_text(st, c);
+          if (text != nullptr) {
+            cell.text.assign(reinterpret_cast<const char*>(text),
+                             static_cast<size_t>(sqlite3_column_bytes(st, c)));
+          }
+        }
+      }
+    }
+  }
+  if (rc != SQLITE_DONE) {
+    std::string why = sqlite3_errmsg(db);
+    const int primary = rc & 0xff;
+    // Another connection kept the write lock past the busy wait.
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) throw StorageConflict("SQLite: " + why);
+    throw StorageError("SQLite: " + why);
+  }
+  if (changed != nullptr) *changed = static_cast<size_t>(sqlite3_changes(db));
+  Rows rows;
+  rows.sqlite_ = std::move(table);
+  return rows;
 }
 
 namespace {
@@ -490,40 +556,20 @@ void SqlStorage::Control(const std::string& sql) {
 }
 
 RecordSet SqlStorage::Run(const std::string& sql, const Binds& binds) {
+  if (dialect_ == Dialect::Sqlite) return SqliteRun(sql, binds, nullptr);
   Rows rows;
-  if (dialect_ == Dialect::Postgres) {
-    rows.pg_ = PgRun(sql, binds);
-    return rows;
-  }
-  Statement st(*session_);
-  st << sql;
-  for (const auto& b : binds) {
-    if (b.isText) {
-      st.addBind(Poco::Data::Keywords::bind(b.text));
-    } else {
-      st.addBind(Poco::Data::Keywords::bind(static_cast<Poco::Int64>(b.number)));
-    }
-  }
-  st.execute();
-  rows.sqlite_ = std::make_shared<Poco::Data::RecordSet>(st);
+  rows.pg_ = PgRun(sql, binds);
   return rows;
 }
 
 size_t SqlStorage::Change(const std::string& sql, const Binds& binds) {
-  if (dialect_ == Dialect::Postgres) {
-    auto result = PgRun(sql, binds);
-    return static_cast<size_t>(std::atoll(PQcmdTuples(result.get())));
+  if (dialect_ == Dialect::Sqlite) {
+    size_t changed = 0;
+    SqliteRun(sql, binds, &changed);
+    return changed;
   }
-  Statement st(*session_);
-  st << sql;
-  for (const auto& b : binds) {
-    if (b.isText) {
-      st.addBind(Poco::Data::Keywords::bind(b.text));
-    } else {
-      st.addBind(Poco::Data::Keywords::bind(static_cast<Poco::Int64>(b.number)));
-    }
-  }
-  return st.execute();
+  auto result = PgRun(sql, binds);
+  return static_cast<size_t>(std::atoll(PQcmdTuples(result.get())));
 }
 
 void SqlStorage::Exec(const std::string& sql) {
@@ -531,13 +577,15 @@ void SqlStorage::Exec(const std::string& sql) {
     PgSend(nullptr, ForPostgres(sql, {}), {});
     return;
   }
-  *session_ << sql, now;
+  SqliteRun(sql, {}, nullptr);
 }
 
 SqlStorage::SqlStorage(Dialect dialect, std::unique_ptr<Poco::Data::Session> session)
     : dialect_(dialect), session_(std::move(session)) {}
 
-SqlStorage::~SqlStorage() = default;
+SqlStorage::~SqlStorage() {
+  for (auto& [sql, st] : sqliteStatements_) sqlite3_finalize(st);
+}
 
 SqliteStorage::SqliteStorage(const std::string& path, int busyMillis)
     : SqlStorage(Dialect::Sqlite, nullptr) {

@@ -7,7 +7,6 @@
 // schema is created and migrated on open; every value is a bound parameter. The queries are
 // written in SQLite's words; for PostgreSQL the few that differ ("INSERT OR REPLACE",
 // INTEGER columns, "?" placeholders) are translated when run.
-#include <Poco/Data/RecordSet.h>
 
 #include <memory>
 #include <string>
@@ -19,6 +18,7 @@ namespace Poco::Data {
 class Session;
 }
 struct pg_conn;
+struct sqlite3_stmt;
 struct pg_result;
 
 namespace varnok::server {
@@ -43,7 +43,13 @@ class SqlStorage : public Storage {
 
    private:
     friend class SqlStorage;
-    std::shared_ptr<Poco::Data::RecordSet> sqlite_;
+    struct Cell {
+      bool isNull = false;
+      bool isText = false;
+      int64_t number = 0;
+      std::string text;
+    };
+    std::shared_ptr<const std::vector<std::vector<Cell>>> sqlite_;  // rows of cells
     std::shared_ptr<pg_result> pg_;
   };
 
@@ -132,6 +138,9 @@ class SqlStorage : public Storage {
   // Runs an INSERT and returns the key it assigned in idColumn.
   int64_t InsertId(const std::string& sql, const Binds& binds, const char* idColumn);
 
+  // SQLite: runs a statement compiled once per connection; changed, when given, receives the
+  // number of rows it changed.
+  Rows SqliteRun(const std::string& sql, const Binds& binds, size_t* changed);
   // PostgreSQL: a statement of this connection, prepared on its first use.
   struct Prepared {
     std::string name;
@@ -152,6 +161,7 @@ class SqlStorage : public Storage {
 
   Dialect dialect_;
   std::unique_ptr<Poco::Data::Session> session_;  // SQLite
+  std::unordered_map<std::string, sqlite3_stmt*> sqliteStatements_;
   // PostgreSQL, through libpq itself: one round trip per statement and exact 64-bit values.
   std::shared_ptr<pg_conn> pg_;
   std::unordered_map<std::string, Prepared> prepared_;  // by text and value types

@@ -70,6 +70,7 @@ void BM_ServerLoad(benchmark::State& state) {
     config.pbkdf2Iterations = iterations;
     config.passwordWorkers = 0;  // one per core, as deployed
     config.loops = setup == 2 ? 4 : 1;
+    if (const char* loops = std::getenv("VARNOK_BENCH_LOOPS"); loops && setup == 2) config.loops = std::atoi(loops);
     ServerApp app(config);
     // Accounts, groups with granted tests and one started test per client, written directly.
     PasswordHasher hasher(iterations);
