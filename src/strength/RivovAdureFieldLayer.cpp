@@ -863,22 +863,42 @@ void RivovAdureFieldLayer::BTestEndShowMessage() {
   const std::string writable = varnok::platform::Assets::Shared().WritablePath();
   const auto& table = AppIni::getInstance()->StepTable;
   const auto levelOf = [&table](int s) { return static_cast<int>(strength::BoardLevel(table, s, 0, 1)); };
+  const int tryLevel = student_ ? student_->TryLevel : 0;
   std::vector<BTestEndBoardExtra> extras;
+  std::vector<std::vector<int>> worthsByBoard;
+  std::vector<int> computerSums, levels;
+  int64_t studentTotal = 0, computerTotal = 0, movesTotal = 0;
   for (const auto& b : boards) {
     BTestEndBoardExtra extra;
     std::error_code ec;
     if (std::filesystem::exists(writable + GetGameFile(b->boardNo), ec)) extra.gameFile = GetGameFile(b->boardNo);
     const auto it = measured_.find(b->boardNo);
-    extra.estimate = strength::EstimateStrength(it != measured_.end() ? strength::StudentWorths(it->second) : std::vector<int>(),
-                                                b->computerWorthSum);
+    worthsByBoard.push_back(it != measured_.end() ? strength::StudentWorths(it->second) : std::vector<int>());
+    computerSums.push_back(b->computerWorthSum);
+    levels.push_back(b->level);
+    studentTotal += b->studentWorthSum;
+    computerTotal += b->computerWorthSum;
+    movesTotal += b->studentMoves;
+    extra.estimate = strength::EstimateStrength(worthsByBoard.back(), b->computerWorthSum);
     // The grade's own strength, from the stored sums: a resumed board's early moves are in
     // them but no longer in this run's measurements, which only give the spread.
     extra.estimate.strength = strength::BoardStrength(b->studentWorthSum, b->computerWorthSum, b->studentMoves);
-    extra.verdict = strength::JudgeAgainstTarget(student_ ? student_->TryLevel : 0, strength::LevelsWithin(extra.estimate, levelOf));
+    extra.verdict = strength::JudgeAgainstTarget(tryLevel, strength::LevelsWithin(extra.estimate, levelOf));
     extras.push_back(extra);
   }
+  std::optional<BTestEndTestExtra> whole;
+  if (!boards.empty()) {
+    BTestEndTestExtra w;
+    w.level = strength::TestLevel(levels);
+    w.estimate = strength::EstimateTestStrength(worthsByBoard, computerSums);
+    // As for a board: the strength from the stored sums, the spread from the measurements.
+    w.estimate.strength = movesTotal > 0 ? static_cast<int>((studentTotal - computerTotal) / movesTotal) : 0;
+    w.range = strength::LevelsWithin(w.estimate, levelOf);
+    w.verdict = strength::JudgeAgainstTarget(tryLevel, w.range);
+    whole = w;
+  }
   const std::string folder = writable + strength::TestGameFolder(group_ ? group_->GroupKey : 0, student_ ? student_->StudentNo : 0);
-  Poco::AutoPtr<BTestEndLayer> end = BTestEndLayer::create(student_.get(), boards, extras, folder);
+  Poco::AutoPtr<BTestEndLayer> end = BTestEndLayer::create(student_.get(), boards, extras, folder, whole);
   end->SetDelegate(this);
   if (!IsPortraitScreen()) end->setScale(0.6f);
   SetIPadScale(end.get());

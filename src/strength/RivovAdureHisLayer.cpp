@@ -1,12 +1,12 @@
 #include "strength/RivovAdureHisLayer.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "platform/scene/Label.h"
 #include "settings/AppIni.h"
 #include "settings/AppMsg.h"
 #include "settings/Helpers.h"
+#include "strength/LevelText.h"
 
 using namespace varnok::scene;
 
@@ -64,11 +64,7 @@ void RivovAdureHisLayer::Build() {
     when->setPosition(Vec2(20, rowSize.height / 2 + 5));
     if (when->getContentSize().width > 560) when->setScale(560 / when->getContentSize().width);
     row->addChild(when.get());
-    BPowerStepInfo2Ptr step = AppIni::getInstance()->GetStepBPowerListByAStep(h.level);
-    char text[64];
-    std::snprintf(text, sizeof text, "%d %s", step ? step->BStep : 0,
-                  GetMessageString("baduk.power.btype." + std::to_string(step && step->StepSub ? 1 : 0)).c_str());
-    Poco::AutoPtr<Label> level = Label::createWithTTF(text, font, 40);
+    Poco::AutoPtr<Label> level = Label::createWithTTF(strength::LevelText(h.level), font, 40);
     level->setTextColor(Color4B(0, 0, 0, 255));
     level->setAnchorPoint(Vec2(1, 0.5f));
     level->setPosition(Vec2(rowSize.width - 20, rowSize.height / 2 + 5));

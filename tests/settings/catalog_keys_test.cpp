@@ -117,6 +117,7 @@ TEST(CatalogKeys, PlaceholdersOfTheFilledTexts) {
       {"msg.usestop.term2", "s"},  {"msg.usestop.term3", "s"},   {"test.no.over.group", "i"},
       {"test.level.error.0", "s"}, {"test.level.error.1", "s"},  {"test.ask.msg.count", "i"},
       {"test.ask.msg.money", "s"}, {"test.strength.error", "ii"}, {"test.level.range", "ss"},
+      {"test.strength", "i"}, {"test.level.whole", "s"}, {"test.level.below", "s"},
       {"test.review.title", "i"}, {"test.review.move", "ii"}, {"test.review.mistake", "iii"},
       {"test.review.folder", "s"},
   };
