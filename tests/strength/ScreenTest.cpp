@@ -16,12 +16,16 @@
 #include "platform/core/Deployment.h"
 #include "platform/core/KeyValueStore.h"
 #include "platform/gtp/AIEngineService.h"
+#include "platform/scene/LayoutAudit.h"
 #include "platform/scene/SceneTestKit.h"
 #include "settings/AppIni.h"
+#include "settings/AppMsg.h"
+#include "settings/Language.h"
 #include "settings/AppUserInfo.h"
 #include "RobotStudent.h"
 #include "board/BKDolData.h"
 #include "strength/RivovAdureFieldLayer.h"
+#include "strength/RivovAdureHisLayer.h"
 #include "ui/MessageBoxLayer.h"
 #include "ui/ModalLayer.h"
 
@@ -685,17 +689,56 @@ TEST_F(Screen, TheRobotStudentPlaysABoardThroughTheScreen) {
   EXPECT_EQ(board->studentMoves, student.Stones() + student.Passes());
 }
 
-// What a person sees at each stage, drawn by the pixel renderer into build/screenshots/.
-TEST_F(Screen, Screenshots) {
+namespace {
+// The screen in one of the five languages, with its catalogue and font.
+class ScreenInLanguage : public Screen, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    Screen::SetUp();
+    AppIni::getInstance()->SetLanguage(GetParam());
+    SetDefaultFontNameByLanguage(GetParam());
+    AppMsg::sharedAppMsg()->Reinit();
+  }
+  void TearDown() override {
+    Screen::TearDown();
+    AppMsg::release();
+  }
+};
+}  // namespace
+
+// What a person sees at each stage, drawn by the pixel renderer into build/screenshots/
+// (strength_<stage>.png in English, strength_<stage>_<language>.png in the others); every
+// text reads cleanly.
+TEST_P(ScreenInLanguage, Screenshots) {
   UseTerritoryLibrary();
-  auto shot = [](const std::string& name) {
-    EXPECT_TRUE(tk::SaveFrame("strength_" + name + ".png")) << name;
+  const std::string lang = GetParam();
+  auto shot = [&](const std::string& name) {
+    const std::string file = "strength_" + name + (lang == "en" ? "" : "_" + lang) + ".png";
+    EXPECT_TRUE(tk::SaveFrame(file)) << file;
     tk::Frame frame;
     const sc::Color4B c = frame.at(540, 960);
-    EXPECT_FALSE(c.r == 0 && c.g == 0 && c.b == 0) << name;
+    EXPECT_FALSE(c.r == 0 && c.g == 0 && c.b == 0) << file;
+    const auto faults = tk::AuditTextLayout(*scene);
+    EXPECT_TRUE(faults.empty()) << file << tk::DescribeFaults(faults);
   };
   Open();
   Advance(0.2f);
+  // The level history, asked for before the test begins: three tests of the user.
+  screen->AskHistory();
+  Deliver(3507, 1, [](JDMsgClass& m) {
+    m.push(uint32_t{7});
+    m.push(int16_t{3});
+    for (int16_t level : {3, 2, 1}) {
+      m.push(int64_t{1766500000000000} + level * int64_t{86'400'000'000});
+      m.push(level);
+    }
+  });
+  Advance(0.5f);
+  ASSERT_EQ(tk::FindAll<RivovAdureHisLayer>(scene).size(), 1u);
+  shot("history");
+  tk::Tap(tk::FindByName(scene, "his.close"));
+  Advance(0.3f);
+  ASSERT_TRUE(tk::FindAll<RivovAdureHisLayer>(scene).empty());
   DeliverEmptyTest();
   Advance(0.1f);
   DeliverMultiAdd();
@@ -738,3 +781,5 @@ TEST_F(Screen, Screenshots) {
   for (int k = 0; k < 2; ++k) EXPECT_TRUE(screen->GetEndLayer()->GetStamp(k)->isVisible());
   shot("end");
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, ScreenInLanguage, ::testing::Values("en", "ko", "ja", "zhrcn", "zhrtw"));
