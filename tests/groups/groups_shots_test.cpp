@@ -37,6 +37,11 @@ TEST_P(Shots, GroupListFormMembersAndPopups) {
   ASSERT_EQ(list->GetRows().size(), 3u);
   Shot("group_list");
 
+  tk::Tap(list->GetAddButton());
+  Shot("group_form_new");
+  tk::Tap(tk::FindAll<GroupAddLayer>(Scene()).front()->GetCloseButton());
+  Advance(0.3f);
+
   tk::Tap(list->GetRows()[0]->GetEditButton());
   Shot("group_form");
   tk::Tap(tk::FindAll<GroupAddLayer>(Scene()).front()->GetCloseButton());

@@ -139,7 +139,7 @@ TEST(CatalogKeys, TheNamedKeysArePresent) {
       "config.item.0", "email.title", "err.pass2", "err.pass4", "err.use.stop", "group.addr1.msg",
       "group.addr1.title", "group.addr2.msg", "group.addr2.title", "group.cant.delete", "group.cant.update",
       "group.delete.q", "group.delete.word", "group.mname.msg", "group.mname.title", "group.name.msg",
-      "group.name.title", "group.test.cnt.msg", "group.test.cnt.over.msg", "group.test.cnt.title",
+      "group.name.title", "group.test.cnt.hint", "group.test.cnt.msg", "group.test.cnt.over.msg", "group.test.cnt.title",
       "group.update.word", "group.user.view", "msg.change.email.ok", "msg.change.password",
       "msg.change.password.lost.ok", "msg.change.password.lost.over", "msg.change.password.ok",
       "msg.email.pass.need", "msg.end.check", "msg.input.email", "msg.input.email.exact",
