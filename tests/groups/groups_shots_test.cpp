@@ -1,10 +1,11 @@
-// Screenshots of the academy screens in Korean and English (build/screenshots/groups/): the
+// Screenshots of the academy screens in the five languages (build/screenshots/groups/): the
 // group list, the group form, the member list, the test-request and the test-end popup, drawn
 // by the pixel renderer with the art generator's pictures.
 #include "GroupsFixture.h"
 #include "groups/GroupAddLayer.h"
 #include "groups/GroupAskPopupLayer.h"
 #include "groups/GroupTestEndLayer.h"
+#include "platform/scene/LayoutAudit.h"
 
 using namespace groupstest;
 using varnok::server::testkit::Req;
@@ -19,6 +20,8 @@ class Shots : public GroupsScreenTest, public ::testing::WithParamInterface<cons
   void Shot(const std::string& what) {
     Advance(0.5f);
     ASSERT_TRUE(tk::SaveFrame("groups/" + what + "_" + Language() + ".png"));
+    const auto faults = tk::AuditTextLayout(*Scene());
+    EXPECT_TRUE(faults.empty()) << what << "_" << Language() << tk::DescribeFaults(faults);
   }
 };
 
@@ -33,6 +36,11 @@ TEST_P(Shots, GroupListFormMembersAndPopups) {
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->GetRows().size(), 3u);
   Shot("group_list");
+
+  tk::Tap(list->GetAddButton());
+  Shot("group_form_new");
+  tk::Tap(tk::FindAll<GroupAddLayer>(Scene()).front()->GetCloseButton());
+  Advance(0.3f);
 
   tk::Tap(list->GetRows()[0]->GetEditButton());
   Shot("group_form");
@@ -68,6 +76,6 @@ TEST_P(Shots, GroupListFormMembersAndPopups) {
   Shot("test_end");
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, Shots, ::testing::Values("ko", "en"));
+INSTANTIATE_TEST_SUITE_P(Languages, Shots, ::testing::Values("ko", "en", "ja", "zhrcn", "zhrtw"));
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "platform/gtp/GtpEngine.h"
 #include "settings/AppIni.h"
 #include "strength/LevelEstimate.h"
+#include "strength/LevelText.h"
 #include "strength/RivovAdureFieldLayer.h"
 #include "strength/TestGrading.h"
 #include "strength/StrengthScreens.h"
@@ -223,6 +224,18 @@ TEST_F(StrengthThroughTheScreens, AManagerRunsAStudentsTestFromTheMemberListToTh
   ASSERT_NE(folder, nullptr);
   EXPECT_NE(folder->getString().find(WritableDir() + "games/" + std::to_string(kGroupKey) + "/"), std::string::npos)
       << folder->getString();
+  // Above the boards: the level the server recorded for the whole test, and the pooled
+  // strength with its error.
+  const auto recorded = Server().Store().FindLatestTest(User()->UserNo, kGroupKey, members->GetRows()[0]->GetStudent()->StudentNo);
+  ASSERT_TRUE(recorded);
+  EXPECT_EQ(recorded->state, 2);
+  auto* testLevel = dynamic_cast<varnok::scene::Label*>(tk::FindByName(end, "end.test.level"));
+  ASSERT_NE(testLevel, nullptr);
+  const std::string levelLine = FormatMessageString("test.level.whole", {strength::LevelText(recorded->resultLevel)});
+  EXPECT_EQ(testLevel->getString().substr(0, levelLine.size()), levelLine) << testLevel->getString();
+  auto* testStrength = dynamic_cast<varnok::scene::Label*>(tk::FindByName(end, "end.test.strength"));
+  ASSERT_NE(testStrength, nullptr);
+  EXPECT_NE(testStrength->getString().find(" ± "), std::string::npos) << testStrength->getString();
   tk::SaveFrame("strength_end_review.png");
 
   // The review of the second board, from its button, over the end screen.

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "platform/core/KeyValueStore.h"
 #include "platform/scene/ControlButton.h"
 #include "platform/scene/Layer.h"
+#include "platform/scene/LayoutAudit.h"
 #include "platform/scene/SceneTestKit.h"
 #include "settings/AppIni.h"
 #include "settings/AppMsg.h"
@@ -193,6 +196,40 @@ TEST_P(DialogPictures, NoticeButtonLiesInsideTheBox) {
   ini->ClearNoticeVector();
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, DialogPictures, ::testing::Values("ja", "en", "ko"));
+// Every message and error text of the language's catalogues, in the one-button box they are
+// shown in, reads cleanly: inside the box's text area, clear of the button, every character
+// drawn.
+TEST_P(DialogPictures, EveryMessageAndErrorFitsTheBox) {
+  std::vector<std::string> texts;
+  for (const char* catalogue : {"messages", "error"}) {
+    const std::string path = std::string(VARNOK_SOURCE_DIR) + "/assets/" + GetParam() + "." + catalogue + ".properties";
+    std::ifstream in(path);
+    ASSERT_TRUE(in) << path;
+    std::ostringstream all;
+    all << in.rdbuf();
+    AppMsg::Conf conf = AppMsg::ParseCatalogue(all.str());
+    ASSERT_FALSE(conf.isNull()) << path;
+    std::istringstream lines(all.str());
+    for (std::string line; std::getline(lines, line);) {
+      const size_t eq = line.find('=');
+      if (line.empty() || line[0] == '#' || eq == std::string::npos) continue;
+      std::string key = line.substr(0, eq);
+      key.erase(key.find_last_not_of(" \t") + 1);
+      if (std::string(catalogue) == "error" || key.rfind("msg.", 0) == 0) texts.push_back(conf->getRawString(key));
+    }
+  }
+  ASSERT_GT(texts.size(), 60u);
+  for (const std::string& text : texts) {
+    ShowMessageBox(text, screen(), 1);
+    Settle();
+    ASSERT_EQ(tk::FindAll<MessageBoxLayer>(screen()).size(), 1u) << text;
+    const auto faults = tk::AuditTextLayout(*screen()->getParent());
+    EXPECT_TRUE(faults.empty()) << text << tk::DescribeFaults(faults);
+    for (auto* box : tk::FindAll<MessageBoxLayer>(screen())) box->onBackKey();
+    Settle();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, DialogPictures, ::testing::Values("ja", "en", "ko", "zhrcn", "zhrtw"));
 
 }  // namespace
