@@ -717,9 +717,21 @@ void SqlStorage::InTransaction(const std::function<void()>& work) {
       work();
     } catch (...) {
       --transactionDepth_;
+      bool conflict = false;
+      try {
+        throw;
+      } catch (const StorageConflict&) {
+        conflict = true;
+      } catch (...) {
+      }
       try {
         if (unsent()) {
           pending_.pop_back();
+        } else if (conflict) {
+          // The other transaction waits for the locks taken since the savepoint: they are let
+          // go now rather than with the next statement, after the pause before a retry.
+          Exec("ROLLBACK TO " + sp);
+          Control("RELEASE " + sp);
         } else {
           Control("ROLLBACK TO " + sp);
           Control("RELEASE " + sp);

@@ -8,11 +8,15 @@
 
 #include <chrono>
 #include <future>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "net/PacketLayer.h"
+#include "server/OpenStorage.h"
 #include "server/ServerApp.h"
+#include "settings/Helpers.h"
 #include "tests/server/RawClient.h"
 #include "tests/server/ServerTestKit.h"
 
@@ -115,8 +119,9 @@ class ConflictRetry : public ::testing::Test {
     return c.substr(at + 7, c.find(' ', at) == std::string::npos ? std::string::npos
                                                                  : c.find(' ', at) - at - 7);
   }
-  JDMsgPtr Save(const std::string& name) {
-    return Req(3002).i64(key).u32(userNo).i64(kGroup).i16(1).text(name).text("Han").text("a")
+  JDMsgPtr Save(const std::string& name) { return SaveOf(key, userNo, kGroup, name); }
+  static JDMsgPtr SaveOf(int64_t key, uint32_t userNo, int64_t group, const std::string& name) {
+    return Req(3002).i64(key).u32(userNo).i64(group).i16(1).text(name).text("Han").text("a")
         .text("b").Make();
   }
 
@@ -180,6 +185,71 @@ TEST_F(ConflictRetry, PostgresDeadlockVictimIsRunAgainAndAnswered) {
   ASSERT_TRUE(group);
   EXPECT_EQ(group->name, "second");
   EXPECT_EQ(group->extraText, "held");
+}
+
+TEST_F(ConflictRetry, PostgresDeadlockVictimLaterInABatchRunsInTheNextTransaction) {
+  if (!OnPostgres()) GTEST_SKIP() << "deadlock detection is PostgreSQL's";
+  // A second account, logged in and with a group of its own.
+  AccountRecord a;
+  a.name = "kim";
+  a.passwordHash = PasswordHasher(config.pbkdf2Iterations).Hash(Digest("pw"));
+  const uint32_t kimNo = app->Store().InsertAccount(a);
+  RawClient kimClient;
+  Heard h = Ask(kimClient, Req(1342).u32(0).text("kim").text(Digest("pw")).text("kr").text("x")
+                               .text("op").text("ko").text("").i8(0).i32(33).i8(0).Make(),
+                port);
+  ASSERT_EQ(h.command, 1343);
+  const int64_t kimKey = h.msg->pop64();
+  const int64_t kimGroup = 78;
+  ASSERT_EQ(Ask(kimClient, SaveOf(kimKey, kimNo, kimGroup, "first"), port).command, 3003);
+
+  // A loop of its own, fed both saves as one batch: han's (the lower port) runs first, kim's
+  // second meets the deadlock.
+  auto db = OpenStorage(config);
+  PasswordHasher hasher(config.pbkdf2Iterations);
+  CommandTable table(config, *db, hasher, [] { return GetLocalTimeStamp(); });
+  UdpServer loop(config, table, varnok::platform::RealClock::Shared(), db.get());
+  std::map<int64_t, Heard> replies;
+  loop.SetTransmit([&](size_t, const ClientAddress&, const uint8_t* data, size_t n) {
+    varnok::net::PacketHeader ph;
+    if (varnok::net::ParsePacketHeader(data, static_cast<int>(n), ph) != varnok::net::kPacketSound ||
+        ph.kind != varnok::net::kPacketData) {
+      return;
+    }
+    replies[ph.msgNo] = Decode(std::vector<uint8_t>(data + 20, data + n));
+  });
+  JDMsgPtr hanSave = Save("second"), kimSave = SaveOf(kimKey, kimNo, kimGroup, "second");
+  auto feed = [&](const JDMsgPtr& m, uint16_t fromPort) {
+    for (const auto& p : varnok::net::CutIntoPackets(m->Bytes(), m->Length, m->MsgNo)) {
+      loop.HandleDatagram(3, ClientAddress{"127.0.0.1", fromPort}, p->data,
+                          static_cast<size_t>(p->len));
+    }
+  };
+  feed(hanSave, 1);
+  feed(kimSave, 2);
+
+  PgWriter other(config.postgresConnection);
+  PgWriter watcher(config.postgresConnection);
+  other.Exec("SET deadlock_timeout = '10s'");
+  other.Exec("BEGIN");
+  other.Exec("UPDATE academy_groups SET extra_text = 'held' WHERE owner = " +
+             std::to_string(kimNo) + " AND group_key = " + std::to_string(kimGroup));
+  std::future<void> batch = std::async(std::launch::async, [&] { loop.Step(); });
+  ASSERT_TRUE(WaitFor([&] {
+    return watcher.Exec("SELECT COUNT(*) FROM pg_locks WHERE NOT granted") != "0";
+  })) << "the batch never waited for the held row";
+  other.Exec("UPDATE sessions SET socket_index = socket_index WHERE login_key = " +
+             std::to_string(kimKey));
+  other.Exec("COMMIT");
+  batch.get();
+  EXPECT_GE(loop.ConflictRetries(), 1u);
+  EXPECT_EQ(replies[hanSave->MsgNo].command, 3003) << "error code " << replies[hanSave->MsgNo].code;
+  EXPECT_EQ(replies[kimSave->MsgNo].command, 3003) << "error code " << replies[kimSave->MsgNo].code;
+  EXPECT_EQ(app->Store().FindGroup(userNo, kGroup)->name, "second");
+  auto kims = app->Store().FindGroup(kimNo, kimGroup);
+  ASSERT_TRUE(kims);
+  EXPECT_EQ(kims->name, "second");
+  EXPECT_EQ(kims->extraText, "held");
 }
 
 }  // namespace
