@@ -23,6 +23,7 @@
 #include "settings/Language.h"
 #include "ui/MessageBoxLayer.h"
 #include "ui/NoticeBoxLayer.h"
+#include "ui/SliderMsgBoxLayer.h"
 
 namespace sc = varnok::scene;
 namespace tk = varnok::scene::testkit;
@@ -196,9 +197,9 @@ TEST_P(DialogPictures, NoticeButtonLiesInsideTheBox) {
   ini->ClearNoticeVector();
 }
 
-// Every message and error text of the language's catalogues, in the one-button box they are
-// shown in, reads cleanly: inside the box's text area, clear of the button, every character
-// drawn.
+// Every message and error text of the language's catalogues, in the one-button box and in
+// the sliding bar they are shown in, reads cleanly: inside the box, clear of the button, every
+// character drawn.
 TEST_P(DialogPictures, EveryMessageAndErrorFitsTheBox) {
   std::vector<std::string> texts;
   for (const char* catalogue : {"messages", "error"}) {
@@ -226,6 +227,15 @@ TEST_P(DialogPictures, EveryMessageAndErrorFitsTheBox) {
     const auto faults = tk::AuditTextLayout(*screen()->getParent());
     EXPECT_TRUE(faults.empty()) << text << tk::DescribeFaults(faults);
     for (auto* box : tk::FindAll<MessageBoxLayer>(screen())) box->onBackKey();
+    Settle();
+    // The same texts come as the bar that slides down over a screen.
+    ShowSliderMsgBox(text, screen(), 1);
+    Settle();
+    ASSERT_EQ(tk::FindAll<SliderMsgBoxLayer>(screen()).size(), 1u) << text;
+    const auto barFaults = tk::AuditTextLayout(*screen()->getParent());
+    EXPECT_TRUE(barFaults.empty()) << "bar: " << text << tk::DescribeFaults(barFaults);
+    for (auto* bar : tk::FindAll<SliderMsgBoxLayer>(screen())) bar->onConfirm();
+    Settle();
     Settle();
   }
 }
