@@ -143,19 +143,22 @@ void BTestReviewLayer::DrawGraph() {
   }
   panel_->addChild(graph.get());
   graph_ = graph.get();
+  // The cursor runs beneath the mistakes' numbers, which keep a rim of the graph's colour, so
+  // the number of the move it stands on still reads.
+  Poco::AutoPtr<DrawNode> cursor = DrawNode::create();
+  panel_->addChild(cursor.get(), 1);
+  cursor_ = cursor.get();
   for (size_t k = 0; k < mistakes_.size(); ++k) {
     const size_t i = static_cast<size_t>(mistakes_[k]);
     const float h = half * static_cast<float>(std::abs(GradedWorth(game_.moves[i]))) / static_cast<float>(biggest);
     auto mark = MakeText(std::to_string(k + 1), 28, kLossColour);
+    mark->enableOutline(Color4B(250, 244, 230, 255), 2);
     mark->setPosition(Vec2(BarX(i, n), zero - std::max(2.f, h) - 16));
     panel_->addChild(mark.get(), 1);
   }
   auto axis = MakeText(GetMessageString("test.review.graph"), 28, Color4B(250, 235, 200, 255));
   axis->setPosition(Vec2(kPanelW / 2, kGraphTop + 34));
   panel_->addChild(axis.get());
-  Poco::AutoPtr<DrawNode> cursor = DrawNode::create();
-  panel_->addChild(cursor.get(), 1);
-  cursor_ = cursor.get();
 }
 
 void BTestReviewLayer::ShowMove(int n) {
