@@ -17,6 +17,9 @@ constexpr float kPanelW = 1000, kPanelH = 1760;
 constexpr float kBoardSide = 880, kBoardCentreY = 1125;
 constexpr float kGraphLeft = 60, kGraphRight = 940, kGraphBottom = 190, kGraphTop = 440;
 constexpr float kMistakeY = 95;
+// The middle of the picture's title band (14 to 184 below its top edge): the title and the
+// OK button stand on it, inside the frame drawn along the edge.
+constexpr float kTitleBandY = kPanelH - 99;
 const Color4B kLossColour(200, 60, 50, 255), kGainColour(60, 150, 80, 255), kAxisColour(90, 70, 50, 255);
 
 int GradedWorth(const SgfMove& m) { return m.worth ? *m.worth * std::max(1, m.stageWeight) : 0; }
@@ -76,10 +79,10 @@ bool BTestReviewLayer::Build(const SgfGame& game, int boardNumber) {
 
   auto title = MakeText(FormatMessageString("test.review.title", {boardNumber}), 48, Color4B(250, 235, 200, 255));
   title->setAnchorPoint(Vec2(0, 0.5f));
-  title->setPosition(Vec2(60, kPanelH - 70));
+  title->setPosition(Vec2(60, kTitleBandY));
   panel_->addChild(title.get());
   auto close = MakeDialogButton("btn_check.png", [this] { onBackKey(); });
-  close->setPosition(Vec2(kPanelW - 160, kPanelH - 70));
+  close->setPosition(Vec2(kPanelW - 160, kTitleBandY));
   panel_->addChild(close.get());
 
   auto moveLabel = MakeText("", 40, Color4B(250, 235, 200, 255));
