@@ -8,6 +8,7 @@
 // Every write returns only after it is durable. Calls on one object are made from one thread
 // at a time; each server loop holds its own object.
 #include <cstdint>
+#include <climits>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -20,6 +21,15 @@ namespace varnok::server {
 class StorageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// Raised when the database gave the work up only because of a concurrent transaction: a
+// deadlock or a serialization failure (PostgreSQL), a write lock still held by another
+// connection when the wait ran out (SQLite). Nothing of the statement stayed; the same work
+// run again in a new transaction may well succeed.
+class StorageConflict : public StorageError {
+ public:
+  using StorageError::StorageError;
 };
 
 struct AccountRecord {
@@ -150,6 +160,26 @@ struct MailRecord {
   int64_t created = 0;
 };
 
+// The session a request names and the number it asks to run there.
+struct AdmitQuery {
+  int64_t loginKey = 0;  // 0: the most recently used session at host:port
+  std::string host;
+  uint16_t port = 0;
+  int socketIndex = 0;
+  int64_t msgNo = 0;
+  int64_t now = 0;
+  int64_t liveSince = INT64_MIN;  // a session last used before it has expired
+  bool anyAccount = false;        // otherwise the session must be userNo's
+  uint32_t userNo = 0;
+  int64_t window = 0;  // numbers older than the session's newest by more are replays
+};
+
+// The session found, as it stood before the request, and whether its number was recorded.
+struct Admission {
+  std::optional<SessionRecord> session;
+  bool executed = false;
+};
+
 // Which groups a list request wants.
 enum class GroupListKind { Current, History };
 
@@ -191,6 +221,11 @@ class Storage {
   // After an admitted request: the session's address, socket and last use, its newest
   // number raised to newestMsgNo; with pruneBelow > 0 the executed numbers below it forgotten.
   virtual void TouchSession(const SessionRecord& session, int64_t pruneBelow) = 0;
+  // Finds the request's session and, when it is live, is the account's, and the number lies
+  // above its floor, within the window of its newest and was not executed before: records
+  // the number as executed, moves the session to the address and socket, raises its last use
+  // and newest number, and forgets the executed numbers a turn of the window left behind.
+  virtual Admission AdmitRequest(const AdmitQuery& query) = 0;
   // Deletes the sessions last used before the time, with their executed numbers.
   virtual int DeleteIdleSessions(int64_t lastSeenBefore) = 0;
 
