@@ -197,6 +197,33 @@ TEST_P(DialogPictures, NoticeButtonLiesInsideTheBox) {
   ini->ClearNoticeVector();
 }
 
+// An announcement longer than the box has room for takes a smaller font and stays above the
+// button, the first one and the next one alike.
+TEST_P(DialogPictures, ALongNoticeShrinksIntoItsBox) {
+  AppIni* ini = AppIni::getInstance();
+  ini->ClearNoticeVector();
+  std::string longText;
+  for (int i = 0; i < 30; ++i) longText += GetMessageString("msg.email.pass.need") + "\n";
+  for (int n = 1; n <= 2; ++n) {
+    Poco::AutoPtr<NoticeInfo2> notice(new NoticeInfo2());
+    notice->NoticeNo = n;
+    notice->Text = longText;
+    ini->Notices.push_back(notice);
+  }
+  ASSERT_TRUE(ShowNoticeBox(screen()));
+  Settle();
+  auto boxes = tk::FindAll<NoticeBoxLayer>(screen());
+  ASSERT_EQ(boxes.size(), 1u);
+  ASSERT_TRUE(tk::SaveFrame(std::string("dialogs/notice_long_") + GetParam() + ".png"));
+  for (int shown = 0; shown < 2; ++shown) {
+    const auto faults = tk::AuditTextLayout(*screen()->getParent());
+    EXPECT_TRUE(faults.empty()) << "notice " << shown << tk::DescribeFaults(faults);
+    EXPECT_LT(boxes[0]->GetTextLabel()->getFontSize(), 40.f);
+    if (shown == 0) boxes[0]->onConfirm();
+  }
+  ini->ClearNoticeVector();
+}
+
 // Every message and error text of the language's catalogues, in the one-button box and in
 // the sliding bar they are shown in, reads cleanly: inside the box, clear of the button, every
 // character drawn.
