@@ -224,6 +224,22 @@ TEST_P(DialogPictures, ALongNoticeShrinksIntoItsBox) {
   ini->ClearNoticeVector();
 }
 
+// A server's own text longer than the message box's body takes a smaller font and keeps
+// above the buttons.
+TEST_P(DialogPictures, ALongServerTextShrinksIntoTheMessageBox) {
+  std::string longText;
+  for (int i = 0; i < 12; ++i) longText += GetMessageString("msg.email.pass.need") + " ";
+  ShowMessageBoxOKCancel(longText, screen(), 1, 1);
+  Settle();
+  const auto faults = tk::AuditTextLayout(*screen()->getParent());
+  EXPECT_TRUE(faults.empty()) << tk::DescribeFaults(faults);
+  auto boxes = tk::FindAll<MessageBoxLayer>(screen());
+  ASSERT_EQ(boxes.size(), 1u);
+  ASSERT_TRUE(tk::SaveFrame(std::string("dialogs/message_long_") + GetParam() + ".png"));
+  boxes[0]->onBackKey();
+  Settle();
+}
+
 // Every message and error text of the language's catalogues, in the one-button box and in
 // the sliding bar they are shown in, reads cleanly: inside the box, clear of the button, every
 // character drawn.
