@@ -175,6 +175,12 @@ std::vector<std::string> AuditTextLayout(const Node& root) {
       if (p.order > a.order && p.opacity >= kOpaque && Contains(p.box, a.box) && !IsAncestor(p.node, a.node))
         hidden = true;
     if (hidden) continue;
+    for (const Seen& p : panels) {
+      if (p.order <= a.order || p.opacity < kOpaque || IsAncestor(p.node, a.node)) continue;
+      const Rect o = Overlap(a.box, p.box);
+      if (!Empty(o) && !layered(a.order, p.order, o))
+        faults.push_back(Who(a.node) + " " + Box(a.box) + " lies partly under the picture " + Who(p.node) + " " + Box(p.box));
+    }
 
     if (!Contains(window, a.box)) faults.push_back(Who(a.node) + " leaves the window: " + Box(a.box));
 

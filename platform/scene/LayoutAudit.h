@@ -2,8 +2,9 @@
 // The check a person's eye makes on a screen, for the screen tests: every visible label
 // stays inside the panel it stands on, touches no other text and no button it is not the
 // title of (a child of the button, or a caption drawn whole on it), is not taller than the
-// box laid out for it and has every character in its font; every visible button shows its
-// picture. Reads the scene as the renderer draws it (visibility, opacity, scroll clipping).
+// box laid out for it, lies under no picture drawn over part of it and has every character
+// in its font; every visible button shows its picture. Reads the scene as the renderer draws
+// it (visibility, opacity, scroll clipping).
 #include <string>
 #include <vector>
 

@@ -132,6 +132,16 @@ TEST_P(ShellScreenshots, LoadingLoginRegistrationFrontGateSettings) {
   }
 }
 
+// The server away at start: the loading gauge and the box both say so.
+TEST_P(ShellScreenshots, ServerDownWhileLoading) {
+  language = GetParam();
+  StartServer();
+  StopServer();
+  Launch();
+  ASSERT_NE(AwaitBox(), nullptr);
+  Shot("unreachable");
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, ShellScreenshots, ::testing::Values("ko", "en", "ja", "zhrcn", "zhrtw"));
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "groups/GroupAskPopupLayer.h"
 #include "groups/GroupTestEndLayer.h"
 #include "platform/scene/LayoutAudit.h"
+#include "settings/AppMsg.h"
 
 using namespace groupstest;
 using varnok::server::testkit::Req;
@@ -62,6 +63,13 @@ TEST_P(Shots, GroupListFormMembersAndPopups) {
     Type(row->GetTryBox(), students[i][3]);
   }
   Shot("member_list");
+  // The column headers above the boxes stay readable: at least 30 of their 40 points, on two
+  // lines where one would have to shrink further.
+  for (const char* key : {"user.name.msg", "user.badate.work", "user.cur.level", "user.try.level", "user.result.level"}) {
+    sc::Label* header = tk::FindLabelByText(members->GetRows()[0], GetMessageString(key));
+    ASSERT_NE(header, nullptr) << key;
+    EXPECT_GE(header->getFontSize() * header->getScale(), 30.f) << key << " " << header->getString();
+  }
 
   tk::Tap(members->GetApplyButton());
   Settle();

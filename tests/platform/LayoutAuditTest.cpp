@@ -1,8 +1,9 @@
 // The layout check the screen tests run: a clean panel passes, and each kind of fault a
 // person would see is named (a text leaving its panel, two texts or a text and a button
 // running into each other, a title reaching its button's rounded ends, a text taller than its
-// box, a character the font lacks, a button without its picture), while a button's own title,
-// a text scrolled out of view and a screen under an opaque dialog pass.
+// box, a text partly under a picture drawn over it, a character the font lacks, a button
+// without its picture), while a button's own title, a text scrolled out of view and a screen
+// under an opaque dialog pass.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -94,6 +95,13 @@ TEST(LayoutAudit, NamesWhatAPersonWouldSeeAsBroken) {
          b->setPreferredSize(Size(100, 100));
          Panel(s)->addChild(b.get());
        }, "without its picture"},
+      {"partly under a picture", [](Scene* s) {
+         LayerColor* p = Panel(s);
+         p->addChild(Text("Covered", 300, 200).get());
+         auto badge = LayerColor::create(Color4B(200, 60, 50, 255), 40, 40);
+         badge->setPosition(Vec2(320, 190));
+         p->addChild(badge.get());
+       }, "lies partly under the picture"},
       {"under an opaque dialog", [](Scene* s) {
          Panel(s)->addChild(Text("Beneath", 300, 200).get());
          LayerColor* dialog = Panel(s);

@@ -18,6 +18,7 @@
 #include "groups/GroupAskPopupLayer.h"
 #include "groups/GroupTestEndLayer.h"
 #include "platform/gtp/GtpEngine.h"
+#include "platform/scene/LayoutAudit.h"
 #include "settings/AppIni.h"
 #include "strength/LevelEstimate.h"
 #include "strength/LevelText.h"
@@ -110,6 +111,13 @@ class StrengthThroughTheScreens : public GroupsScreenTest {
   fs::path package;
 };
 
+// Saves the frame and checks its texts and buttons as a person reads them.
+void ExpectReadable(const std::string& name) {
+  tk::SaveFrame(name);
+  const auto faults = tk::AuditTextLayout(*sc::Director::getInstance()->getRunningScene());
+  EXPECT_TRUE(faults.empty()) << name << tk::DescribeFaults(faults);
+}
+
 TEST_F(StrengthThroughTheScreens, AManagerRunsAStudentsTestFromTheMemberListToTheEndScreen) {
   Request(Req(3002).i64(User()->LoginKey).u32(User()->UserNo).i64(kGroupKey).i16(3).text("Class A").text("Lee")
               .text("Seoul").text("Mapo").Make(),
@@ -171,7 +179,7 @@ TEST_F(StrengthThroughTheScreens, AManagerRunsAStudentsTestFromTheMemberListToTh
     EXPECT_EQ(rows[static_cast<size_t>(k)].level, screen->GetBoards()->Board(k)->level);
   }
   EXPECT_TRUE(student.Error().empty()) << student.Error();
-  tk::SaveFrame("strength_shell_end.png");
+  ExpectReadable("strength_shell_end.png");
 
   // One game file per board: our reader gives back the board's stored stones and the worths
   // its sums were made of, and GNU Go loads the same position.
@@ -236,7 +244,7 @@ TEST_F(StrengthThroughTheScreens, AManagerRunsAStudentsTestFromTheMemberListToTh
   auto* testStrength = dynamic_cast<varnok::scene::Label*>(tk::FindByName(end, "end.test.strength"));
   ASSERT_NE(testStrength, nullptr);
   EXPECT_NE(testStrength->getString().find(" ± "), std::string::npos) << testStrength->getString();
-  tk::SaveFrame("strength_end_review.png");
+  ExpectReadable("strength_end_review.png");
 
   // The review of the second board, from its button, over the end screen.
   ASSERT_NE(end->GetReviewButton(1), nullptr);
@@ -256,7 +264,7 @@ TEST_F(StrengthThroughTheScreens, AManagerRunsAStudentsTestFromTheMemberListToTh
     for (int color = 0; color < 2; ++color)
       for (const auto& p : Living(*record, color)) EXPECT_NE(review->Board()->GetAliveDolSprite(p[0], p[1]), nullptr);
   }
-  tk::SaveFrame("strength_review_played.png");
+  ExpectReadable("strength_review_played.png");
   tk::PressKey(varnok::scene::KeyCode::Back);
   Advance(0.5f);
   EXPECT_EQ(end->GetReview(), nullptr);

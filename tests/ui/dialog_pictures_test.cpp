@@ -23,6 +23,7 @@
 #include "settings/Language.h"
 #include "ui/MessageBoxLayer.h"
 #include "ui/NoticeBoxLayer.h"
+#include "ui/SliderMsgBoxLayer.h"
 
 namespace sc = varnok::scene;
 namespace tk = varnok::scene::testkit;
@@ -196,9 +197,52 @@ TEST_P(DialogPictures, NoticeButtonLiesInsideTheBox) {
   ini->ClearNoticeVector();
 }
 
-// Every message and error text of the language's catalogues, in the one-button box they are
-// shown in, reads cleanly: inside the box's text area, clear of the button, every character
-// drawn.
+// An announcement longer than the box has room for takes a smaller font and stays above the
+// button, the first one and the next one alike.
+TEST_P(DialogPictures, ALongNoticeShrinksIntoItsBox) {
+  AppIni* ini = AppIni::getInstance();
+  ini->ClearNoticeVector();
+  std::string longText;
+  for (int i = 0; i < 30; ++i) longText += GetMessageString("msg.email.pass.need") + "\n";
+  for (int n = 1; n <= 2; ++n) {
+    Poco::AutoPtr<NoticeInfo2> notice(new NoticeInfo2());
+    notice->NoticeNo = n;
+    notice->Text = longText;
+    ini->Notices.push_back(notice);
+  }
+  ASSERT_TRUE(ShowNoticeBox(screen()));
+  Settle();
+  auto boxes = tk::FindAll<NoticeBoxLayer>(screen());
+  ASSERT_EQ(boxes.size(), 1u);
+  ASSERT_TRUE(tk::SaveFrame(std::string("dialogs/notice_long_") + GetParam() + ".png"));
+  for (int shown = 0; shown < 2; ++shown) {
+    const auto faults = tk::AuditTextLayout(*screen()->getParent());
+    EXPECT_TRUE(faults.empty()) << "notice " << shown << tk::DescribeFaults(faults);
+    EXPECT_LT(boxes[0]->GetTextLabel()->getFontSize(), 40.f);
+    if (shown == 0) boxes[0]->onConfirm();
+  }
+  ini->ClearNoticeVector();
+}
+
+// A server's own text longer than the message box's body takes a smaller font and keeps
+// above the buttons.
+TEST_P(DialogPictures, ALongServerTextShrinksIntoTheMessageBox) {
+  std::string longText;
+  for (int i = 0; i < 12; ++i) longText += GetMessageString("msg.email.pass.need") + " ";
+  ShowMessageBoxOKCancel(longText, screen(), 1, 1);
+  Settle();
+  const auto faults = tk::AuditTextLayout(*screen()->getParent());
+  EXPECT_TRUE(faults.empty()) << tk::DescribeFaults(faults);
+  auto boxes = tk::FindAll<MessageBoxLayer>(screen());
+  ASSERT_EQ(boxes.size(), 1u);
+  ASSERT_TRUE(tk::SaveFrame(std::string("dialogs/message_long_") + GetParam() + ".png"));
+  boxes[0]->onBackKey();
+  Settle();
+}
+
+// Every message and error text of the language's catalogues, in the one-button box and in
+// the sliding bar they are shown in, reads cleanly: inside the box, clear of the button, every
+// character drawn.
 TEST_P(DialogPictures, EveryMessageAndErrorFitsTheBox) {
   std::vector<std::string> texts;
   for (const char* catalogue : {"messages", "error"}) {
@@ -226,6 +270,15 @@ TEST_P(DialogPictures, EveryMessageAndErrorFitsTheBox) {
     const auto faults = tk::AuditTextLayout(*screen()->getParent());
     EXPECT_TRUE(faults.empty()) << text << tk::DescribeFaults(faults);
     for (auto* box : tk::FindAll<MessageBoxLayer>(screen())) box->onBackKey();
+    Settle();
+    // The same texts come as the bar that slides down over a screen.
+    ShowSliderMsgBox(text, screen(), 1);
+    Settle();
+    ASSERT_EQ(tk::FindAll<SliderMsgBoxLayer>(screen()).size(), 1u) << text;
+    const auto barFaults = tk::AuditTextLayout(*screen()->getParent());
+    EXPECT_TRUE(barFaults.empty()) << "bar: " << text << tk::DescribeFaults(barFaults);
+    for (auto* bar : tk::FindAll<SliderMsgBoxLayer>(screen())) bar->onConfirm();
+    Settle();
     Settle();
   }
 }
