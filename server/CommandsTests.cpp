@@ -85,10 +85,11 @@ std::pair<BoardRecord, TestRecord> CommandTable::SaveBoard(const BoardRecord& se
       sent.moves.size() % 2 != 0) {
     throw RequestError(kErrInvalidField);
   }
-  OwnStudent(sent.owner, sent.groupKey, sent.studentNo);
-  auto test = storage_.FindLatestTest(sent.owner, sent.groupKey, sent.studentNo);
+  StudentView view = storage_.ReadStudentView(sent.owner, sent.groupKey, sent.studentNo);
+  if (!view.student) throw RequestError(kErrNotYours);
+  auto& test = view.latestTest;
   if (!test) throw RequestError(kErrWrongState);
-  auto boards = storage_.ListBoards(sent.owner, sent.groupKey, sent.studentNo);
+  auto& boards = view.boards;
   auto stored = std::find_if(boards.begin(), boards.end(),
                              [&](const BoardRecord& b) { return b.boardNo == sent.boardNo; });
   // A finished test, or a board already stored as ended, is final: resends change nothing.
@@ -187,10 +188,10 @@ JDMsgPtr CommandTable::OnAllBoards(Call& call) {
   int16_t tryLevel = call.body.I16();
   call.body.Finish();
   AddressSession(call, userNo);
-  OwnGroup(userNo, groupKey);
-  StudentRecord s = OwnStudent(userNo, groupKey, studentNo);
-  if (s.testStatus == 0) throw RequestError(kErrWrongState);
-  auto boards = storage_.ListBoards(userNo, groupKey, studentNo);
+  StudentView view = storage_.ReadStudentView(userNo, groupKey, studentNo);
+  if (!view.group || !view.student) throw RequestError(kErrNotYours);
+  if (view.student->testStatus == 0) throw RequestError(kErrWrongState);
+  const auto& boards = view.boards;
   // With prepared board data the client asks for it by data number (board number + 1);
   // without, value A equals value B and the client draws its own positions.
   int32_t valueA = config_.boardData.empty() ? 0 : 1;

@@ -270,6 +270,55 @@ TestRecord ReadTest(const Row& r) {
   return t;
 }
 
+const std::string& FindGroupSql() {
+  static const std::string sql = std::string("SELECT ") + kGroupColumns +
+                                 " FROM academy_groups WHERE owner = ? AND group_key = ?";
+  return sql;
+}
+
+const std::string& FindStudentSql() {
+  static const std::string sql = std::string("SELECT ") + kStudentColumns +
+                                 " FROM students WHERE owner = ? AND group_key = ? AND student_no = ?";
+  return sql;
+}
+
+const std::string& LatestTestSql() {
+  static const std::string sql = std::string("SELECT ") + kTestColumns +
+                                 " FROM tests WHERE owner = ? AND group_key = ? AND student_no = ?"
+                                 " ORDER BY test_id DESC LIMIT 1";
+  return sql;
+}
+
+const std::string& ListBoardsSql() {
+  static const std::string sql =
+      "SELECT owner, group_key, student_no, board_no, student_worth,"
+      " computer_worth, student_moves, status, level, board_size, moves"
+      " FROM boards WHERE owner = ? AND group_key = ? AND student_no = ?"
+      " ORDER BY board_no";
+  return sql;
+}
+
+std::vector<BoardRecord> ReadBoards(const RecordSet& rs) {
+  std::vector<BoardRecord> out;
+  for (size_t i = 0; i < rs.rowCount(); ++i) {
+    Row r{rs, i};
+    BoardRecord b;
+    b.owner = static_cast<uint32_t>(r.I(0));
+    b.groupKey = r.I(1);
+    b.studentNo = static_cast<uint32_t>(r.I(2));
+    b.boardNo = static_cast<int8_t>(r.I(3));
+    b.studentWorth = static_cast<int32_t>(r.I(4));
+    b.computerWorth = static_cast<int32_t>(r.I(5));
+    b.studentMoves = static_cast<int32_t>(r.I(6));
+    b.status = static_cast<int8_t>(r.I(7));
+    b.level = static_cast<int16_t>(r.I(8));
+    b.boardSize = static_cast<uint8_t>(r.I(9));
+    b.moves = FromHex(r.S(10));
+    out.push_back(std::move(b));
+  }
+  return out;
+}
+
 }  // namespace
 
 template <class F>
@@ -463,59 +512,79 @@ std::shared_ptr<pg_result> Checked(std::shared_ptr<pg_result> result, pg_conn* c
 
 }  // namespace
 
-std::shared_ptr<pg_result> SqlStorage::PgRun(const std::string& sql, const Binds& binds) {
+SqlStorage::PgStatement SqlStorage::PgPrepared(const std::string& sql, const Binds& binds) {
   std::string types;
   for (const auto& b : binds) types.push_back(b.isText ? 't' : 'n');
   // Each statement text is translated and prepared once per connection; afterwards only its
   // name and values travel, and the server neither parses nor plans it again.
   std::string key = sql + '\n' + types;
   auto known = prepared_.find(key);
-  bool fresh = known == prepared_.end();
-  if (fresh) {
+  if (known == prepared_.end()) {
     known = prepared_.emplace(key, Prepared{"s" + std::to_string(prepared_.size()),
                                             ForPostgres(sql, binds), false}).first;
   }
-  std::vector<std::string> texts;
-  texts.reserve(binds.size());
-  for (const auto& b : binds) texts.push_back(b.isText ? b.text : std::to_string(b.number));
-  std::vector<const char*> values;
-  values.reserve(texts.size());
-  for (const auto& t : texts) values.push_back(t.c_str());
-  return PgSend(&known->second, known->second.text, values);
+  PgStatement out;
+  out.statement = &known->second;
+  out.text = known->second.text;
+  for (const auto& b : binds) out.values.push_back(b.isText ? b.text : std::to_string(b.number));
+  return out;
 }
 
-std::shared_ptr<pg_result> SqlStorage::PgSend(Prepared* statement, const std::string& text,
-                                              const std::vector<const char*>& values) {
+std::shared_ptr<pg_result> SqlStorage::PgRun(const std::string& sql, const Binds& binds) {
+  std::vector<PgStatement> one;
+  one.push_back(PgPrepared(sql, binds));
+  return PgSend(one).front();
+}
+
+std::vector<std::shared_ptr<pg_result>> SqlStorage::PgSend(const std::vector<PgStatement>& statements) {
   pg_conn* conn = pg_.get();
-  const int n = static_cast<int>(values.size());
-  const bool prepare = statement != nullptr && !statement->ready;
-  if (pending_.empty() && !prepare) {
+  auto valuesOf = [](const PgStatement& s) {
+    std::vector<const char*> v;
+    v.reserve(s.values.size());
+    for (const auto& t : s.values) v.push_back(t.c_str());
+    return v;
+  };
+  if (pending_.empty() && statements.size() == 1 &&
+      (statements[0].statement == nullptr || statements[0].statement->ready)) {
+    const PgStatement& s = statements[0];
+    std::vector<const char*> values = valuesOf(s);
     std::shared_ptr<pg_result> result(
-        statement != nullptr
-            ? PQexecPrepared(conn, statement->name.c_str(), n, values.data(), nullptr, nullptr, 0)
-            : PQexec(conn, text.c_str()),
+        s.statement != nullptr
+            ? PQexecPrepared(conn, s.statement->name.c_str(), static_cast<int>(values.size()),
+                             values.data(), nullptr, nullptr, 0)
+            : PQexec(conn, s.text.c_str()),
         PQclear);
-    return Checked(std::move(result), conn);
+    return {Checked(std::move(result), conn)};
   }
-  // The transaction control held back, the preparation and the statement go out together
+  // The transaction control held back, the preparations and the statements go out together
   // and their answers come back together: one round trip.
   std::vector<std::string> controls;
   controls.swap(pending_);
-  if (PQenterPipelineMode(conn) != 1) {
-    return Checked(nullptr, conn);
-  }
+  if (PQenterPipelineMode(conn) != 1) return {Checked(nullptr, conn)};
   bool sent = true;
   for (const auto& c : controls) {
     sent = sent && PQsendQueryParams(conn, c.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
   }
-  if (prepare) {
-    sent = sent && PQsendPrepare(conn, statement->name.c_str(), text.c_str(), n, nullptr) == 1;
-  }
-  if (statement != nullptr) {
-    sent = sent && PQsendQueryPrepared(conn, statement->name.c_str(), n, values.data(), nullptr,
-                                       nullptr, 0) == 1;
-  } else {
-    sent = sent && PQsendQueryParams(conn, text.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+  size_t expected = controls.size();
+  std::vector<Prepared*> preparing;
+  std::vector<size_t> resultAt;  // where each statement's own result comes back
+  for (const auto& s : statements) {
+    if (s.statement != nullptr && !s.statement->ready &&
+        std::find(preparing.begin(), preparing.end(), s.statement) == preparing.end()) {
+      sent = sent && PQsendPrepare(conn, s.statement->name.c_str(), s.text.c_str(),
+                                   static_cast<int>(s.values.size()), nullptr) == 1;
+      preparing.push_back(s.statement);
+      ++expected;
+    }
+    std::vector<const char*> values = valuesOf(s);
+    if (s.statement != nullptr) {
+      sent = sent && PQsendQueryPrepared(conn, s.statement->name.c_str(),
+                                         static_cast<int>(values.size()), values.data(), nullptr,
+                                         nullptr, 0) == 1;
+    } else {
+      sent = sent && PQsendQueryParams(conn, s.text.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    }
+    resultAt.push_back(expected++);
   }
   sent = sent && PQpipelineSync(conn) == 1;
   std::vector<std::shared_ptr<pg_result>> results;
@@ -536,15 +605,16 @@ std::shared_ptr<pg_result> SqlStorage::PgSend(Prepared* statement, const std::st
     }
   }
   PQexitPipelineMode(conn);
-  const size_t expected = controls.size() + (prepare ? 1 : 0) + 1;
   // The first failure is the one to report; the statements after it were skipped.
   for (auto& r : results) {
     ExecStatusType status = PQresultStatus(r.get());
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Checked(r, conn);
   }
-  if (results.size() != expected) return Checked(nullptr, conn);
-  if (prepare) statement->ready = true;
-  return results.back();
+  if (results.size() != expected) return {Checked(nullptr, conn)};
+  for (Prepared* p : preparing) p->ready = true;
+  std::vector<std::shared_ptr<pg_result>> out;
+  for (size_t at : resultAt) out.push_back(results[at]);
+  return out;
 }
 
 void SqlStorage::Control(const std::string& sql) {
@@ -574,7 +644,9 @@ size_t SqlStorage::Change(const std::string& sql, const Binds& binds) {
 
 void SqlStorage::Exec(const std::string& sql) {
   if (dialect_ == Dialect::Postgres) {
-    PgSend(nullptr, ForPostgres(sql, {}), {});
+    PgStatement plain;
+    plain.text = ForPostgres(sql, {});
+    PgSend({plain});
     return;
   }
   SqliteRun(sql, {}, nullptr);
@@ -1095,9 +1167,7 @@ std::optional<RegistrationKeyRecord> SqlStorage::TakeRegistrationKey(int64_t key
 
 std::optional<GroupRecord> SqlStorage::FindGroup(uint32_t owner, int64_t groupKey) {
   return Guard("reading group", [&]() -> std::optional<GroupRecord> {
-    RecordSet rs = Run(std::string("SELECT ") + kGroupColumns +
-                                      " FROM academy_groups WHERE owner = ? AND group_key = ?",
-                       {B(owner), B(groupKey)});
+    RecordSet rs = Run(FindGroupSql(), {B(owner), B(groupKey)});
     if (rs.rowCount() == 0) return std::nullopt;
     return ReadGroup(Row{rs, 0});
   });
@@ -1157,10 +1227,7 @@ std::vector<StudentRecord> SqlStorage::ListStudents(uint32_t owner, int64_t grou
 std::optional<StudentRecord> SqlStorage::FindStudent(uint32_t owner, int64_t groupKey,
                                                         uint32_t studentNo) {
   return Guard("reading student", [&]() -> std::optional<StudentRecord> {
-    RecordSet rs = Run(std::string("SELECT ") + kStudentColumns +
-                                      " FROM students WHERE owner = ? AND group_key = ?"
-                                      " AND student_no = ?",
-                       {B(owner), B(groupKey), B(studentNo)});
+    RecordSet rs = Run(FindStudentSql(), {B(owner), B(groupKey), B(studentNo)});
     if (rs.rowCount() == 0) return std::nullopt;
     return ReadStudent(Row{rs, 0});
   });
@@ -1224,11 +1291,7 @@ int64_t SqlStorage::PutTest(TestRecord& t) {
 std::optional<TestRecord> SqlStorage::FindLatestTest(uint32_t owner, int64_t groupKey,
                                                       uint32_t studentNo) {
   return Guard("reading test", [&]() -> std::optional<TestRecord> {
-    RecordSet rs = Run(std::string("SELECT ") + kTestColumns +
-                                      " FROM tests WHERE owner = ? AND group_key = ?"
-                                      " AND student_no = ?"
-                                      " ORDER BY test_id DESC LIMIT 1",
-                       {B(owner), B(groupKey), B(studentNo)});
+    RecordSet rs = Run(LatestTestSql(), {B(owner), B(groupKey), B(studentNo)});
     if (rs.rowCount() == 0) return std::nullopt;
     return ReadTest(Row{rs, 0});
   });
@@ -1249,30 +1312,7 @@ std::vector<TestRecord> SqlStorage::ListFinishedTests(uint32_t owner, int limit)
 std::vector<BoardRecord> SqlStorage::ListBoards(uint32_t owner, int64_t groupKey,
                                                    uint32_t studentNo) {
   return Guard("listing boards", [&] {
-    RecordSet rs = Run(
-                       "SELECT owner, group_key, student_no, board_no, student_worth,"
-                       " computer_worth, student_moves, status, level, board_size, moves"
-                       " FROM boards WHERE owner = ? AND group_key = ? AND student_no = ?"
-                       " ORDER BY board_no",
-                       {B(owner), B(groupKey), B(studentNo)});
-    std::vector<BoardRecord> out;
-    for (size_t i = 0; i < rs.rowCount(); ++i) {
-      Row r{rs, i};
-      BoardRecord b;
-      b.owner = static_cast<uint32_t>(r.I(0));
-      b.groupKey = r.I(1);
-      b.studentNo = static_cast<uint32_t>(r.I(2));
-      b.boardNo = static_cast<int8_t>(r.I(3));
-      b.studentWorth = static_cast<int32_t>(r.I(4));
-      b.computerWorth = static_cast<int32_t>(r.I(5));
-      b.studentMoves = static_cast<int32_t>(r.I(6));
-      b.status = static_cast<int8_t>(r.I(7));
-      b.level = static_cast<int16_t>(r.I(8));
-      b.boardSize = static_cast<uint8_t>(r.I(9));
-      b.moves = FromHex(r.S(10));
-      out.push_back(std::move(b));
-    }
-    return out;
+    return ReadBoards(Run(ListBoardsSql(), {B(owner), B(groupKey), B(studentNo)}));
   });
 }
 
@@ -1286,6 +1326,32 @@ void SqlStorage::PutBoard(const BoardRecord& b) {
          B(b.computerWorth), B(b.studentMoves), B(b.status), B(b.level), B(b.boardSize),
          B(ToHex(b.moves))});
     return 0;
+  });
+}
+
+StudentView SqlStorage::ReadStudentView(uint32_t owner, int64_t groupKey, uint32_t studentNo) {
+  if (dialect_ == Dialect::Sqlite) {
+    StudentView v;
+    v.group = FindGroup(owner, groupKey);
+    v.student = FindStudent(owner, groupKey, studentNo);
+    v.latestTest = FindLatestTest(owner, groupKey, studentNo);
+    v.boards = ListBoards(owner, groupKey, studentNo);
+    return v;
+  }
+  return Guard("reading student", [&] {
+    // The four reads go out together: one round trip.
+    const Binds student = {B(owner), B(groupKey), B(studentNo)};
+    auto results = PgSend({PgPrepared(FindGroupSql(), {B(owner), B(groupKey)}),
+                           PgPrepared(FindStudentSql(), student), PgPrepared(LatestTestSql(), student),
+                           PgPrepared(ListBoardsSql(), student)});
+    std::vector<Rows> rows(results.size());
+    for (size_t i = 0; i < results.size(); ++i) rows[i].pg_ = results[i];
+    StudentView v;
+    if (rows[0].rowCount() > 0) v.group = ReadGroup(Row{rows[0], 0});
+    if (rows[1].rowCount() > 0) v.student = ReadStudent(Row{rows[1], 0});
+    if (rows[2].rowCount() > 0) v.latestTest = ReadTest(Row{rows[2], 0});
+    v.boards = ReadBoards(rows[3]);
+    return v;
   });
 }
 

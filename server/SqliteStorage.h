@@ -105,6 +105,7 @@ class SqlStorage : public Storage {
   std::vector<BoardRecord> ListBoards(uint32_t owner, int64_t groupKey,
                                       uint32_t studentNo) override;
   void PutBoard(const BoardRecord& board) override;
+  StudentView ReadStudentView(uint32_t owner, int64_t groupKey, uint32_t studentNo) override;
 
   std::vector<NoticeRecord> ListNotices() override;
   void PutNotice(const NoticeRecord& notice) override;
@@ -147,12 +148,19 @@ class SqlStorage : public Storage {
     std::string text;  // in PostgreSQL's words
     bool ready = false;
   };
+  // PostgreSQL: a statement to send: prepared (statement set) with its values, or a text.
+  struct PgStatement {
+    Prepared* statement = nullptr;
+    std::string text;  // in PostgreSQL's words
+    std::vector<std::string> values;
+  };
+  // The statement of sql (prepared on this connection when first sent) with the values bound.
+  PgStatement PgPrepared(const std::string& sql, const Binds& binds);
   // PostgreSQL: one result of libpq, or a StorageError with the server's message.
   std::shared_ptr<pg_result> PgRun(const std::string& sql, const Binds& binds);
-  // Sends the held-back transaction control, then the prepared statement with its values
-  // (statement null: the text without values); one round trip.
-  std::shared_ptr<pg_result> PgSend(Prepared* statement, const std::string& text,
-                                    const std::vector<const char*>& values);
+  // Sends the held-back transaction control, then the statements, and returns their results
+  // in order: one round trip. The first failure is thrown as a StorageError.
+  std::vector<std::shared_ptr<pg_result>> PgSend(const std::vector<PgStatement>& statements);
   // Transaction control (begin, savepoints): on PostgreSQL held back and sent with the
   // next statement, since it answers nothing the server needs to wait for.
   void Control(const std::string& sql);

@@ -180,6 +180,14 @@ struct Admission {
   bool executed = false;
 };
 
+// What the test requests read of one student at once.
+struct StudentView {
+  std::optional<GroupRecord> group;      // the owner's group
+  std::optional<StudentRecord> student;  // the student of that group
+  std::optional<TestRecord> latestTest;  // its newest test, running or finished
+  std::vector<BoardRecord> boards;       // that test's stored boards, by board number
+};
+
 // Which groups a list request wants.
 enum class GroupListKind { Current, History };
 
@@ -266,6 +274,9 @@ class Storage {
                                               uint32_t studentNo) = 0;
   // Inserts or replaces the board of (owner, group, student, board number).
   virtual void PutBoard(const BoardRecord& board) = 0;
+  // FindGroup, FindStudent, FindLatestTest and ListBoards of one student together (one round
+  // trip where the backend allows).
+  virtual StudentView ReadStudentView(uint32_t owner, int64_t groupKey, uint32_t studentNo) = 0;
 
   // Every notice, by notice number.
   virtual std::vector<NoticeRecord> ListNotices() = 0;

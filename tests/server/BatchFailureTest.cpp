@@ -74,6 +74,7 @@ class FailingCommit final : public Storage {
   std::vector<TestRecord> ListFinishedTests(uint32_t o, int l) override { return s.ListFinishedTests(o, l); }
   std::vector<BoardRecord> ListBoards(uint32_t o, int64_t g, uint32_t n) override { return s.ListBoards(o, g, n); }
   void PutBoard(const BoardRecord& b) override { s.PutBoard(b); }
+  StudentView ReadStudentView(uint32_t o, int64_t g, uint32_t n) override { return s.ReadStudentView(o, g, n); }
   std::vector<NoticeRecord> ListNotices() override { return s.ListNotices(); }
   void PutNotice(const NoticeRecord& n) override { s.PutNotice(n); }
   void AppendHistory(HistoryRecord& h) override { s.AppendHistory(h); }
