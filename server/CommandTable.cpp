@@ -171,10 +171,16 @@ Session& CommandTable::AddressSession(Call& call, uint32_t userNo) {
   return AdmitCall(call, 0, userNo, kErrNotYours);
 }
 
-Session& CommandTable::AdmitCall(Call& call, int64_t loginKey, uint32_t userNo, int32_t otherAccount) {
+Session& CommandTable::AddressSessionReading(Call& call, uint32_t userNo, const StudentKey& student,
+                                             StudentView& view) {
+  return AdmitCall(call, 0, userNo, kErrNotYours, &student, &view);
+}
+
+Session& CommandTable::AdmitCall(Call& call, int64_t loginKey, uint32_t userNo, int32_t otherAccount,
+                                 const StudentKey* readStudent, StudentView* view) {
   Session s;
   switch (sessions_.AdmitRequest(loginKey, userNo, call.client, call.socketIndex,
-                                 call.request.MsgNo, call.now, s)) {
+                                 call.request.MsgNo, call.now, s, readStudent, view)) {
     case Admitted::NoSession: throw RequestError(kErrNotLoggedIn);
     case Admitted::OtherAccount: throw RequestError(otherAccount);
     case Admitted::Replay: throw RequestError(kErrReplay);

@@ -108,7 +108,11 @@ class CommandTable {
   Session& AddressSession(Call& call, uint32_t userNo = 0);
   // Admits the call's number in the session of the key (0: of the address), refusing it as
   // not logged in, otherAccount when the session is not userNo's, or a replay.
-  Session& AdmitCall(Call& call, int64_t loginKey, uint32_t userNo, int32_t otherAccount);
+  Session& AdmitCall(Call& call, int64_t loginKey, uint32_t userNo, int32_t otherAccount,
+                     const StudentKey* readStudent = nullptr, StudentView* view = nullptr);
+  // AddressSession for a request that reads a student next: the reads go with the admission.
+  Session& AddressSessionReading(Call& call, uint32_t userNo, const StudentKey& student,
+                                 StudentView& view);
   // Keeps the admitted number spent after the request was refused or could not be stored
   // (its transaction was undone); a failure is logged.
   void KeepNewestAfterFailure(const Call& call);
@@ -178,7 +182,9 @@ class CommandTable {
   BoardRecord ReadBoardBlock(Call& call);
   // Stores a board of an open test; finishes the test when every board has ended.
   // Returns the stored board and the test as it stands afterwards.
-  std::pair<BoardRecord, TestRecord> SaveBoard(const BoardRecord& board, int64_t now);
+  // view, when given, holds the board's student as read with the admission.
+  std::pair<BoardRecord, TestRecord> SaveBoard(const BoardRecord& board, int64_t now,
+                                               StudentView* view = nullptr);
   int16_t BoardLevel(const BoardRecord& board) const;
   void WriteBoardRecord(JDMsgClass& reply, const BoardRecord& board) const;
 

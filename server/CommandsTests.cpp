@@ -79,13 +79,15 @@ void CommandTable::WriteBoardRecord(JDMsgClass& m, const BoardRecord& b) const {
   for (uint8_t v : b.moves) m.push(v);
 }
 
-std::pair<BoardRecord, TestRecord> CommandTable::SaveBoard(const BoardRecord& sent, int64_t now) {
+std::pair<BoardRecord, TestRecord> CommandTable::SaveBoard(const BoardRecord& sent, int64_t now,
+                                                          StudentView* read) {
   if (sent.boardNo < 0 || sent.boardNo >= config_.boardsPerTest ||
       (sent.boardSize != 9 && sent.boardSize != 13 && sent.boardSize != 19) ||
       sent.moves.size() % 2 != 0) {
     throw RequestError(kErrInvalidField);
   }
-  StudentView view = storage_.ReadStudentView(sent.owner, sent.groupKey, sent.studentNo);
+  StudentView view = read != nullptr ? std::move(*read)
+                                     : storage_.ReadStudentView(sent.owner, sent.groupKey, sent.studentNo);
   if (!view.student) throw RequestError(kErrNotYours);
   auto& test = view.latestTest;
   if (!test) throw RequestError(kErrWrongState);
@@ -187,8 +189,8 @@ JDMsgPtr CommandTable::OnAllBoards(Call& call) {
   uint32_t studentNo = call.body.U32();
   int16_t tryLevel = call.body.I16();
   call.body.Finish();
-  AddressSession(call, userNo);
-  StudentView view = storage_.ReadStudentView(userNo, groupKey, studentNo);
+  StudentView view;
+  AddressSessionReading(call, userNo, {userNo, groupKey, studentNo}, view);
   if (!view.group || !view.student) throw RequestError(kErrNotYours);
   if (view.student->testStatus == 0) throw RequestError(kErrWrongState);
   const auto& boards = view.boards;
@@ -270,8 +272,9 @@ JDMsgPtr CommandTable::OnAddBoards(Call& call) {
 JDMsgPtr CommandTable::OnAddBoard(Call& call) {
   BoardRecord sent = ReadBoardBlock(call);
   call.body.Finish();
-  AddressSession(call, sent.owner);
-  auto [board, test] = SaveBoard(sent, call.now);
+  StudentView view;
+  AddressSessionReading(call, sent.owner, {sent.owner, sent.groupKey, sent.studentNo}, view);
+  auto [board, test] = SaveBoard(sent, call.now, &view);
   JDMsgPtr r = Reply(call);
   r->push(board.owner);
   r->push(static_cast<int64_t>(board.groupKey));

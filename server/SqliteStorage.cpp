@@ -1098,11 +1098,26 @@ Admission SqlStorage::AdmitRequest(const AdmitQuery& q) {
                     B(q.window), B(q.msgNo), B(q.host), B(q.port), B(q.socketIndex), B(q.now),
                     B(q.msgNo), B(q.msgNo), B(q.window), B(q.msgNo), B(q.window), B(q.window)};
       binds.insert(binds.end(), rest.begin(), rest.end());
-      RecordSet rs = Run(sql, binds);
+      std::vector<PgStatement> statements;
+      statements.push_back(PgPrepared(sql, binds));
+      // The reads the request makes next go along: they change nothing, and are dropped
+      // unread when the request is refused.
+      if (q.readStudent) {
+        const StudentKey& k = *q.readStudent;
+        for (auto& s : StudentViewStatements(k.owner, k.groupKey, k.studentNo)) {
+          statements.push_back(std::move(s));
+        }
+      }
+      auto results = PgSend(statements);
+      Rows rs;
+      rs.pg_ = results[0];
       if (rs.rowCount() > 0) {
         Row r{rs, 0};
         out.session = ReadSession(r);
         out.executed = r.I(10) > 0;
+      }
+      if (q.readStudent && out.executed) {
+        out.student = StudentViewOf({results.begin() + 1, results.end()});
       }
       return out;
     });
@@ -1127,6 +1142,9 @@ Admission SqlStorage::AdmitRequest(const AdmitQuery& q) {
   }
   TouchSession(touched, prune);
   out.executed = true;
+  if (q.readStudent) {
+    out.student = ReadStudentView(q.readStudent->owner, q.readStudent->groupKey, q.readStudent->studentNo);
+  }
   return out;
 }
 
@@ -1340,19 +1358,26 @@ StudentView SqlStorage::ReadStudentView(uint32_t owner, int64_t groupKey, uint32
   }
   return Guard("reading student", [&] {
     // The four reads go out together: one round trip.
-    const Binds student = {B(owner), B(groupKey), B(studentNo)};
-    auto results = PgSend({PgPrepared(FindGroupSql(), {B(owner), B(groupKey)}),
-                           PgPrepared(FindStudentSql(), student), PgPrepared(LatestTestSql(), student),
-                           PgPrepared(ListBoardsSql(), student)});
-    std::vector<Rows> rows(results.size());
-    for (size_t i = 0; i < results.size(); ++i) rows[i].pg_ = results[i];
-    StudentView v;
-    if (rows[0].rowCount() > 0) v.group = ReadGroup(Row{rows[0], 0});
-    if (rows[1].rowCount() > 0) v.student = ReadStudent(Row{rows[1], 0});
-    if (rows[2].rowCount() > 0) v.latestTest = ReadTest(Row{rows[2], 0});
-    v.boards = ReadBoards(rows[3]);
-    return v;
+    return StudentViewOf(PgSend(StudentViewStatements(owner, groupKey, studentNo)));
   });
+}
+
+std::vector<SqlStorage::PgStatement> SqlStorage::StudentViewStatements(uint32_t owner, int64_t groupKey,
+                                                                       uint32_t studentNo) {
+  const Binds student = {B(owner), B(groupKey), B(studentNo)};
+  return {PgPrepared(FindGroupSql(), {B(owner), B(groupKey)}), PgPrepared(FindStudentSql(), student),
+          PgPrepared(LatestTestSql(), student), PgPrepared(ListBoardsSql(), student)};
+}
+
+StudentView SqlStorage::StudentViewOf(const std::vector<std::shared_ptr<pg_result>>& results) {
+  std::vector<Rows> rows(results.size());
+  for (size_t i = 0; i < results.size(); ++i) rows[i].pg_ = results[i];
+  StudentView v;
+  if (rows[0].rowCount() > 0) v.group = ReadGroup(Row{rows[0], 0});
+  if (rows[1].rowCount() > 0) v.student = ReadStudent(Row{rows[1], 0});
+  if (rows[2].rowCount() > 0) v.latestTest = ReadTest(Row{rows[2], 0});
+  v.boards = ReadBoards(rows[3]);
+  return v;
 }
 
 std::vector<NoticeRecord> SqlStorage::ListNotices() {

@@ -161,6 +161,9 @@ class SqlStorage : public Storage {
   // Sends the held-back transaction control, then the statements, and returns their results
   // in order: one round trip. The first failure is thrown as a StorageError.
   std::vector<std::shared_ptr<pg_result>> PgSend(const std::vector<PgStatement>& statements);
+  // PostgreSQL: the four reads of ReadStudentView, and the view made of their results.
+  std::vector<PgStatement> StudentViewStatements(uint32_t owner, int64_t groupKey, uint32_t studentNo);
+  StudentView StudentViewOf(const std::vector<std::shared_ptr<pg_result>>& results);
   // Transaction control (begin, savepoints): on PostgreSQL held back and sent with the
   // next statement, since it answers nothing the server needs to wait for.
   void Control(const std::string& sql);

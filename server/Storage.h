@@ -160,6 +160,21 @@ struct MailRecord {
   int64_t created = 0;
 };
 
+// What the test requests read of one student at once.
+struct StudentView {
+  std::optional<GroupRecord> group;      // the owner's group
+  std::optional<StudentRecord> student;  // the student of that group
+  std::optional<TestRecord> latestTest;  // its newest test, running or finished
+  std::vector<BoardRecord> boards;       // that test's stored boards, by board number
+};
+
+// One student of an owner's group.
+struct StudentKey {
+  uint32_t owner = 0;
+  int64_t groupKey = 0;
+  uint32_t studentNo = 0;
+};
+
 // The session a request names and the number it asks to run there.
 struct AdmitQuery {
   int64_t loginKey = 0;  // 0: the most recently used session at host:port
@@ -172,20 +187,15 @@ struct AdmitQuery {
   bool anyAccount = false;        // otherwise the session must be userNo's
   uint32_t userNo = 0;
   int64_t window = 0;  // numbers older than the session's newest by more are replays
+  // Set: the request reads this student next; the reads go with the admission.
+  std::optional<StudentKey> readStudent;
 };
 
 // The session found, as it stood before the request, and whether its number was recorded.
 struct Admission {
   std::optional<SessionRecord> session;
   bool executed = false;
-};
-
-// What the test requests read of one student at once.
-struct StudentView {
-  std::optional<GroupRecord> group;      // the owner's group
-  std::optional<StudentRecord> student;  // the student of that group
-  std::optional<TestRecord> latestTest;  // its newest test, running or finished
-  std::vector<BoardRecord> boards;       // that test's stored boards, by board number
+  std::optional<StudentView> student;  // with readStudent, once executed
 };
 
 // Which groups a list request wants.
