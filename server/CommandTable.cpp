@@ -171,16 +171,22 @@ Session& CommandTable::AddressSession(Call& call, uint32_t userNo) {
   return AdmitCall(call, 0, userNo, kErrNotYours);
 }
 
-Session& CommandTable::AddressSessionReading(Call& call, uint32_t userNo, const StudentKey& student,
-                                             StudentView& view) {
-  return AdmitCall(call, 0, userNo, kErrNotYours, &student, &view);
+Session& CommandTable::KeySessionReading(Call& call, int64_t loginKey, uint32_t userNo,
+                                         const ReadAhead& readAhead, ReadAheadRows& read) {
+  if (loginKey == 0) throw RequestError(kErrNotLoggedIn);
+  return AdmitCall(call, loginKey, userNo, kErrNotLoggedIn, &readAhead, &read);
+}
+
+Session& CommandTable::AddressSessionReading(Call& call, uint32_t userNo, const ReadAhead& readAhead,
+                                             ReadAheadRows& read) {
+  return AdmitCall(call, 0, userNo, kErrNotYours, &readAhead, &read);
 }
 
 Session& CommandTable::AdmitCall(Call& call, int64_t loginKey, uint32_t userNo, int32_t otherAccount,
-                                 const StudentKey* readStudent, StudentView* view) {
+                                 const ReadAhead* readAhead, ReadAheadRows* read) {
   Session s;
   switch (sessions_.AdmitRequest(loginKey, userNo, call.client, call.socketIndex,
-                                 call.request.MsgNo, call.now, s, readStudent, view)) {
+                                 call.request.MsgNo, call.now, s, readAhead, read)) {
     case Admitted::NoSession: throw RequestError(kErrNotLoggedIn);
     case Admitted::OtherAccount: throw RequestError(otherAccount);
     case Admitted::Replay: throw RequestError(kErrReplay);

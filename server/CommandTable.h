@@ -109,10 +109,12 @@ class CommandTable {
   // Admits the call's number in the session of the key (0: of the address), refusing it as
   // not logged in, otherAccount when the session is not userNo's, or a replay.
   Session& AdmitCall(Call& call, int64_t loginKey, uint32_t userNo, int32_t otherAccount,
-                     const StudentKey* readStudent = nullptr, StudentView* view = nullptr);
-  // AddressSession for a request that reads a student next: the reads go with the admission.
-  Session& AddressSessionReading(Call& call, uint32_t userNo, const StudentKey& student,
-                                 StudentView& view);
+                     const ReadAhead* readAhead = nullptr, ReadAheadRows* read = nullptr);
+  // KeySession and AddressSession for a request whose next reads go with the admission.
+  Session& KeySessionReading(Call& call, int64_t loginKey, uint32_t userNo,
+                             const ReadAhead& readAhead, ReadAheadRows& read);
+  Session& AddressSessionReading(Call& call, uint32_t userNo, const ReadAhead& readAhead,
+                                 ReadAheadRows& read);
   // Keeps the admitted number spent after the request was refused or could not be stored
   // (its transaction was undone); a failure is logged.
   void KeepNewestAfterFailure(const Call& call);

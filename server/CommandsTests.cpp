@@ -189,8 +189,13 @@ JDMsgPtr CommandTable::OnAllBoards(Call& call) {
   uint32_t studentNo = call.body.U32();
   int16_t tryLevel = call.body.I16();
   call.body.Finish();
-  StudentView view;
-  AddressSessionReading(call, userNo, {userNo, groupKey, studentNo}, view);
+  ReadAhead ahead;
+  ahead.owner = userNo;
+  ahead.groupKey = groupKey;
+  ahead.studentNo = studentNo;
+  ReadAheadRows read;
+  AddressSessionReading(call, userNo, ahead, read);
+  StudentView& view = read.student;
   if (!view.group || !view.student) throw RequestError(kErrNotYours);
   if (view.student->testStatus == 0) throw RequestError(kErrWrongState);
   const auto& boards = view.boards;
@@ -272,9 +277,13 @@ JDMsgPtr CommandTable::OnAddBoards(Call& call) {
 JDMsgPtr CommandTable::OnAddBoard(Call& call) {
   BoardRecord sent = ReadBoardBlock(call);
   call.body.Finish();
-  StudentView view;
-  AddressSessionReading(call, sent.owner, {sent.owner, sent.groupKey, sent.studentNo}, view);
-  auto [board, test] = SaveBoard(sent, call.now, &view);
+  ReadAhead ahead;
+  ahead.owner = sent.owner;
+  ahead.groupKey = sent.groupKey;
+  ahead.studentNo = sent.studentNo;
+  ReadAheadRows read;
+  AddressSessionReading(call, sent.owner, ahead, read);
+  auto [board, test] = SaveBoard(sent, call.now, &read.student);
   JDMsgPtr r = Reply(call);
   r->push(board.owner);
   r->push(static_cast<int64_t>(board.groupKey));

@@ -84,7 +84,7 @@ ReplayVerdict SessionTable::Admit(Session& s, int64_t msgNo, int64_t now) {
 
 Admitted SessionTable::AdmitRequest(int64_t loginKey, uint32_t userNo, const ClientAddress& client,
                                     int socketIndex, int64_t msgNo, int64_t now, Session& session,
-                                    const StudentKey* readStudent, StudentView* view) {
+                                    const ReadAhead* readAhead, ReadAheadRows* read) {
   AdmitQuery q;
   q.loginKey = loginKey;
   q.host = client.host;
@@ -96,7 +96,7 @@ Admitted SessionTable::AdmitRequest(int64_t loginKey, uint32_t userNo, const Cli
   q.anyAccount = loginKey == 0 && userNo == 0;
   q.userNo = userNo;
   q.window = window_;
-  if (readStudent != nullptr) q.readStudent = *readStudent;
+  if (readAhead != nullptr) q.readAhead = *readAhead;
   Admission a = storage_.AdmitRequest(q);
   auto live = Live(a.session, now);
   if (!live) return Admitted::NoSession;
@@ -107,7 +107,7 @@ Admitted SessionTable::AdmitRequest(int64_t loginKey, uint32_t userNo, const Cli
   session.socketIndex = socketIndex;
   session.newestMsgNo = std::max(session.newestMsgNo, msgNo);
   session.lastSeen = std::max(session.lastSeen, now);
-  if (view != nullptr && a.student) *view = std::move(*a.student);
+  if (read != nullptr && a.read) *read = std::move(*a.read);
   return Admitted::Execute;
 }
 

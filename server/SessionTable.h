@@ -73,10 +73,10 @@ class SessionTable {
   // with key 0, of the client's address (userNo 0: any account's), the number decided as by
   // Admit and on Execute stored with the session's new address, socket and use. session is
   // the session as it stands after.
-  // With readStudent, view receives that student's reads, made with the admission.
+  // With readAhead, read receives what those reads found, made with the admission.
   Admitted AdmitRequest(int64_t loginKey, uint32_t userNo, const ClientAddress& client,
                         int socketIndex, int64_t msgNo, int64_t now, Session& session,
-                        const StudentKey* readStudent = nullptr, StudentView* view = nullptr);
+                        const ReadAhead* readAhead = nullptr, ReadAheadRows* read = nullptr);
   // Stores msgNo as executed again after the transaction that admitted it was undone (the
   // request was refused: its number stays spent).
   void Spend(const Session& session, int64_t msgNo);

@@ -298,6 +298,33 @@ const std::string& ListBoardsSql() {
   return sql;
 }
 
+const std::string& ListGroupsSql(GroupListKind kind) {
+  auto make = [](const char* status) {
+    return std::string("SELECT ") + kGroupColumns + " FROM academy_groups WHERE owner = ?" + status +
+           " AND (? = 0 OR group_key < ?) ORDER BY group_key DESC LIMIT ?";
+  };
+  static const std::string current = make(" AND status < 3"), history = make(" AND status >= 3");
+  return kind == GroupListKind::History ? history : current;
+}
+
+const std::string& ListStudentsSql() {
+  static const std::string sql = std::string("SELECT ") + kStudentColumns +
+                                 " FROM students WHERE owner = ? AND group_key = ? ORDER BY student_no";
+  return sql;
+}
+
+std::vector<GroupRecord> ReadGroups(const RecordSet& rs) {
+  std::vector<GroupRecord> out;
+  for (size_t i = 0; i < rs.rowCount(); ++i) out.push_back(ReadGroup(Row{rs, i}));
+  return out;
+}
+
+std::vector<StudentRecord> ReadStudents(const RecordSet& rs) {
+  std::vector<StudentRecord> out;
+  for (size_t i = 0; i < rs.rowCount(); ++i) out.push_back(ReadStudent(Row{rs, i}));
+  return out;
+}
+
 std::vector<BoardRecord> ReadBoards(const RecordSet& rs) {
   std::vector<BoardRecord> out;
   for (size_t i = 0; i < rs.rowCount(); ++i) {
@@ -1102,11 +1129,8 @@ Admission SqlStorage::AdmitRequest(const AdmitQuery& q) {
       statements.push_back(PgPrepared(sql, binds));
       // The reads the request makes next go along: they change nothing, and are dropped
       // unread when the request is refused.
-      if (q.readStudent) {
-        const StudentKey& k = *q.readStudent;
-        for (auto& s : StudentViewStatements(k.owner, k.groupKey, k.studentNo)) {
-          statements.push_back(std::move(s));
-        }
+      if (q.readAhead) {
+        for (auto& s : ReadAheadStatements(*q.readAhead)) statements.push_back(std::move(s));
       }
       auto results = PgSend(statements);
       Rows rs;
@@ -1116,8 +1140,8 @@ Admission SqlStorage::AdmitRequest(const AdmitQuery& q) {
         out.session = ReadSession(r);
         out.executed = r.I(10) > 0;
       }
-      if (q.readStudent && out.executed) {
-        out.student = StudentViewOf({results.begin() + 1, results.end()});
+      if (q.readAhead && out.executed) {
+        out.read = ReadAheadOf(*q.readAhead, {results.begin() + 1, results.end()});
       }
       return out;
     });
@@ -1142,8 +1166,21 @@ Admission SqlStorage::AdmitRequest(const AdmitQuery& q) {
   }
   TouchSession(touched, prune);
   out.executed = true;
-  if (q.readStudent) {
-    out.student = ReadStudentView(q.readStudent->owner, q.readStudent->groupKey, q.readStudent->studentNo);
+  if (q.readAhead) {
+    const ReadAhead& r = *q.readAhead;
+    ReadAheadRows& rows = out.read.emplace();
+    switch (r.kind) {
+      case ReadAhead::Kind::Student:
+        rows.student = ReadStudentView(r.owner, r.groupKey, r.studentNo);
+        break;
+      case ReadAhead::Kind::GroupStudents:
+        rows.group = FindGroup(r.owner, r.groupKey);
+        rows.students = ListStudents(r.owner, r.groupKey);
+        break;
+      case ReadAhead::Kind::Groups:
+        rows.groups = ListGroups(r.owner, r.list, r.cursor, r.limit);
+        break;
+    }
   }
   return out;
 }
@@ -1194,13 +1231,7 @@ std::optional<GroupRecord> SqlStorage::FindGroup(uint32_t owner, int64_t groupKe
 std::vector<GroupRecord> SqlStorage::ListGroups(uint32_t owner, GroupListKind kind,
                                                    int64_t cursor, int limit) {
   return Guard("listing groups", [&] {
-    std::string sql = std::string("SELECT ") + kGroupColumns + " FROM academy_groups WHERE owner = ?" +
-                      (kind == GroupListKind::History ? " AND status >= 3" : " AND status < 3") +
-                      " AND (? = 0 OR group_key < ?) ORDER BY group_key DESC LIMIT ?";
-    RecordSet rs = Run(sql, {B(owner), B(cursor), B(cursor), B(limit)});
-    std::vector<GroupRecord> out;
-    for (size_t i = 0; i < rs.rowCount(); ++i) out.push_back(ReadGroup(Row{rs, i}));
-    return out;
+    return ReadGroups(Run(ListGroupsSql(kind), {B(owner), B(cursor), B(cursor), B(limit)}));
   });
 }
 
@@ -1232,13 +1263,7 @@ void SqlStorage::DeleteGroup(uint32_t owner, int64_t groupKey) {
 
 std::vector<StudentRecord> SqlStorage::ListStudents(uint32_t owner, int64_t groupKey) {
   return Guard("listing students", [&] {
-    RecordSet rs = Run(std::string("SELECT ") + kStudentColumns +
-                                      " FROM students WHERE owner = ? AND group_key = ?"
-                                      " ORDER BY student_no",
-                       {B(owner), B(groupKey)});
-    std::vector<StudentRecord> out;
-    for (size_t i = 0; i < rs.rowCount(); ++i) out.push_back(ReadStudent(Row{rs, i}));
-    return out;
+    return ReadStudents(Run(ListStudentsSql(), {B(owner), B(groupKey)}));
   });
 }
 
@@ -1360,6 +1385,39 @@ StudentView SqlStorage::ReadStudentView(uint32_t owner, int64_t groupKey, uint32
     // The four reads go out together: one round trip.
     return StudentViewOf(PgSend(StudentViewStatements(owner, groupKey, studentNo)));
   });
+}
+
+std::vector<SqlStorage::PgStatement> SqlStorage::ReadAheadStatements(const ReadAhead& r) {
+  switch (r.kind) {
+    case ReadAhead::Kind::Student:
+      return StudentViewStatements(r.owner, r.groupKey, r.studentNo);
+    case ReadAhead::Kind::GroupStudents:
+      return {PgPrepared(FindGroupSql(), {B(r.owner), B(r.groupKey)}),
+              PgPrepared(ListStudentsSql(), {B(r.owner), B(r.groupKey)})};
+    case ReadAhead::Kind::Groups:
+      return {PgPrepared(ListGroupsSql(r.list), {B(r.owner), B(r.cursor), B(r.cursor), B(r.limit)})};
+  }
+  return {};
+}
+
+ReadAheadRows SqlStorage::ReadAheadOf(const ReadAhead& r,
+                                      const std::vector<std::shared_ptr<pg_result>>& results) {
+  std::vector<Rows> rows(results.size());
+  for (size_t i = 0; i < results.size(); ++i) rows[i].pg_ = results[i];
+  ReadAheadRows out;
+  switch (r.kind) {
+    case ReadAhead::Kind::Student:
+      out.student = StudentViewOf(results);
+      break;
+    case ReadAhead::Kind::GroupStudents:
+      if (rows[0].rowCount() > 0) out.group = ReadGroup(Row{rows[0], 0});
+      out.students = ReadStudents(rows[1]);
+      break;
+    case ReadAhead::Kind::Groups:
+      out.groups = ReadGroups(rows[0]);
+      break;
+  }
+  return out;
 }
 
 std::vector<SqlStorage::PgStatement> SqlStorage::StudentViewStatements(uint32_t owner, int64_t groupKey,

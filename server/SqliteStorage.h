@@ -161,6 +161,9 @@ class SqlStorage : public Storage {
   // Sends the held-back transaction control, then the statements, and returns their results
   // in order: one round trip. The first failure is thrown as a StorageError.
   std::vector<std::shared_ptr<pg_result>> PgSend(const std::vector<PgStatement>& statements);
+  // PostgreSQL: the statements of a request's reads ahead, and what their results hold.
+  std::vector<PgStatement> ReadAheadStatements(const ReadAhead& read);
+  ReadAheadRows ReadAheadOf(const ReadAhead& read, const std::vector<std::shared_ptr<pg_result>>& results);
   // PostgreSQL: the four reads of ReadStudentView, and the view made of their results.
   std::vector<PgStatement> StudentViewStatements(uint32_t owner, int64_t groupKey, uint32_t studentNo);
   StudentView StudentViewOf(const std::vector<std::shared_ptr<pg_result>>& results);

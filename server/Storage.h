@@ -168,11 +168,28 @@ struct StudentView {
   std::vector<BoardRecord> boards;       // that test's stored boards, by board number
 };
 
-// One student of an owner's group.
-struct StudentKey {
+// Which groups a list request wants.
+enum class GroupListKind { Current, History };
+
+// Reads a request makes right after its admission. They go with it (in the same round trip
+// where the backend allows) and are kept only when it is admitted.
+struct ReadAhead {
+  enum class Kind { Student, GroupStudents, Groups };
+  Kind kind = Kind::Student;
   uint32_t owner = 0;
-  int64_t groupKey = 0;
-  uint32_t studentNo = 0;
+  int64_t groupKey = 0;   // Student, GroupStudents
+  uint32_t studentNo = 0;  // Student
+  GroupListKind list = GroupListKind::Current;  // Groups: as ListGroups
+  int64_t cursor = 0;
+  int limit = 0;
+};
+
+// What they read.
+struct ReadAheadRows {
+  StudentView student;                  // Student: ReadStudentView
+  std::optional<GroupRecord> group;     // GroupStudents: FindGroup
+  std::vector<StudentRecord> students;  // GroupStudents: ListStudents
+  std::vector<GroupRecord> groups;      // Groups: ListGroups
 };
 
 // The session a request names and the number it asks to run there.
@@ -187,19 +204,16 @@ struct AdmitQuery {
   bool anyAccount = false;        // otherwise the session must be userNo's
   uint32_t userNo = 0;
   int64_t window = 0;  // numbers older than the session's newest by more are replays
-  // Set: the request reads this student next; the reads go with the admission.
-  std::optional<StudentKey> readStudent;
+  std::optional<ReadAhead> readAhead;
 };
 
 // The session found, as it stood before the request, and whether its number was recorded.
 struct Admission {
   std::optional<SessionRecord> session;
   bool executed = false;
-  std::optional<StudentView> student;  // with readStudent, once executed
+  std::optional<ReadAheadRows> read;  // with readAhead, once executed
 };
 
-// Which groups a list request wants.
-enum class GroupListKind { Current, History };
 
 class Storage {
  public:
