@@ -13,11 +13,14 @@ CommandTable::CommandTable(const ServerConfig& config, Storage& storage,
                            const PasswordHasher& hasher, std::function<int64_t()> wallClock)
     : config_(config), storage_(storage), hasher_(hasher), wallClock_(std::move(wallClock)),
       sessions_(storage, config.replayWindowMicros, config.sessionIdleMicros),
-      backoff_(config.loginFailuresPerAccount, config.loginFailuresPerAddress,
+      backoff_(storage, config.loginFailuresPerAccount, config.loginFailuresPerAddress,
                config.loginBackoffMaxMicros),
-      lostPasswordPerAccount_(config.lostPasswordPerAccount, config.rateWindowMicros),
-      lostPasswordPerAddress_(config.lostPasswordPerAddress, config.rateWindowMicros),
-      deviceRegistrationsPerAddress_(config.deviceRegistrationsPerAddress, config.rateWindowMicros) {
+      lostPasswordPerAccount_(storage, "lost password per account", config.lostPasswordPerAccount,
+                              config.rateWindowMicros),
+      lostPasswordPerAddress_(storage, "lost password per address", config.lostPasswordPerAddress,
+                              config.rateWindowMicros),
+      deviceRegistrationsPerAddress_(storage, "device registration per address",
+                                     config.deviceRegistrationsPerAddress, config.rateWindowMicros) {
   handlers_ = {
       {Command::ServiceStopInfo, &CommandTable::OnServiceState},
       {Command::GetServer, &CommandTable::OnMainServer},
@@ -84,8 +87,10 @@ Outcome CommandTable::Handle(JDMsgClass& request, const ClientAddress& client, i
       call.out.conflictRetries = attempt - 1;
       return std::move(call.out);
     }
-    VLOG("cmd[%d] from %s:%d met a concurrent transaction; running it again", request.Command,
-         client.host.c_str(), client.port);
+    if (Loggable("concurrent transaction", call.now)) {
+      VLOG("cmd[%d] from %s:%d met a concurrent transaction; running it again", request.Command,
+           client.host.c_str(), client.port);
+    }
     PauseAfterConflict(attempt);
   }
 }
@@ -102,8 +107,10 @@ bool CommandTable::Run(Call& call, int attempt, bool handBackConflicts) {
     // of its session or account for that long and refuse every honest number after it, so
     // it is refused before anything records it.
     if (request.MsgNo > call.now + config_.futureMsgNoMicros) {
-      VLOG("cmd[%d] from %s:%d: message number %lld is ahead of the server's clock", command,
-           client.host.c_str(), client.port, static_cast<long long>(request.MsgNo));
+      if (Loggable("ahead of the clock", call.now)) {
+        VLOG("cmd[%d] from %s:%d: message number %lld is ahead of the server's clock", command,
+             client.host.c_str(), client.port, static_cast<long long>(request.MsgNo));
+      }
       throw RequestError(kErrReplay);
     }
     // Each request is all-or-nothing: a refusal after a first write undoes that write. The
@@ -115,10 +122,13 @@ bool CommandTable::Run(Call& call, int attempt, bool handBackConflicts) {
     call.out = Outcome{};
     call.out.pending = p.job;
   } catch (const RequestError& e) {
-    VLOG("cmd[%d] from %s:%d refused %d", command, client.host.c_str(), client.port, e.code);
+    if (Loggable("refused", call.now)) {
+      VLOG("cmd[%d] from %s:%d refused %d", command, client.host.c_str(), client.port, e.code);
+    }
     call.out.reply = MakeError(command, request.MsgNo, e.code, e.text);
     call.out.pushes.clear();
     KeepNewestAfterFailure(call);
+    KeepStandingAfterRefusal(call);
   } catch (const StorageConflict& e) {
     // Undone because of another transaction, not because of the request: it is run again
     // (here, or first in the caller's next transaction) before it may be answered as failed.
@@ -128,12 +138,14 @@ bool CommandTable::Run(Call& call, int attempt, bool handBackConflicts) {
       return true;
     }
     if (attempt < kConflictAttempts) return false;
-    VLOG("cmd[%d] storage conflict after %d runs: %s", command, attempt, e.what());
+    if (Loggable("storage conflict", call.now)) {
+      VLOG("cmd[%d] storage conflict after %d runs: %s", command, attempt, e.what());
+    }
     call.out.reply = MakeError(command, request.MsgNo, kErrStorage);
     call.out.pushes.clear();
     KeepNewestAfterFailure(call);
   } catch (const StorageError& e) {
-    VLOG("cmd[%d] storage failure: %s", command, e.what());
+    if (Loggable("storage failure", call.now)) VLOG("cmd[%d] storage failure: %s", command, e.what());
     call.out.reply = MakeError(command, request.MsgNo, kErrStorage);
     call.out.pushes.clear();
     KeepNewestAfterFailure(call);
@@ -149,8 +161,35 @@ void CommandTable::KeepNewestAfterFailure(const Call& call) {
   try {
     sessions_.Spend(call.session, call.request.MsgNo);
   } catch (const StorageError& e) {
-    VLOG("cmd[%d] session's newest number not stored: %s", call.request.Command, e.what());
+    if (Loggable("newest number not stored", call.now)) {
+      VLOG("cmd[%d] session's newest number not stored: %s", call.request.Command, e.what());
+    }
   }
+}
+
+void CommandTable::Standing(Call& call, std::function<void()> write) {
+  write();
+  call.standing.push_back(std::move(write));
+}
+
+void CommandTable::KeepStandingAfterRefusal(Call& call) {
+  if (call.standing.empty()) return;
+  try {
+    storage_.InTransaction([&] {
+      for (const auto& write : call.standing) write();
+    });
+  } catch (const StorageError& e) {
+    if (Loggable("standing write not stored", call.now)) {
+      VLOG("cmd[%d] failed login or rate count not stored: %s", call.request.Command, e.what());
+    }
+  }
+}
+
+bool CommandTable::Loggable(const char* kind, int64_t now) {
+  int64_t heldBack = 0;
+  bool admitted = logThrottle_.Admit(kind, now, heldBack);
+  if (heldBack > 0) VLOG("%lld more \"%s\" lines held back", static_cast<long long>(heldBack), kind);
+  return admitted;
 }
 
 JDMsgPtr CommandTable::Reply(const Call&) { return JDMsgPtr(JDMsgClass::create()); }
@@ -213,12 +252,29 @@ std::string CommandTable::HashPassword(Call& call, const std::string& secret) {
   return answer;
 }
 
+void CommandTable::FlushHeldLogLines() {
+  logThrottle_.Flush(wallClock_(), [](const std::string& kind, int64_t count) {
+    VLOG("%lld more \"%s\" lines held back", static_cast<long long>(count), kind.c_str());
+  });
+}
+
 void CommandTable::Sweep() {
+  const int64_t now = wallClock_();
+  FlushHeldLogLines();
   try {
-    int gone = sessions_.Sweep(wallClock_());
+    int gone = sessions_.Sweep(now);
     if (gone > 0) VLOG("%d idle sessions expired", gone);
   } catch (const StorageError& e) {
     VLOG("idle sessions not swept: %s", e.what());
+  }
+  try {
+    // Every limiter shares the window, so one prune serves them all.
+    storage_.InTransaction([&] {
+      backoff_.Prune(now);
+      lostPasswordPerAccount_.Prune(now);
+    });
+  } catch (const StorageError& e) {
+    VLOG("old login failures and rate counts not pruned: %s", e.what());
   }
 }
 

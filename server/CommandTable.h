@@ -12,6 +12,7 @@
 
 #include "net/JDMsgClass.h"
 #include "server/BodyReader.h"
+#include "server/LogThrottle.h"
 #include "server/LoginBackoff.h"
 #include "server/PasswordHasher.h"
 #include "server/PasswordWork.h"
@@ -68,8 +69,11 @@ class CommandTable {
   Outcome Handle(JDMsgClass& request, const ClientAddress& client, int socketIndex,
                  PasswordAnswers* answers = nullptr, bool handBackConflicts = false);
 
-  // Forgets sessions idle past their time (called now and then by the loop).
+  // Forgets sessions idle past their time, and old login failures and rate counts (called
+  // now and then by the loop).
   void Sweep();
+  // Logs the counts of the log lines held back in a flood whose second is over.
+  void FlushHeldLogLines();
 
   // True when the command is served.
   bool Serves(uint16_t command) const { return handlers_.count(command) != 0; }
@@ -91,6 +95,9 @@ class CommandTable {
     PasswordAnswers* answers = nullptr;
     int64_t admittedKey = 0;  // the session that admitted the message number, if any
     Session session;          // that session
+    // Writes that stand even when the request is refused (failed logins, counted mails):
+    // done in the request's transaction and, after a refusal undid it, done again.
+    std::vector<std::function<void()>> standing;
   };
   using Handler = JDMsgPtr (CommandTable::*)(Call&);
 
@@ -121,8 +128,15 @@ class CommandTable {
   // A password check and a new hash, done now or on the worker pool (see PasswordWork.h).
   bool CheckPassword(Call& call, const std::string& secret, const std::string& stored);
   std::string HashPassword(Call& call, const std::string& secret);
-  // RateLimiter::Allow counted once per request: a request that runs again after its password
-  // work keeps the first run's decision instead of being counted a second time.
+  // Does write now and again after a refusal of the call's request (see Call::standing).
+  void Standing(Call& call, std::function<void()> write);
+  // Redoes the call's standing writes after its refusal; a failure is logged.
+  void KeepStandingAfterRefusal(Call& call);
+  // True when a log line of the kind may be written now (see LogThrottle); first logs the
+  // summary of the lines of the kind held back before.
+  bool Loggable(const char* kind, int64_t now);
+  // The limiter's decision made once per request: a request that runs again after its
+  // password work keeps the first run's decision; an allowed event is counted as standing.
   bool AllowOnce(Call& call, RateLimiter& limiter, const std::string& key, const std::string& name);
   AccountRecord LoadAccount(uint32_t userNo);
   GroupRecord OwnGroup(uint32_t owner, int64_t groupKey);
@@ -199,6 +213,7 @@ class CommandTable {
   std::function<int64_t()> wallClock_;
   SessionTable sessions_;
   LoginBackoff backoff_;
+  LogThrottle logThrottle_;
   std::vector<uint16_t> mainPorts_;
   size_t nextMainPort_ = 0;
   std::map<uint16_t, Handler> handlers_;

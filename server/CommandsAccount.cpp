@@ -68,8 +68,12 @@ JDMsgPtr MakePush(uint16_t command, const std::function<void(JDMsgClass&)>& body
 }  // namespace
 
 bool CommandTable::AllowOnce(Call& call, RateLimiter& limiter, const std::string& key, const std::string& name) {
-  auto decide = [&] { return std::string(limiter.Allow(key, call.now) ? "1" : "0"); };
-  return (call.answers != nullptr ? call.answers->Remember("rate limit: " + name, decide) : decide()) == "1";
+  auto decide = [&] { return std::string(limiter.Open(key, call.now) ? "1" : "0"); };
+  bool allowed =
+      (call.answers != nullptr ? call.answers->Remember("rate limit: " + name, decide) : decide()) == "1";
+  // Counted in every run (an earlier one was undone), and kept when the request is refused.
+  if (allowed) Standing(call, [&limiter, key, now = call.now] { limiter.Count(key, now); });
+  return allowed;
 }
 
 JDMsgPtr CommandTable::LoginReply(Call& call, AccountRecord& account, uint16_t replyCommand) {
@@ -154,13 +158,15 @@ JDMsgPtr CommandTable::OnLogin(Call& call) {
   }
   auto account = storage_.FindAccountByName(name);
   if (!account) {
-    backoff_.Failed({}, call.client.host, call.now);
+    Standing(call, [this, host = call.client.host, now = call.now] { backoff_.Failed({}, host, now); });
     throw RequestError(kErrNoSuchUser);
   }
   if (!PasswordMatches(call, *account, digest)) {
-    backoff_.Failed(name, call.client.host, call.now);
-    VLOG("wrong password for %s from %s:%d", name.c_str(), call.client.host.c_str(),
-         call.client.port);
+    Standing(call, [this, name, host = call.client.host, now = call.now] { backoff_.Failed(name, host, now); });
+    if (Loggable("wrong password", call.now)) {
+      VLOG("wrong password for %s from %s:%d", name.c_str(), call.client.host.c_str(),
+           call.client.port);
+    }
     throw RequestError(kErrWrongNameOrPassword);
   }
   backoff_.Succeeded(name);
@@ -202,7 +208,7 @@ JDMsgPtr CommandTable::OnDeviceRegister(Call& call) {
       throw RequestError(kErrWithText, "This device is registered with another password.");
     }
     if (!PasswordMatches(call, *existing, digest)) {
-      backoff_.Failed(name, call.client.host, call.now);
+      Standing(call, [this, name, host = call.client.host, now = call.now] { backoff_.Failed(name, host, now); });
       throw RequestError(kErrWithText, "This device is registered with another password.");
     }
     if (call.request.MsgNo <= existing->lastLoginMsgNo) throw RequestError(kErrReplay);

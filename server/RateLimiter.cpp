@@ -2,32 +2,18 @@
 
 namespace varnok::server {
 
-RateLimiter::Entry& RateLimiter::Touch(const std::string& key, int64_t now) {
-  auto it = keys_.find(key);
-  if (it == keys_.end()) {
-    while (keys_.size() >= maxKeys_ && !recency_.empty()) {
-      keys_.erase(recency_.front());
-      recency_.pop_front();
-    }
-    it = keys_.emplace(key, Entry{}).first;
-    it->second.recency = recency_.insert(recency_.end(), key);
-  } else {
-    recency_.splice(recency_.end(), recency_, it->second.recency);
-  }
-  auto& times = it->second.times;
-  while (!times.empty() && now - times.front() >= window_) times.pop_front();
-  return it->second;
+namespace {
+constexpr int kMaxEvents = 1000000;
+}  // namespace
+
+bool RateLimiter::Open(const std::string& key, int64_t now) {
+  return storage_.CountRateEvents(kind_, key, now - window_ + 1) < perWindow_;
 }
 
-bool RateLimiter::Allow(const std::string& key, int64_t now) {
-  Entry& e = Touch(key, now);
-  if (static_cast<int>(e.times.size()) >= perWindow_) return false;
-  e.times.push_back(now);
-  return true;
+void RateLimiter::Count(const std::string& key, int64_t now) {
+  storage_.AddRateEvent(kind_, key, now);
 }
 
-int RateLimiter::Count(const std::string& key, int64_t now) {
-  return static_cast<int>(Touch(key, now).times.size());
-}
+int RateLimiter::Prune(int64_t now) { return storage_.PruneRateEvents(now - window_ + 1, kMaxEvents); }
 
 }  // namespace varnok::server

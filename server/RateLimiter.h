@@ -1,38 +1,33 @@
 #pragma once
-// Counts events per key (an account, an address) in a sliding window and says when a key has
-// had its share. Memory stays bounded: beyond maxKeys the key heard from least recently is
-// forgotten first. Lives in memory only; a restart starts every count afresh.
+// Counts events of one kind per key (an account, an address) in a sliding window and says
+// when a key has had its share. The events live in the shared storage, so that every process
+// on the database, and one restarted, counts the same; the loop prunes old ones (Prune).
 #include <cstdint>
-#include <deque>
-#include <list>
-#include <map>
 #include <string>
+
+#include "server/Storage.h"
 
 namespace varnok::server {
 
 class RateLimiter {
  public:
-  RateLimiter(int perWindow, int64_t windowMicros, size_t maxKeys = 100000)
-      : perWindow_(perWindow), window_(windowMicros), maxKeys_(maxKeys) {}
+  RateLimiter(Storage& storage, std::string kind, int perWindow, int64_t windowMicros)
+      : storage_(storage), kind_(std::move(kind)), perWindow_(perWindow), window_(windowMicros) {}
 
-  // True, and the event counted, when key has had fewer than perWindow events in the window
-  // that ends at now; false (nothing counted) otherwise.
-  bool Allow(const std::string& key, int64_t now);
-  // The events of key still in the window ending at now.
-  int Count(const std::string& key, int64_t now);
+  // True when key has had fewer than perWindow events in the window that ends at now
+  // (nothing counted).
+  bool Open(const std::string& key, int64_t now);
+  // Counts one event of key at now.
+  void Count(const std::string& key, int64_t now);
+  // Forgets the events of every kind older than the window ending at now, and the oldest
+  // beyond the bound; returns how many.
+  int Prune(int64_t now);
 
  private:
-  struct Entry {
-    std::deque<int64_t> times;
-    std::list<std::string>::iterator recency;
-  };
-  Entry& Touch(const std::string& key, int64_t now);
-
+  Storage& storage_;
+  std::string kind_;
   int perWindow_;
   int64_t window_;
-  size_t maxKeys_;
-  std::map<std::string, Entry> keys_;
-  std::list<std::string> recency_;  // least recently heard first
 };
 
 }  // namespace varnok::server

@@ -157,6 +157,18 @@ const std::vector<std::vector<std::string>>& Migrations() {
           "CREATE TABLE session_numbers (login_key INTEGER NOT NULL, msg_no INTEGER NOT NULL,"
           " PRIMARY KEY (login_key, msg_no))",
       },
+      {
+          // Failed logins and rate-limited events are counted here rather than in each
+          // process's memory, so that neither more processes nor a restart multiply the
+          // guesses or mails allowed.
+          "CREATE TABLE login_failures (subject TEXT PRIMARY KEY, failures INTEGER NOT NULL,"
+          " refused_until INTEGER NOT NULL DEFAULT 0, last_failure INTEGER NOT NULL)",
+          "CREATE INDEX login_failures_last ON login_failures(last_failure)",
+          "CREATE TABLE rate_events (kind TEXT NOT NULL, subject TEXT NOT NULL,"
+          " at INTEGER NOT NULL)",
+          "CREATE INDEX rate_events_subject ON rate_events(kind, subject, at)",
+          "CREATE INDEX rate_events_at ON rate_events(at)",
+      },
   };
   return steps;
 }
@@ -1503,6 +1515,87 @@ std::vector<MailRecord> SqlStorage::ListMail() {
   });
 }
 
+int64_t SqlStorage::LoginRefusedUntil(const std::vector<std::string>& subjects) {
+  if (subjects.empty()) return 0;
+  return Guard("reading login failures", [&] {
+    std::string marks;
+    Binds binds;
+    for (const auto& subject : subjects) {
+      marks += marks.empty() ? "?" : ",?";
+      binds.push_back(B(subject));
+    }
+    RecordSet rs = Run(
+        "SELECT MAX(refused_until) FROM login_failures WHERE subject IN (" + marks + ")", binds);
+    return rs.rowCount() == 0 ? int64_t{0} : Row{rs, 0}.I(0);
+  });
+}
+
+int SqlStorage::CountLoginFailure(const std::string& subject, int64_t now, int64_t forgetBefore) {
+  return Guard("counting a failed login", [&] {
+    // One statement, so that failures counted at once by two processes both count.
+    RecordSet rs = Run(
+        "INSERT INTO login_failures (subject, failures, refused_until, last_failure)"
+        " VALUES (?,1,0,?) ON CONFLICT (subject) DO UPDATE SET failures = CASE WHEN"
+        " login_failures.last_failure < ? THEN 1 ELSE login_failures.failures + 1 END,"
+        " last_failure = excluded.last_failure RETURNING failures",
+        {B(subject), B(now), B(forgetBefore)});
+    return rs.rowCount() == 0 ? 0 : static_cast<int>(Row{rs, 0}.I(0));
+  });
+}
+
+void SqlStorage::RefuseLoginsUntil(const std::string& subject, int64_t until) {
+  Guard("storing a login refusal", [&] {
+    Run("UPDATE login_failures SET refused_until = ? WHERE subject = ? AND refused_until < ?",
+        {B(until), B(subject), B(until)});
+    return 0;
+  });
+}
+
+void SqlStorage::ForgetLoginFailures(const std::string& subject) {
+  Guard("forgetting login failures", [&] {
+    Run("DELETE FROM login_failures WHERE subject = ?", {B(subject)});
+    return 0;
+  });
+}
+
+int SqlStorage::PruneLoginFailures(int64_t lastBefore, int keep) {
+  return Guard("pruning login failures", [&] {
+    size_t gone = Change("DELETE FROM login_failures WHERE last_failure < ?", {B(lastBefore)});
+    gone += Change(
+        "DELETE FROM login_failures WHERE last_failure <= (SELECT last_failure FROM login_failures"
+        " ORDER BY last_failure DESC LIMIT 1 OFFSET ?)",
+        {B(keep)});
+    return static_cast<int>(gone);
+  });
+}
+
+int SqlStorage::CountRateEvents(const std::string& kind, const std::string& subject, int64_t since) {
+  return Guard("counting rate events", [&] {
+    RecordSet rs = Run(
+        "SELECT COUNT(*) FROM rate_events WHERE kind = ? AND subject = ? AND at >= ?",
+        {B(kind), B(subject), B(since)});
+    return static_cast<int>(Row{rs, 0}.I(0));
+  });
+}
+
+void SqlStorage::AddRateEvent(const std::string& kind, const std::string& subject, int64_t at) {
+  Guard("recording a rate event", [&] {
+    Run("INSERT INTO rate_events (kind, subject, at) VALUES (?,?,?)", {B(kind), B(subject), B(at)});
+    return 0;
+  });
+}
+
+int SqlStorage::PruneRateEvents(int64_t before, int keep) {
+  return Guard("pruning rate events", [&] {
+    size_t gone = Change("DELETE FROM rate_events WHERE at < ?", {B(before)});
+    gone += Change(
+        "DELETE FROM rate_events WHERE at <= (SELECT at FROM rate_events ORDER BY at DESC"
+        " LIMIT 1 OFFSET ?)",
+        {B(keep)});
+    return static_cast<int>(gone);
+  });
+}
+
 std::string SqlStorage::IntegrityCheck() {
   return Guard("integrity check", [&] {
     if (dialect_ == Dialect::Postgres) {
@@ -1510,7 +1603,8 @@ std::string SqlStorage::IntegrityCheck() {
       // be checked here is that every table reads and no executed number outlives its session.
       for (const char* table : {"accounts", "sessions", "registration_keys", "academy_groups",
                                 "students", "tests", "boards", "histories", "notices",
-                                "mail_outbox", "session_numbers"}) {
+                                "mail_outbox", "session_numbers", "login_failures",
+                                "rate_events"}) {
         Run(std::string("SELECT COUNT(*) FROM ") + table, {});
       }
       RecordSet rs = Run(

@@ -54,7 +54,7 @@ class SqlStorage : public Storage {
   };
 
   // The schema version this build writes.
-  static constexpr int kSchemaVersion = 5;
+  static constexpr int kSchemaVersion = 6;
 
   ~SqlStorage() override;
 
@@ -115,6 +115,15 @@ class SqlStorage : public Storage {
 
   void AppendMail(MailRecord& mail) override;
   std::vector<MailRecord> ListMail() override;
+
+  int64_t LoginRefusedUntil(const std::vector<std::string>& subjects) override;
+  int CountLoginFailure(const std::string& subject, int64_t now, int64_t forgetBefore) override;
+  void RefuseLoginsUntil(const std::string& subject, int64_t until) override;
+  void ForgetLoginFailures(const std::string& subject) override;
+  int PruneLoginFailures(int64_t lastBefore, int keep) override;
+  int CountRateEvents(const std::string& kind, const std::string& subject, int64_t since) override;
+  void AddRateEvent(const std::string& kind, const std::string& subject, int64_t at) override;
+  int PruneRateEvents(int64_t before, int keep) override;
 
   std::string IntegrityCheck() override;
 

@@ -317,6 +317,31 @@ class Storage {
   // Every queued mail, oldest first.
   virtual std::vector<MailRecord> ListMail() = 0;
 
+  // Login back-off, shared by every process on the database. A subject is an account or a
+  // client host, named with its kind ("account:...", "host:...").
+  // The latest time before which logins of any of the subjects are refused (0: none).
+  virtual int64_t LoginRefusedUntil(const std::vector<std::string>& subjects) = 0;
+  // Counts a failed login of the subject at now (a count last raised before forgetBefore
+  // starts over) and returns its failures so far.
+  virtual int CountLoginFailure(const std::string& subject, int64_t now, int64_t forgetBefore) = 0;
+  // Refuses logins of the subject until the time; a longer refusal already stored stays.
+  virtual void RefuseLoginsUntil(const std::string& subject, int64_t until) = 0;
+  // Forgets the subject's failed logins.
+  virtual void ForgetLoginFailures(const std::string& subject) = 0;
+  // Forgets the subjects whose last failure was before the time, then all but at most the
+  // keep most recent ones; returns how many were forgotten.
+  virtual int PruneLoginFailures(int64_t lastBefore, int keep) = 0;
+
+  // Rate limits, shared the same way: events of a kind (a lost-password mail, a device
+  // registration ...) per subject (an account, an address).
+  // The subject's events of the kind at or after since.
+  virtual int CountRateEvents(const std::string& kind, const std::string& subject, int64_t since) = 0;
+  // Records one event of the kind for the subject at the time.
+  virtual void AddRateEvent(const std::string& kind, const std::string& subject, int64_t at) = 0;
+  // Forgets the events before the time, then all but at most the keep most recent ones;
+  // returns how many were forgotten.
+  virtual int PruneRateEvents(int64_t before, int keep) = 0;
+
   // Runs the backend's own consistency check; empty when sound, otherwise the findings.
   virtual std::string IntegrityCheck() = 0;
 };

@@ -110,7 +110,7 @@ void UdpServer::RunOnce(int64_t timeoutMicros) {
   try {
     ready = Poco::Net::Socket::select(readable, writable, failed, Poco::Timespan(timeoutMicros));
   } catch (const Poco::Exception& e) {
-    VLOG("select failed: %s", e.displayText().c_str());
+    if (Loggable("select failed")) VLOG("select failed: %s", e.displayText().c_str());
   }
   if (pool_) TakeFinishedPasswordWork();
   if (ready > 0) {
@@ -140,6 +140,19 @@ void UdpServer::Step() {
     table_.Sweep();
   }
   if (drops_.count > 0 && now - drops_.since >= kDropSummaryMicros) LogDropped(now);
+  // Lines held back in a flood are counted as soon as their second is over.
+  auto tell = [](const std::string& kind, int64_t count) {
+    VLOG("%lld more \"%s\" lines held back", static_cast<long long>(count), kind.c_str());
+  };
+  logThrottle_.Flush(now, tell);
+  table_.FlushHeldLogLines();
+}
+
+bool UdpServer::Loggable(const char* kind) {
+  int64_t heldBack = 0;
+  bool admitted = logThrottle_.Admit(kind, clock_->NowMicros(), heldBack);
+  if (heldBack > 0) VLOG("%lld more \"%s\" lines held back", static_cast<long long>(heldBack), kind);
+  return admitted;
 }
 
 void UdpServer::TakeFinishedPasswordWork() {
@@ -180,7 +193,7 @@ void UdpServer::Receive(size_t socketIndex) {
     } catch (const Poco::TimeoutException&) {
       return;
     } catch (const Poco::Net::NetException& e) {
-      VLOG("receive failed: %s", e.displayText().c_str());
+      if (Loggable("receive failed")) VLOG("receive failed: %s", e.displayText().c_str());
       return;
     } catch (const Poco::IOException&) {
       return;  // would block: nothing more queued
@@ -509,7 +522,9 @@ void UdpServer::Send(size_t socketIndex, const ClientAddress& to, const uint8_t*
   try {
     sockets_[socketIndex]->sendTo(data, static_cast<int>(n), Poco::Net::SocketAddress(to.host, to.port));
   } catch (const Poco::Exception& e) {
-    VLOG("send to %s:%d failed: %s", to.host.c_str(), to.port, e.displayText().c_str());
+    if (Loggable("send failed")) {
+      VLOG("send to %s:%d failed: %s", to.host.c_str(), to.port, e.displayText().c_str());
+    }
   }
 }
 

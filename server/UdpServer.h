@@ -24,6 +24,7 @@
 #include "net/PacketLayer.h"
 #include "platform/core/Clock.h"
 #include "server/CommandTable.h"
+#include "server/LogThrottle.h"
 #include "server/PasswordPool.h"
 #include "server/ServerConfig.h"
 
@@ -166,6 +167,9 @@ class UdpServer {
   // Counts a dropped datagram, packet or message; the reasons are logged once per interval.
   void NoteDropped(const ClientAddress& from, const char* what);
   void LogDropped(int64_t now);
+  // True when a line of the kind may be logged now (see LogThrottle); first logs the count
+  // of the lines of the kind held back before.
+  bool Loggable(const char* kind);
 
   const ServerConfig& config_;
   CommandTable& table_;
@@ -187,6 +191,7 @@ class UdpServer {
     ClientAddress last;
     int64_t since = 0;
   } drops_;
+  LogThrottle logThrottle_;
   int64_t lastExpire_ = 0;
   int64_t lastSweep_ = 0;
   std::map<ClientAddress, Waiting> waiting_;

@@ -58,6 +58,14 @@ class FailingCommit final : public Storage {
   bool MarkExecuted(int64_t k, int64_t n) override { return s.MarkExecuted(k, n); }
   void TouchSession(const SessionRecord& r, int64_t p) override { s.TouchSession(r, p); }
   Admission AdmitRequest(const AdmitQuery& q) override { return s.AdmitRequest(q); }
+  int64_t LoginRefusedUntil(const std::vector<std::string>& v) override { return s.LoginRefusedUntil(v); }
+  int CountLoginFailure(const std::string& k, int64_t n, int64_t f) override { return s.CountLoginFailure(k, n, f); }
+  void RefuseLoginsUntil(const std::string& k, int64_t u) override { s.RefuseLoginsUntil(k, u); }
+  void ForgetLoginFailures(const std::string& k) override { s.ForgetLoginFailures(k); }
+  int PruneLoginFailures(int64_t b, int k) override { return s.PruneLoginFailures(b, k); }
+  int CountRateEvents(const std::string& k, const std::string& j, int64_t t) override { return s.CountRateEvents(k, j, t); }
+  void AddRateEvent(const std::string& k, const std::string& j, int64_t t) override { s.AddRateEvent(k, j, t); }
+  int PruneRateEvents(int64_t b, int k) override { return s.PruneRateEvents(b, k); }
   int DeleteIdleSessions(int64_t t) override { return s.DeleteIdleSessions(t); }
   void PutRegistrationKey(const RegistrationKeyRecord& k) override { s.PutRegistrationKey(k); }
   std::optional<RegistrationKeyRecord> TakeRegistrationKey(int64_t k) override { return s.TakeRegistrationKey(k); }

@@ -710,3 +710,122 @@ TEST_F(Commands, TwoServersOnOneDatabaseShareLoginsAndReplayRules) {
   EXPECT_EQ(sendTo(*table, Req(3008).i64(newKey).u32(m.userNo), B)->Command, 3009);
   EXPECT_EQ(db->IntegrityCheck(), "");
 }
+
+TEST_F(Commands, LoginBackOffAndMailLimitsHoldAcrossServersAndRestarts) {
+  Manager m = Register("teacher1", "secret1", A);
+  auto otherDb = OpenStorage(config);
+  auto other = std::make_unique<CommandTable>(config, *otherDb, hasher, [this] { return now; });
+  // A login as the loop runs it (see FailedLoginsBackOff...); hashed tells whether a hash
+  // was checked at all.
+  auto login = [&](CommandTable& server, const std::string& password, const ClientAddress& from,
+                   bool* hashed) {
+    msgNo += kSecond / 10;
+    auto make = [&] {
+      return Received(*Req(1342).u32(0).text("teacher1").text(Digest(password)).text("kr")
+                           .text("x").text("op").text("ko").text("").i8(0).i32(33).i8(0).Make(msgNo),
+                      from.host, from.port);
+    };
+    PasswordAnswers answers;
+    Outcome out = server.Handle(*make(), from, 3, &answers);
+    *hashed = out.pending.has_value();
+    if (out.pending) {
+      answers.Work(*out.pending, hasher);
+      out = server.Handle(*make(), from, 3, &answers);
+    }
+    return out.reply && Received(*out.reply)->Command == 1343 ? 0 : CodeOf(out);
+  };
+  bool hashed = false;
+  const ClientAddress guesser{"10.0.0.7", 5000}, manager{"10.0.0.8", 5000};
+  // The guesses alternate between the servers: each saw fewer than the limit, together they
+  // reach it, and both refuse the right password at once.
+  for (int i = 0; i < config.loginFailuresPerAccount; ++i) {
+    CommandTable& server = i % 2 == 0 ? *table : *other;
+    EXPECT_EQ(login(server, "guess" + std::to_string(i), guesser, &hashed), kErrWrongNameOrPassword);
+    EXPECT_TRUE(hashed) << i;
+  }
+  for (CommandTable* server : {table.get(), other.get()}) {
+    EXPECT_EQ(login(*server, "secret1", manager, &hashed), kErrWrongNameOrPassword);
+    EXPECT_FALSE(hashed);
+  }
+  // Restarted, both still refuse; the back-off then ends as before.
+  other.reset();
+  otherDb.reset();
+  table.reset();
+  db.reset();
+  db = OpenStorage(config);
+  table = std::make_unique<CommandTable>(config, *db, hasher, [this] { return now; });
+  otherDb = OpenStorage(config);
+  other = std::make_unique<CommandTable>(config, *otherDb, hasher, [this] { return now; });
+  EXPECT_EQ(login(*other, "secret1", manager, &hashed), kErrWrongNameOrPassword);
+  EXPECT_FALSE(hashed);
+  now += 2 * kSecond;
+  EXPECT_EQ(login(*other, "secret1", manager, &hashed), 0);
+  EXPECT_TRUE(hashed);
+
+  // Lost-password mails per account, asked of either server and across a restart, stay
+  // within the one limit.
+  auto lost = [&](CommandTable& server, const ClientAddress& from) {
+    msgNo += kSecond / 10;
+    JDMsgPtr in = Received(*Req(1308).text("teacher1").text("ko").text("teacher1@example.org").Make(msgNo),
+                           from.host, from.port);
+    return CodeOf(server.Handle(*in, from, 3));
+  };
+  for (int i = 0; i < config.lostPasswordPerAccount; ++i) {
+    EXPECT_EQ(lost(i % 2 == 0 ? *table : *other, {"10.2.0." + std::to_string(i), 5000}), 0) << i;
+  }
+  other.reset();
+  otherDb.reset();
+  otherDb = OpenStorage(config);
+  other = std::make_unique<CommandTable>(config, *otherDb, hasher, [this] { return now; });
+  EXPECT_EQ(lost(*other, {"10.2.1.1", 5000}), kErrWithText);
+  EXPECT_EQ(lost(*table, {"10.2.1.2", 5000}), kErrWithText);
+  EXPECT_EQ(db->ListMail().size(), static_cast<size_t>(config.lostPasswordPerAccount));
+  // Past the window the account may ask again, and the pruning forgets what is old.
+  now += config.rateWindowMicros;
+  table->Sweep();
+  EXPECT_EQ(lost(*other, {"10.2.1.3", 5000}), 0);
+  EXPECT_EQ(db->IntegrityCheck(), "");
+}
+
+TEST_F(Commands, AFloodOfRefusedRequestsLogsAFewLinesAndACount) {
+  std::vector<std::string> log;
+  varnok::platform::SetLogSink([&](const std::string& line) { log.push_back(line); });
+  constexpr int kFlood = 3000;
+  auto flood = [&] {
+    for (int i = 0; i < kFlood; ++i) {
+      Send(Req(4242), {"10.3.0.1", static_cast<uint16_t>(1000 + i % 50000)});
+    }
+  };
+  auto count = [&](const std::string& part) {
+    int n = 0;
+    for (const auto& line : log) n += line.find(part) != std::string::npos ? 1 : 0;
+    return n;
+  };
+  flood();
+  EXPECT_LE(log.size(), 10u);
+  EXPECT_GE(count("refused"), 1);
+  // The next second's first refusal is told after a count of the ones held back.
+  now += kSecond;
+  ExpectError(Send(Req(4242), A), kErrUnknownCommand);
+  int told = count("held back");
+  EXPECT_EQ(told, 1);
+  int64_t held = 0;
+  for (const auto& line : log) {
+    size_t at = line.find(" more \"refused\" lines held back");
+    if (at == std::string::npos) continue;
+    size_t start = line.rfind(' ', at - 1);
+    held = std::stoll(line.substr(start + 1, at - start - 1));
+  }
+  EXPECT_EQ(held + count("cmd[4242] from"), kFlood + 1) << "every refusal is written or counted";
+  // A flood that ends is counted by the loop's next step, without waiting for another refusal.
+  now += kSecond;
+  log.clear();
+  flood();
+  table->FlushHeldLogLines();
+  EXPECT_EQ(count("held back"), 0);  // its second is not over yet
+  now += kSecond;
+  table->FlushHeldLogLines();
+  EXPECT_EQ(count("held back"), 1);
+  EXPECT_LE(log.size(), 10u);
+  varnok::platform::SetLogSink({});
+}

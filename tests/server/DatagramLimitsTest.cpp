@@ -177,4 +177,38 @@ TEST_F(DatagramLimits, BadDatagramsAreSummarisedNotLoggedOneByOne) {
   EXPECT_EQ(udp->Stats().dropped, 10000u);
 }
 
+TEST_F(DatagramLimits, AFloodOfRefusedRequestsLogsAFewLinesAndTheirCount) {
+  std::mutex m;
+  std::vector<std::string> lines;
+  varnok::platform::SetLogSink([&](const std::string& line) {
+    std::lock_guard<std::mutex> lock(m);
+    lines.push_back(line);
+  });
+  // Sound datagrams, each refused (a command the server does not serve), from many senders.
+  constexpr int kFlood = 3000;
+  for (int i = 0; i < kFlood; ++i) {
+    DeliverMessage(Sender(i), *Req(4242).Make());
+    if (i % 100 == 99) udp->Step();
+  }
+  udp->Step();
+  clock->Advance(2 * 1000000);
+  udp->Step();
+  varnok::platform::SetLogSink(nullptr);
+  std::lock_guard<std::mutex> lock(m);
+  int written = 0;
+  long long held = 0;
+  for (const auto& line : lines) {
+    if (line.find("cmd[4242] from") != std::string::npos) ++written;
+    size_t at = line.find(" more \"refused\" lines held back");
+    if (at != std::string::npos) {
+      size_t start = line.rfind(' ', at - 1);
+      held += std::stoll(line.substr(start + 1, at - start - 1));
+    }
+  }
+  EXPECT_LE(lines.size(), 12u) << lines.size() << " lines, the last: " << lines.back();
+  EXPECT_GE(written, 1);
+  EXPECT_EQ(written + held, kFlood);
+  for (int i : {0, kFlood - 1}) EXPECT_FALSE(dataTo[Sender(i)].empty()) << "sender " << i << " answered";
+}
+
 }  // namespace

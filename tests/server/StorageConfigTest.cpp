@@ -108,6 +108,41 @@ TEST(Storage, NestedFailureUndoesOnlyItsOwnPart) {
   EXPECT_EQ(notices[1].noticeNo, 3);
 }
 
+TEST(Storage, LoginFailuresAndRateEventsCountForgetAndStayBounded) {
+  TempDir dir;
+  auto db = TestStorage(dir);
+  const std::string who = "account:o'brien; DROP TABLE accounts";
+  EXPECT_EQ(db->LoginRefusedUntil({who, "host:10.0.0.1"}), 0);
+  EXPECT_EQ(db->CountLoginFailure(who, 100, 0), 1);
+  EXPECT_EQ(db->CountLoginFailure(who, 200, 0), 2);
+  db->RefuseLoginsUntil(who, 900);
+  db->RefuseLoginsUntil(who, 500);  // a shorter refusal leaves the longer one
+  EXPECT_EQ(db->LoginRefusedUntil({"host:10.0.0.1", who}), 900);
+  // A count last raised before the forgetting time starts over.
+  EXPECT_EQ(db->CountLoginFailure(who, 5000, 1000), 1);
+  db->ForgetLoginFailures(who);
+  EXPECT_EQ(db->LoginRefusedUntil({who}), 0);
+  // Pruning forgets the quiet subjects, then keeps only the most recent.
+  for (int i = 0; i < 6; ++i) db->CountLoginFailure("host:10.0.0." + std::to_string(i), 1000 + i, 0);
+  for (int i = 0; i < 6; ++i) db->RefuseLoginsUntil("host:10.0.0." + std::to_string(i), 9000);
+  EXPECT_EQ(db->PruneLoginFailures(1002, 100), 2);
+  EXPECT_EQ(db->PruneLoginFailures(0, 2), 2);
+  EXPECT_EQ(db->LoginRefusedUntil({"host:10.0.0.3"}), 0);
+  EXPECT_EQ(db->LoginRefusedUntil({"host:10.0.0.5"}), 9000);
+
+  for (int64_t at : {10, 20, 30}) db->AddRateEvent("mail", who, at);
+  db->AddRateEvent("mail", "other", 40);
+  db->AddRateEvent("registration", who, 50);
+  EXPECT_EQ(db->CountRateEvents("mail", who, 0), 3);
+  EXPECT_EQ(db->CountRateEvents("mail", who, 20), 2);
+  EXPECT_EQ(db->PruneRateEvents(15, 100), 1);
+  EXPECT_EQ(db->PruneRateEvents(0, 2), 2);
+  EXPECT_EQ(db->CountRateEvents("mail", who, 0) + db->CountRateEvents("mail", "other", 0) +
+                db->CountRateEvents("registration", who, 0),
+            2);
+  EXPECT_EQ(db->IntegrityCheck(), "");
+}
+
 TEST(SqliteStorage, RefusesFilesItCannotUseWithoutTouchingThem) {
   TempDir dir;
   {
@@ -134,6 +169,8 @@ TEST(SqliteStorage, RefusesANewerSchema) {
 }
 
 // Undoing schema step 5 (sessions kept for every process).
+const char* kUndo6a = "DROP TABLE login_failures";
+const char* kUndo6b = "DROP TABLE rate_events";
 const char* kUndo5a = "DROP TABLE session_numbers";
 const char* kUndo5b = "DROP INDEX sessions_address";
 const char* kUndo5c = "ALTER TABLE sessions DROP COLUMN socket_index";
@@ -147,16 +184,16 @@ TEST(SqliteStorage, MigratesOlderFilesKeepingTheirData) {
     int version;
     std::vector<std::string> undo;
   } cases[] = {
-      {1, {kUndo5a, kUndo5b, kUndo5c, kUndo5d, kUndo5e,
+      {1, {kUndo6a, kUndo6b, kUndo5a, kUndo5b, kUndo5c, kUndo5d, kUndo5e,
            "ALTER TABLE accounts DROP COLUMN pending_password_hash",
            "ALTER TABLE accounts DROP COLUMN last_reset_msgno",
            "ALTER TABLE sessions DROP COLUMN newest_msgno"}},
-      {2, {kUndo5a, kUndo5b, kUndo5c, kUndo5d, kUndo5e,
+      {2, {kUndo6a, kUndo6b, kUndo5a, kUndo5b, kUndo5c, kUndo5d, kUndo5e,
            "ALTER TABLE accounts DROP COLUMN pending_password_hash",
            "ALTER TABLE sessions DROP COLUMN newest_msgno"}},
-      {3, {kUndo5a, kUndo5b, kUndo5c, kUndo5d, kUndo5e,
+      {3, {kUndo6a, kUndo6b, kUndo5a, kUndo5b, kUndo5c, kUndo5d, kUndo5e,
            "ALTER TABLE accounts DROP COLUMN pending_password_hash"}},
-      {4, {kUndo5a, kUndo5b, kUndo5c, kUndo5d, kUndo5e}},
+      {4, {kUndo6a, kUndo6b, kUndo5a, kUndo5b, kUndo5c, kUndo5d, kUndo5e}},
   };
   const int64_t login = 1766500000LL * 1000000;
   for (const auto& c : cases) {
@@ -228,7 +265,7 @@ TEST(SqliteStorage, MigrationFromTheVersion4SchemaKeepsEveryRow) {
   std::vector<int> before;
   {
     Poco::Data::Session raw("SQLite", path);
-    for (const char* sql : {kUndo5a, kUndo5b, kUndo5c, kUndo5d, kUndo5e}) {
+    for (const char* sql : {kUndo6a, kUndo6b, kUndo5a, kUndo5b, kUndo5c, kUndo5d, kUndo5e}) {
       raw << sql, Poco::Data::Keywords::now;
     }
     raw << "PRAGMA user_version = 4", Poco::Data::Keywords::now;
