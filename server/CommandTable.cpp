@@ -3,6 +3,7 @@
 #include "net/MsgDigest.h"
 #include "net/ProtocolNumbers.h"
 #include "platform/core/Log.h"
+#include "server/ConflictRetry.h"
 
 namespace varnok::server {
 
@@ -71,8 +72,27 @@ JDMsgPtr CommandTable::MakeError(uint16_t command, int64_t msgNo, int32_t code,
 }
 
 Outcome CommandTable::Handle(JDMsgClass& request, const ClientAddress& client, int socketIndex,
-                             PasswordAnswers* answers) {
-  Call call{request, BodyReader(request), client, socketIndex, wallClock_(), {}, answers, 0, {}};
+                             PasswordAnswers* answers, bool handBackConflicts) {
+  const int bodyStart = request.Position;
+  const auto bodyStatus = request.Status;
+  for (int attempt = 1;; ++attempt) {
+    // A run given up for a concurrent transaction left nothing: the next starts afresh.
+    request.Position = bodyStart;
+    request.Status = bodyStatus;
+    Call call{request, BodyReader(request), client, socketIndex, wallClock_(), {}, answers, 0, {}};
+    if (Run(call, attempt, handBackConflicts)) {
+      call.out.conflictRetries = attempt - 1;
+      return std::move(call.out);
+    }
+    VLOG("cmd[%d] from %s:%d met a concurrent transaction; running it again", request.Command,
+         client.host.c_str(), client.port);
+    PauseAfterConflict(attempt);
+  }
+}
+
+bool CommandTable::Run(Call& call, int attempt, bool handBackConflicts) {
+  JDMsgClass& request = call.request;
+  const ClientAddress& client = call.client;
   uint16_t command = request.Command;
   auto it = handlers_.find(command);
   try {
@@ -99,13 +119,26 @@ Outcome CommandTable::Handle(JDMsgClass& request, const ClientAddress& client, i
     call.out.reply = MakeError(command, request.MsgNo, e.code, e.text);
     call.out.pushes.clear();
     KeepNewestAfterFailure(call);
+  } catch (const StorageConflict& e) {
+    // Undone because of another transaction, not because of the request: it is run again
+    // (here, or first in the caller's next transaction) before it may be answered as failed.
+    if (handBackConflicts) {
+      call.out = Outcome{};
+      call.out.conflict = true;
+      return true;
+    }
+    if (attempt < kConflictAttempts) return false;
+    VLOG("cmd[%d] storage conflict after %d runs: %s", command, attempt, e.what());
+    call.out.reply = MakeError(command, request.MsgNo, kErrStorage);
+    call.out.pushes.clear();
+    KeepNewestAfterFailure(call);
   } catch (const StorageError& e) {
     VLOG("cmd[%d] storage failure: %s", command, e.what());
     call.out.reply = MakeError(command, request.MsgNo, kErrStorage);
     call.out.pushes.clear();
     KeepNewestAfterFailure(call);
   }
-  return std::move(call.out);
+  return true;
 }
 
 void CommandTable::KeepNewestAfterFailure(const Call& call) {
@@ -128,29 +161,40 @@ void CommandTable::Finish(const Call& call, JDMsgClass& reply, int replyCommand)
   reply.MakeHeader(command, call.request.MsgNo, false);
 }
 
-Session& CommandTable::Admit(Call& call, Session& s) {
-  s.socketIndex = call.socketIndex;
-  if (sessions_.Admit(s, call.request.MsgNo, call.now) == ReplayVerdict::Replay) {
-    throw RequestError(kErrReplay);
+Session& CommandTable::KeySession(Call& call, int64_t loginKey, uint32_t userNo) {
+  // The key is the credential: the session follows it to the address it now comes from.
+  if (loginKey == 0) throw RequestError(kErrNotLoggedIn);
+  return AdmitCall(call, loginKey, userNo, kErrNotLoggedIn);
+}
+
+Session& CommandTable::AddressSession(Call& call, uint32_t userNo) {
+  return AdmitCall(call, 0, userNo, kErrNotYours);
+}
+
+Session& CommandTable::KeySessionReading(Call& call, int64_t loginKey, uint32_t userNo,
+                                         const ReadAhead& readAhead, ReadAheadRows& read) {
+  if (loginKey == 0) throw RequestError(kErrNotLoggedIn);
+  return AdmitCall(call, loginKey, userNo, kErrNotLoggedIn, &readAhead, &read);
+}
+
+Session& CommandTable::AddressSessionReading(Call& call, uint32_t userNo, const ReadAhead& readAhead,
+                                             ReadAheadRows& read) {
+  return AdmitCall(call, 0, userNo, kErrNotYours, &readAhead, &read);
+}
+
+Session& CommandTable::AdmitCall(Call& call, int64_t loginKey, uint32_t userNo, int32_t otherAccount,
+                                 const ReadAhead* readAhead, ReadAheadRows* read) {
+  Session s;
+  switch (sessions_.AdmitRequest(loginKey, userNo, call.client, call.socketIndex,
+                                 call.request.MsgNo, call.now, s, readAhead, read)) {
+    case Admitted::NoSession: throw RequestError(kErrNotLoggedIn);
+    case Admitted::OtherAccount: throw RequestError(otherAccount);
+    case Admitted::Replay: throw RequestError(kErrReplay);
+    case Admitted::Execute: break;
   }
   call.admittedKey = s.loginKey;
   call.session = s;
   return call.session;
-}
-
-Session& CommandTable::KeySession(Call& call, int64_t loginKey, uint32_t userNo) {
-  auto s = sessions_.ByKey(loginKey, call.now);
-  if (!s || s->userNo != userNo) throw RequestError(kErrNotLoggedIn);
-  // The key is the credential: the session follows it to the address it now comes from.
-  s->client = call.client;
-  return Admit(call, *s);
-}
-
-Session& CommandTable::AddressSession(Call& call, uint32_t userNo) {
-  auto s = sessions_.ByAddress(call.client, call.now);
-  if (!s) throw RequestError(kErrNotLoggedIn);
-  if (userNo != 0 && s->userNo != userNo) throw RequestError(kErrNotYours);
-  return Admit(call, *s);
 }
 
 bool CommandTable::CheckPassword(Call& call, const std::string& secret, const std::string& stored) {

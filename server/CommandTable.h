@@ -43,6 +43,11 @@ struct Outcome {
   // Set when the request waits for password work: nothing of it ran; run it again with the
   // job's answer added to its answers.
   std::optional<PasswordJob> pending;
+  // Set (with nothing else) when a concurrent transaction made the database give the request
+  // up and it was to be handed back: nothing of it stayed; run it again in a new transaction.
+  bool conflict = false;
+  // Runs given up for a concurrent transaction before this outcome.
+  int conflictRetries = 0;
 };
 
 class CommandTable {
@@ -56,9 +61,12 @@ class CommandTable {
 
   // Executes one complete request whose header has been checked. Without answers the
   // password work is done in the call; with them, work they do not hold yet is handed back
-  // as Outcome::pending.
+  // as Outcome::pending. A transaction given up for a concurrent one (StorageConflict) is
+  // run again a few times after short pauses, then answered as a storage failure; with
+  // handBackConflicts it is instead returned at once as Outcome::conflict, for a caller whose
+  // enclosing transaction holds other requests' locks.
   Outcome Handle(JDMsgClass& request, const ClientAddress& client, int socketIndex,
-                 PasswordAnswers* answers = nullptr);
+                 PasswordAnswers* answers = nullptr, bool handBackConflicts = false);
 
   // Forgets sessions idle past their time (called now and then by the loop).
   void Sweep();
@@ -86,6 +94,9 @@ class CommandTable {
   };
   using Handler = JDMsgPtr (CommandTable::*)(Call&);
 
+  // One run of the call's request; false when it is to run again after a conflict.
+  bool Run(Call& call, int attempt, bool handBackConflicts);
+
   // A reply message for the call's request: command + 1 unless given, same message number.
   static JDMsgPtr Reply(const Call& call);
   static void Finish(const Call& call, JDMsgClass& reply, int replyCommand = -1);
@@ -95,8 +106,15 @@ class CommandTable {
   // The session of the sender's address; admits the message number. userNo, when not 0,
   // must be the session's account.
   Session& AddressSession(Call& call, uint32_t userNo = 0);
-  // Admits the call's number in the session or refuses it as a replay.
-  Session& Admit(Call& call, Session& session);
+  // Admits the call's number in the session of the key (0: of the address), refusing it as
+  // not logged in, otherAccount when the session is not userNo's, or a replay.
+  Session& AdmitCall(Call& call, int64_t loginKey, uint32_t userNo, int32_t otherAccount,
+                     const ReadAhead* readAhead = nullptr, ReadAheadRows* read = nullptr);
+  // KeySession and AddressSession for a request whose next reads go with the admission.
+  Session& KeySessionReading(Call& call, int64_t loginKey, uint32_t userNo,
+                             const ReadAhead& readAhead, ReadAheadRows& read);
+  Session& AddressSessionReading(Call& call, uint32_t userNo, const ReadAhead& readAhead,
+                                 ReadAheadRows& read);
   // Keeps the admitted number spent after the request was refused or could not be stored
   // (its transaction was undone); a failure is logged.
   void KeepNewestAfterFailure(const Call& call);
@@ -166,7 +184,9 @@ class CommandTable {
   BoardRecord ReadBoardBlock(Call& call);
   // Stores a board of an open test; finishes the test when every board has ended.
   // Returns the stored board and the test as it stands afterwards.
-  std::pair<BoardRecord, TestRecord> SaveBoard(const BoardRecord& board, int64_t now);
+  // view, when given, holds the board's student as read with the admission.
+  std::pair<BoardRecord, TestRecord> SaveBoard(const BoardRecord& board, int64_t now,
+                                               StudentView* view = nullptr);
   int16_t BoardLevel(const BoardRecord& board) const;
   void WriteBoardRecord(JDMsgClass& reply, const BoardRecord& board) const;
 

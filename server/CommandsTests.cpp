@@ -79,16 +79,19 @@ void CommandTable::WriteBoardRecord(JDMsgClass& m, const BoardRecord& b) const {
   for (uint8_t v : b.moves) m.push(v);
 }
 
-std::pair<BoardRecord, TestRecord> CommandTable::SaveBoard(const BoardRecord& sent, int64_t now) {
+std::pair<BoardRecord, TestRecord> CommandTable::SaveBoard(const BoardRecord& sent, int64_t now,
+                                                          StudentView* read) {
   if (sent.boardNo < 0 || sent.boardNo >= config_.boardsPerTest ||
       (sent.boardSize != 9 && sent.boardSize != 13 && sent.boardSize != 19) ||
       sent.moves.size() % 2 != 0) {
     throw RequestError(kErrInvalidField);
   }
-  OwnStudent(sent.owner, sent.groupKey, sent.studentNo);
-  auto test = storage_.FindLatestTest(sent.owner, sent.groupKey, sent.studentNo);
+  StudentView view = read != nullptr ? std::move(*read)
+                                     : storage_.ReadStudentView(sent.owner, sent.groupKey, sent.studentNo);
+  if (!view.student) throw RequestError(kErrNotYours);
+  auto& test = view.latestTest;
   if (!test) throw RequestError(kErrWrongState);
-  auto boards = storage_.ListBoards(sent.owner, sent.groupKey, sent.studentNo);
+  auto& boards = view.boards;
   auto stored = std::find_if(boards.begin(), boards.end(),
                              [&](const BoardRecord& b) { return b.boardNo == sent.boardNo; });
   // A finished test, or a board already stored as ended, is final: resends change nothing.
@@ -186,11 +189,16 @@ JDMsgPtr CommandTable::OnAllBoards(Call& call) {
   uint32_t studentNo = call.body.U32();
   int16_t tryLevel = call.body.I16();
   call.body.Finish();
-  AddressSession(call, userNo);
-  OwnGroup(userNo, groupKey);
-  StudentRecord s = OwnStudent(userNo, groupKey, studentNo);
-  if (s.testStatus == 0) throw RequestError(kErrWrongState);
-  auto boards = storage_.ListBoards(userNo, groupKey, studentNo);
+  ReadAhead ahead;
+  ahead.owner = userNo;
+  ahead.groupKey = groupKey;
+  ahead.studentNo = studentNo;
+  ReadAheadRows read;
+  AddressSessionReading(call, userNo, ahead, read);
+  StudentView& view = read.student;
+  if (!view.group || !view.student) throw RequestError(kErrNotYours);
+  if (view.student->testStatus == 0) throw RequestError(kErrWrongState);
+  const auto& boards = view.boards;
   // With prepared board data the client asks for it by data number (board number + 1);
   // without, value A equals value B and the client draws its own positions.
   int32_t valueA = config_.boardData.empty() ? 0 : 1;
@@ -269,8 +277,13 @@ JDMsgPtr CommandTable::OnAddBoards(Call& call) {
 JDMsgPtr CommandTable::OnAddBoard(Call& call) {
   BoardRecord sent = ReadBoardBlock(call);
   call.body.Finish();
-  AddressSession(call, sent.owner);
-  auto [board, test] = SaveBoard(sent, call.now);
+  ReadAhead ahead;
+  ahead.owner = sent.owner;
+  ahead.groupKey = sent.groupKey;
+  ahead.studentNo = sent.studentNo;
+  ReadAheadRows read;
+  AddressSessionReading(call, sent.owner, ahead, read);
+  auto [board, test] = SaveBoard(sent, call.now, &read.student);
   JDMsgPtr r = Reply(call);
   r->push(board.owner);
   r->push(static_cast<int64_t>(board.groupKey));

@@ -182,6 +182,7 @@ void Apply(ServerConfig& c, AbstractConfiguration& p) {
   text("storage.backend", c.storageBackend);
   text("storage.path", c.databasePath);
   text("storage.postgresql", c.postgresConnection);
+  integer("storage.sqlite.busy.ms", c.sqliteBusyMillis, 0, 600000);
   integer("security.pbkdf2.iterations", c.pbkdf2Iterations, 1, 100000000);
   integer("security.password.workers", c.passwordWorkers, 0, 256);
   auto seconds = [&](const char* key, int64_t& field, long long lo, long long hi) {

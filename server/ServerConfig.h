@@ -85,6 +85,9 @@ struct ServerConfig {
   std::string storageBackend = "sqlite";  // "sqlite" (databasePath) or "postgresql"
   std::string databasePath = "data/varnok.db";
   std::string postgresConnection;         // libpq connection text for "postgresql"
+  // How long an SQLite write waits for another connection's write lock before the request's
+  // transaction is tried again (a few times, then answered as a storage failure).
+  int sqliteBusyMillis = 5000;
   int pbkdf2Iterations = 200000;
   int passwordWorkers = 0;                // threads checking password hashes; 0: one per core
   int64_t sessionIdleMicros = 4LL * 3600 * 1000000;  // an unused session expires after this

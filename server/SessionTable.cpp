@@ -82,6 +82,35 @@ ReplayVerdict SessionTable::Admit(Session& s, int64_t msgNo, int64_t now) {
   return ReplayVerdict::Execute;
 }
 
+Admitted SessionTable::AdmitRequest(int64_t loginKey, uint32_t userNo, const ClientAddress& client,
+                                    int socketIndex, int64_t msgNo, int64_t now, Session& session,
+                                    const ReadAhead* readAhead, ReadAheadRows* read) {
+  AdmitQuery q;
+  q.loginKey = loginKey;
+  q.host = client.host;
+  q.port = client.port;
+  q.socketIndex = socketIndex;
+  q.msgNo = msgNo;
+  q.now = now;
+  if (idle_ > 0) q.liveSince = now - idle_;
+  q.anyAccount = loginKey == 0 && userNo == 0;
+  q.userNo = userNo;
+  q.window = window_;
+  if (readAhead != nullptr) q.readAhead = *readAhead;
+  Admission a = storage_.AdmitRequest(q);
+  auto live = Live(a.session, now);
+  if (!live) return Admitted::NoSession;
+  if (!q.anyAccount && live->userNo != userNo) return Admitted::OtherAccount;
+  if (!a.executed) return Admitted::Replay;
+  session = *live;
+  session.client = client;
+  session.socketIndex = socketIndex;
+  session.newestMsgNo = std::max(session.newestMsgNo, msgNo);
+  session.lastSeen = std::max(session.lastSeen, now);
+  if (read != nullptr && a.read) *read = std::move(*a.read);
+  return Admitted::Execute;
+}
+
 void SessionTable::Spend(const Session& s, int64_t msgNo) {
   if (!storage_.MarkExecuted(s.loginKey, msgNo)) return;
   Store(s, s.newestMsgNo);

@@ -46,6 +46,9 @@ struct Session {
 // What to do with a request's message number in a session.
 enum class ReplayVerdict { Execute, Replay };
 
+// What admitting a request found.
+enum class Admitted { Execute, NoSession, OtherAccount, Replay };
+
 class SessionTable {
  public:
   SessionTable(Storage& storage, int64_t replayWindowMicros, int64_t idleMicros)
@@ -66,6 +69,14 @@ class SessionTable {
   // Decides a message number for the session at server time now and, on Execute, stores it
   // as executed together with the session's address, socket and last use.
   ReplayVerdict Admit(Session& session, int64_t msgNo, int64_t now);
+  // Admits a request in one step: the live session of the key (which must be userNo's) or,
+  // with key 0, of the client's address (userNo 0: any account's), the number decided as by
+  // Admit and on Execute stored with the session's new address, socket and use. session is
+  // the session as it stands after.
+  // With readAhead, read receives what those reads found, made with the admission.
+  Admitted AdmitRequest(int64_t loginKey, uint32_t userNo, const ClientAddress& client,
+                        int socketIndex, int64_t msgNo, int64_t now, Session& session,
+                        const ReadAhead* readAhead = nullptr, ReadAheadRows* read = nullptr);
   // Stores msgNo as executed again after the transaction that admitted it was undone (the
   // request was refused: its number stays spent).
   void Spend(const Session& session, int64_t msgNo);

@@ -1,9 +1,10 @@
 #include "server/SqliteStorage.h"
 
-#include <Poco/Data/RecordSet.h>
 #include <Poco/Data/SQLite/Connector.h>
+#include <Poco/Data/SQLite/SQLiteException.h>
+#include <Poco/Data/SQLite/Utility.h>
+#include <sqlite3.h>
 #include <Poco/Data/Session.h>
-#include <Poco/Data/Statement.h>
 #include <Poco/Exception.h>
 #include <Poco/File.h>
 #include <Poco/Path.h>
@@ -25,7 +26,6 @@
 namespace varnok::server {
 
 using RecordSet = SqlStorage::Rows;
-using Poco::Data::Statement;
 using Poco::Data::Keywords::bind;
 using Poco::Data::Keywords::now;
 using Binds = std::vector<SqlStorage::Value>;
@@ -270,12 +270,93 @@ TestRecord ReadTest(const Row& r) {
   return t;
 }
 
+const std::string& FindGroupSql() {
+  static const std::string sql = std::string("SELECT ") + kGroupColumns +
+                                 " FROM academy_groups WHERE owner = ? AND group_key = ?";
+  return sql;
+}
+
+const std::string& FindStudentSql() {
+  static const std::string sql = std::string("SELECT ") + kStudentColumns +
+                                 " FROM students WHERE owner = ? AND group_key = ? AND student_no = ?";
+  return sql;
+}
+
+const std::string& LatestTestSql() {
+  static const std::string sql = std::string("SELECT ") + kTestColumns +
+                                 " FROM tests WHERE owner = ? AND group_key = ? AND student_no = ?"
+                                 " ORDER BY test_id DESC LIMIT 1";
+  return sql;
+}
+
+const std::string& ListBoardsSql() {
+  static const std::string sql =
+      "SELECT owner, group_key, student_no, board_no, student_worth,"
+      " computer_worth, student_moves, status, level, board_size, moves"
+      " FROM boards WHERE owner = ? AND group_key = ? AND student_no = ?"
+      " ORDER BY board_no";
+  return sql;
+}
+
+const std::string& ListGroupsSql(GroupListKind kind) {
+  auto make = [](const char* status) {
+    return std::string("SELECT ") + kGroupColumns + " FROM academy_groups WHERE owner = ?" + status +
+           " AND (? = 0 OR group_key < ?) ORDER BY group_key DESC LIMIT ?";
+  };
+  static const std::string current = make(" AND status < 3"), history = make(" AND status >= 3");
+  return kind == GroupListKind::History ? history : current;
+}
+
+const std::string& ListStudentsSql() {
+  static const std::string sql = std::string("SELECT ") + kStudentColumns +
+                                 " FROM students WHERE owner = ? AND group_key = ? ORDER BY student_no";
+  return sql;
+}
+
+std::vector<GroupRecord> ReadGroups(const RecordSet& rs) {
+  std::vector<GroupRecord> out;
+  for (size_t i = 0; i < rs.rowCount(); ++i) out.push_back(ReadGroup(Row{rs, i}));
+  return out;
+}
+
+std::vector<StudentRecord> ReadStudents(const RecordSet& rs) {
+  std::vector<StudentRecord> out;
+  for (size_t i = 0; i < rs.rowCount(); ++i) out.push_back(ReadStudent(Row{rs, i}));
+  return out;
+}
+
+std::vector<BoardRecord> ReadBoards(const RecordSet& rs) {
+  std::vector<BoardRecord> out;
+  for (size_t i = 0; i < rs.rowCount(); ++i) {
+    Row r{rs, i};
+    BoardRecord b;
+    b.owner = static_cast<uint32_t>(r.I(0));
+    b.groupKey = r.I(1);
+    b.studentNo = static_cast<uint32_t>(r.I(2));
+    b.boardNo = static_cast<int8_t>(r.I(3));
+    b.studentWorth = static_cast<int32_t>(r.I(4));
+    b.computerWorth = static_cast<int32_t>(r.I(5));
+    b.studentMoves = static_cast<int32_t>(r.I(6));
+    b.status = static_cast<int8_t>(r.I(7));
+    b.level = static_cast<int16_t>(r.I(8));
+    b.boardSize = static_cast<uint8_t>(r.I(9));
+    b.moves = FromHex(r.S(10));
+    out.push_back(std::move(b));
+  }
+  return out;
+}
+
 }  // namespace
 
 template <class F>
 static auto Guard(const char* what, F&& f) -> decltype(f()) {
   try {
     return f();
+  } catch (const Poco::Data::SQLite::DBLockedException& e) {
+    // Another connection kept the write lock past the busy wait.
+    throw StorageConflict(std::string(what) + ": " + e.displayText());
+  } catch (const Poco::Data::SQLite::TableLockedException& e) {
+    throw StorageConflict(std::string(what) + ": " + e.displayText());
   } catch (const Poco::Exception& e) {
     throw StorageError(std::string(what) + ": " + e.displayText());
   }
@@ -342,107 +423,271 @@ std::string ForPostgres(const std::string& sql, const Binds& binds) {
 
 size_t SqlStorage::Rows::rowCount() const {
   if (pg_) return static_cast<size_t>(PQntuples(pg_.get()));
-  return sqlite_ ? sqlite_->rowCount() : 0;
+  return sqlite_ ? sqlite_->size() : 0;
 }
 
 bool SqlStorage::Rows::IsNull(size_t col, size_t row) const {
   if (pg_) return PQgetisnull(pg_.get(), static_cast<int>(row), static_cast<int>(col)) != 0;
-  return sqlite_->value(col, row).isEmpty();
+  return (*sqlite_)[row][col].isNull;
 }
 
-int64_t SqlStorage::Rows::Int(size_t col, size_t row) const {
-  if (pg_) {
-    const char* text = PQgetvalue(pg_.get(), static_cast<int>(row), static_cast<int>(col));
-    size_t n = std::strlen(text);
-    int64_t out = 0;
-    auto [end, error] = std::from_chars(text, text + n, out);
-    if (error != std::errc() || end != text + n) {
-      throw StorageError("column " + std::to_string(col) + " holds '" + text + "', not a number");
-    }
-    return out;
+namespace {
+
+int64_t ParseNumber(const char* text, size_t col) {
+  size_t n = std::strlen(text);
+  int64_t out = 0;
+  auto [end, error] = std::from_chars(text, text + n, out);
+  if (error != std::errc() || end != text + n) {
+    throw StorageError("column " + std::to_string(col) + " holds '" + text + "', not a number");
   }
-  auto v = sqlite_->value(col, row);
-  return v.type() == typeid(Poco::Int64) ? v.extract<Poco::Int64>() : v.convert<Poco::Int64>();
+  return out;
+}
+
+}  // namespace
+
+int64_t SqlStorage::Rows::Int(size_t col, size_t row) const {
+  if (pg_) return ParseNumber(PQgetvalue(pg_.get(), static_cast<int>(row), static_cast<int>(col)), col);
+  const Cell& c = (*sqlite_)[row][col];
+  return c.isText ? ParseNumber(c.text.c_str(), col) : c.number;
 }
 
 std::string SqlStorage::Rows::Text(size_t col, size_t row) const {
   if (pg_) return PQgetvalue(pg_.get(), static_cast<int>(row), static_cast<int>(col));
-  return sqlite_->value(col, row).convert<std::string>();
+  const Cell& c = (*sqlite_)[row][col];
+  return c.isText ? c.text : std::to_string(c.number);
+}
+
+SqlStorage::Rows SqlStorage::SqliteRun(const std::string& sql, const Binds& binds, size_t* changed) {
+  sqlite3* db = Poco::Data::SQLite::Utility::dbHandle(*session_);
+  // Each statement text is compiled once per connection and kept; a run only binds and steps.
+  sqlite3_stmt*& st = sqliteStatements_[sql];
+  if (st == nullptr &&
+      sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+    std::string why = sqlite3_errmsg(db);
+    sqliteStatements_.erase(sql);
+    throw StorageError("SQLite: " + why);
+  }
+  // Reset at once after the run, so that a finished read holds no snapshot of the file.
+  struct Reset {
+    sqlite3_stmt* st;
+    ~Reset() {
+      sqlite3_reset(st);
+      sqlite3_clear_bindings(st);
+    }
+  } reset{st};
+  for (size_t i = 0; i < binds.size(); ++i) {
+    const int at = static_cast<int>(i + 1);
+    if (binds[i].isText) {
+      sqlite3_bind_text(st, at, binds[i].text.data(), static_cast<int>(binds[i].text.size()),
+                        SQLITE_STATIC);
+    } else {
+      sqlite3_bind_int64(st, at, binds[i].number);
+    }
+  }
+  auto table = std::make_shared<std::vector<std::vector<Rows::Cell>>>();
+  const int columns = sqlite3_column_count(st);
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    std::vector<Rows::Cell>& row = table->emplace_back(static_cast<size_t>(columns));
+    for (int c = 0; c < columns; ++c) {
+      Rows::Cell& cell = row[static_cast<size_t>(c)];
+      switch (sqlite3_column_type(st, c)) {
+        case SQLITE_NULL: cell.isNull = true; break;
+        case SQLITE_INTEGER: cell.number = sqlite3_column_int64(st, c); break;
+        default: {
+          cell.isText = true;
+          const unsigned char* text = sqlite3_column_text(st, c);
+          if (text != nullptr) {
+            cell.text.assign(reinterpret_cast<const char*>(text),
+                             static_cast<size_t>(sqlite3_column_bytes(st, c)));
+          }
+        }
+      }
+    }
+  }
+  if (rc != SQLITE_DONE) {
+    std::string why = sqlite3_errmsg(db);
+    const int primary = rc & 0xff;
+    // Another connection kept the write lock past the busy wait.
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) throw StorageConflict("SQLite: " + why);
+    throw StorageError("SQLite: " + why);
+  }
+  if (changed != nullptr) *changed = static_cast<size_t>(sqlite3_changes(db));
+  Rows rows;
+  rows.sqlite_ = std::move(table);
+  return rows;
+}
+
+namespace {
+
+// The rows, or a StorageError (a StorageConflict when another transaction was the cause) with
+// the server's message.
+std::shared_ptr<pg_result> Checked(std::shared_ptr<pg_result> result, pg_conn* conn) {
+  ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return result;
+  std::string why = result ? PQresultErrorMessage(result.get()) : PQerrorMessage(conn);
+  while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
+  if (why.empty()) why = PQerrorMessage(conn);
+  // Deadlock detected, serialization failure: the server undid the statement because of
+  // another transaction, and the work may be run again.
+  const char* state = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
+  if (state != nullptr && (std::strcmp(state, "40P01") == 0 || std::strcmp(state, "40001") == 0)) {
+    throw StorageConflict("PostgreSQL: " + why);
+  }
+  throw StorageError("PostgreSQL: " + why);
+}
+
+}  // namespace
+
+SqlStorage::PgStatement SqlStorage::PgPrepared(const std::string& sql, const Binds& binds) {
+  std::string types;
+  for (const auto& b : binds) types.push_back(b.isText ? 't' : 'n');
+  // Each statement text is translated and prepared once per connection; afterwards only its
+  // name and values travel, and the server neither parses nor plans it again.
+  std::string key = sql + '\n' + types;
+  auto known = prepared_.find(key);
+  if (known == prepared_.end()) {
+    known = prepared_.emplace(key, Prepared{"s" + std::to_string(prepared_.size()),
+                                            ForPostgres(sql, binds), false}).first;
+  }
+  PgStatement out;
+  out.statement = &known->second;
+  out.text = known->second.text;
+  for (const auto& b : binds) out.values.push_back(b.isText ? b.text : std::to_string(b.number));
+  return out;
 }
 
 std::shared_ptr<pg_result> SqlStorage::PgRun(const std::string& sql, const Binds& binds) {
-  std::vector<std::string> texts;
-  texts.reserve(binds.size());
-  for (const auto& b : binds) texts.push_back(b.isText ? b.text : std::to_string(b.number));
-  std::vector<const char*> values;
-  for (const auto& t : texts) values.push_back(t.c_str());
-  std::string statement = ForPostgres(sql, binds);
-  // Text values, text results: one round trip, no prepared statement to keep or free.
-  std::shared_ptr<pg_result> result(
-      binds.empty() ? PQexec(pg_.get(), statement.c_str())
-                    : PQexecParams(pg_.get(), statement.c_str(), static_cast<int>(values.size()),
-                                   nullptr, values.data(), nullptr, nullptr, 0),
-      PQclear);
-  ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
-  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-    std::string why = result ? PQresultErrorMessage(result.get()) : PQerrorMessage(pg_.get());
-    while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
-    throw StorageError("PostgreSQL: " + why);
+  std::vector<PgStatement> one;
+  one.push_back(PgPrepared(sql, binds));
+  return PgSend(one).front();
+}
+
+std::vector<std::shared_ptr<pg_result>> SqlStorage::PgSend(const std::vector<PgStatement>& statements) {
+  pg_conn* conn = pg_.get();
+  auto valuesOf = [](const PgStatement& s) {
+    std::vector<const char*> v;
+    v.reserve(s.values.size());
+    for (const auto& t : s.values) v.push_back(t.c_str());
+    return v;
+  };
+  if (pending_.empty() && statements.size() == 1 &&
+      (statements[0].statement == nullptr || statements[0].statement->ready)) {
+    const PgStatement& s = statements[0];
+    std::vector<const char*> values = valuesOf(s);
+    std::shared_ptr<pg_result> result(
+        s.statement != nullptr
+            ? PQexecPrepared(conn, s.statement->name.c_str(), static_cast<int>(values.size()),
+                             values.data(), nullptr, nullptr, 0)
+            : PQexec(conn, s.text.c_str()),
+        PQclear);
+    return {Checked(std::move(result), conn)};
   }
-  return result;
+  // The transaction control held back, the preparations and the statements go out together
+  // and their answers come back together: one round trip.
+  std::vector<std::string> controls;
+  controls.swap(pending_);
+  if (PQenterPipelineMode(conn) != 1) return {Checked(nullptr, conn)};
+  bool sent = true;
+  for (const auto& c : controls) {
+    sent = sent && PQsendQueryParams(conn, c.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+  }
+  size_t expected = controls.size();
+  std::vector<Prepared*> preparing;
+  std::vector<size_t> resultAt;  // where each statement's own result comes back
+  for (const auto& s : statements) {
+    if (s.statement != nullptr && !s.statement->ready &&
+        std::find(preparing.begin(), preparing.end(), s.statement) == preparing.end()) {
+      sent = sent && PQsendPrepare(conn, s.statement->name.c_str(), s.text.c_str(),
+                                   static_cast<int>(s.values.size()), nullptr) == 1;
+      preparing.push_back(s.statement);
+      ++expected;
+    }
+    std::vector<const char*> values = valuesOf(s);
+    if (s.statement != nullptr) {
+      sent = sent && PQsendQueryPrepared(conn, s.statement->name.c_str(),
+                                         static_cast<int>(values.size()), values.data(), nullptr,
+                                         nullptr, 0) == 1;
+    } else {
+      sent = sent && PQsendQueryParams(conn, s.text.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    }
+    resultAt.push_back(expected++);
+  }
+  sent = sent && PQpipelineSync(conn) == 1;
+  std::vector<std::shared_ptr<pg_result>> results;
+  if (sent) {
+    // One result per statement, each followed by a null; the sync's result closes the lot.
+    for (int nulls = 0; nulls < 2;) {
+      PGresult* r = PQgetResult(conn);
+      if (r == nullptr) {
+        ++nulls;
+        continue;
+      }
+      nulls = 0;
+      if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
+        PQclear(r);
+        break;
+      }
+      results.emplace_back(r, PQclear);
+    }
+  }
+  PQexitPipelineMode(conn);
+  // The first failure is the one to report; the statements after it were skipped.
+  for (auto& r : results) {
+    ExecStatusType status = PQresultStatus(r.get());
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Checked(r, conn);
+  }
+  if (results.size() != expected) return {Checked(nullptr, conn)};
+  for (Prepared* p : preparing) p->ready = true;
+  std::vector<std::shared_ptr<pg_result>> out;
+  for (size_t at : resultAt) out.push_back(results[at]);
+  return out;
+}
+
+void SqlStorage::Control(const std::string& sql) {
+  if (dialect_ == Dialect::Postgres) {
+    pending_.push_back(sql);
+    return;
+  }
+  Exec(sql);
 }
 
 RecordSet SqlStorage::Run(const std::string& sql, const Binds& binds) {
+  if (dialect_ == Dialect::Sqlite) return SqliteRun(sql, binds, nullptr);
   Rows rows;
-  if (dialect_ == Dialect::Postgres) {
-    rows.pg_ = PgRun(sql, binds);
-    return rows;
-  }
-  Statement st(*session_);
-  st << sql;
-  for (const auto& b : binds) {
-    if (b.isText) {
-      st.addBind(Poco::Data::Keywords::bind(b.text));
-    } else {
-      st.addBind(Poco::Data::Keywords::bind(static_cast<Poco::Int64>(b.number)));
-    }
-  }
-  st.execute();
-  rows.sqlite_ = std::make_shared<Poco::Data::RecordSet>(st);
+  rows.pg_ = PgRun(sql, binds);
   return rows;
 }
 
 size_t SqlStorage::Change(const std::string& sql, const Binds& binds) {
-  if (dialect_ == Dialect::Postgres) {
-    auto result = PgRun(sql, binds);
-    return static_cast<size_t>(std::atoll(PQcmdTuples(result.get())));
+  if (dialect_ == Dialect::Sqlite) {
+    size_t changed = 0;
+    SqliteRun(sql, binds, &changed);
+    return changed;
   }
-  Statement st(*session_);
-  st << sql;
-  for (const auto& b : binds) {
-    if (b.isText) {
-      st.addBind(Poco::Data::Keywords::bind(b.text));
-    } else {
-      st.addBind(Poco::Data::Keywords::bind(static_cast<Poco::Int64>(b.number)));
-    }
-  }
-  return st.execute();
+  auto result = PgRun(sql, binds);
+  return static_cast<size_t>(std::atoll(PQcmdTuples(result.get())));
 }
 
 void SqlStorage::Exec(const std::string& sql) {
   if (dialect_ == Dialect::Postgres) {
-    PgRun(sql, {});
+    PgStatement plain;
+    plain.text = ForPostgres(sql, {});
+    PgSend({plain});
     return;
   }
-  *session_ << sql, now;
+  SqliteRun(sql, {}, nullptr);
 }
 
 SqlStorage::SqlStorage(Dialect dialect, std::unique_ptr<Poco::Data::Session> session)
     : dialect_(dialect), session_(std::move(session)) {}
 
-SqlStorage::~SqlStorage() = default;
+SqlStorage::~SqlStorage() {
+  for (auto& [sql, st] : sqliteStatements_) sqlite3_finalize(st);
+}
 
-SqliteStorage::SqliteStorage(const std::string& path) : SqlStorage(Dialect::Sqlite, nullptr) {
+SqliteStorage::SqliteStorage(const std::string& path, int busyMillis)
+    : SqlStorage(Dialect::Sqlite, nullptr) {
   static std::once_flag registered;
   std::call_once(registered, [] { Poco::Data::SQLite::Connector::registerConnector(); });
   // SQLite would wait on a folder as on a locked file; say at once what is wrong instead.
@@ -460,7 +705,7 @@ SqliteStorage::SqliteStorage(const std::string& path) : SqlStorage(Dialect::Sqli
     if (mode != "wal") throw StorageError("database refuses WAL mode: " + mode);
     *session << "PRAGMA synchronous=FULL", now;
     *session << "PRAGMA foreign_keys=ON", now;
-    *session << "PRAGMA busy_timeout=5000", now;
+    *session << "PRAGMA busy_timeout=" + std::to_string(busyMillis), now;
     Adopt(std::move(session));
     return 0;
   });
@@ -480,10 +725,17 @@ void SqlStorage::Connect(const std::string& connection) {
     while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
     throw StorageError("cannot connect to the PostgreSQL database: " + why);
   }
+  Configure();
+  Exec("CREATE TABLE IF NOT EXISTS schema_version (version BIGINT NOT NULL)");
+}
+
+void SqlStorage::Configure() {
+  // A new server session knows none of the old one's prepared statements.
+  prepared_.clear();
+  pending_.clear();
   // An answered write must be on the database server's disk, whatever its defaults say.
   Exec("SET synchronous_commit = on");
   Exec("SET client_min_messages = warning");
-  Exec("CREATE TABLE IF NOT EXISTS schema_version (version BIGINT NOT NULL)");
 }
 
 void SqlStorage::Adopt(std::unique_ptr<Poco::Data::Session> session) {
@@ -555,15 +807,34 @@ void SqlStorage::InTransaction(const std::function<void()>& work) {
   if (transactionDepth_ > 0) {
     // Inside a transaction a savepoint keeps the inner work all-or-nothing on its own.
     const std::string sp = "sp" + std::to_string(transactionDepth_);
-    Guard("savepoint", [&] { Exec("SAVEPOINT " + sp); return 0; });
+    const std::string take = "SAVEPOINT " + sp;
+    Guard("savepoint", [&] { Control(take); return 0; });
     ++transactionDepth_;
+    // A savepoint still held back has seen no statement: it is dropped, not undone or released.
+    auto unsent = [&] { return !pending_.empty() && pending_.back() == take; };
     try {
       work();
     } catch (...) {
       --transactionDepth_;
+      bool conflict = false;
       try {
-        Exec("ROLLBACK TO " + sp);
-        Exec("RELEASE " + sp);
+        throw;
+      } catch (const StorageConflict&) {
+        conflict = true;
+      } catch (...) {
+      }
+      try {
+        if (unsent()) {
+          pending_.pop_back();
+        } else if (conflict) {
+          // The other transaction waits for the locks taken since the savepoint: they are let
+          // go now rather than with the next statement, after the pause before a retry.
+          Exec("ROLLBACK TO " + sp);
+          Control("RELEASE " + sp);
+        } else {
+          Control("ROLLBACK TO " + sp);
+          Control("RELEASE " + sp);
+        }
       } catch (const Poco::Exception& e) {
         VLOG("rollback to savepoint failed: %s", e.displayText().c_str());
       } catch (const StorageError& e) {
@@ -572,13 +843,17 @@ void SqlStorage::InTransaction(const std::function<void()>& work) {
       throw;
     }
     --transactionDepth_;
-    Guard("release", [&] { Exec("RELEASE " + sp); return 0; });
+    if (unsent()) {
+      pending_.pop_back();
+    } else {
+      Guard("release", [&] { Control("RELEASE " + sp); return 0; });
+    }
     return;
   }
   Guard("begin", [&] {
     if (dialect_ == Dialect::Sqlite) {
-      // The write lock is taken at once: two loops (or processes) sharing the file then wait
-      // for each other (busy timeout) instead of one failing on the upgrade from reading.
+      // The write lock is taken at once: two loops (or processes) sharing the file wait for
+      // each other (busy timeout) instead of one failing on the upgrade from reading.
       Exec("BEGIN IMMEDIATE");
       return 0;
     }
@@ -588,18 +863,24 @@ void SqlStorage::InTransaction(const std::function<void()>& work) {
       VLOG("connection to the database lost; reconnecting");
       PQreset(pg_.get());
       if (PQstatus(pg_.get()) != CONNECTION_OK) throw StorageError("the database cannot be reached");
-      Exec("SET synchronous_commit = on");
+      Configure();
     }
-    Exec("BEGIN");
+    pending_.clear();
+    Control("BEGIN");
     return 0;
   });
+  // A transaction whose BEGIN is still held back has run no statement: there is nothing to
+  // send for its end.
+  auto unbegun = [&] { return dialect_ == Dialect::Postgres && !pending_.empty() && pending_.front() == "BEGIN"; };
   ++transactionDepth_;
   try {
     work();
   } catch (...) {
     --transactionDepth_;
     try {
-      Exec("ROLLBACK");
+      bool begun = !unbegun();
+      pending_.clear();
+      if (begun) Exec("ROLLBACK");
     } catch (const Poco::Exception& e) {
       VLOG("rollback failed: %s", e.displayText().c_str());
     } catch (const StorageError& e) {
@@ -608,6 +889,10 @@ void SqlStorage::InTransaction(const std::function<void()>& work) {
     throw;
   }
   --transactionDepth_;
+  if (unbegun()) {
+    pending_.clear();
+    return;
+  }
   try {
     Guard("commit", [&] {
       Exec("COMMIT");
@@ -615,6 +900,7 @@ void SqlStorage::InTransaction(const std::function<void()>& work) {
     });
   } catch (const StorageError&) {
     // Nothing of it is durable; the transaction must not stay open for the next one.
+    pending_.clear();
     try {
       Exec("ROLLBACK");
     } catch (const std::exception&) {
@@ -623,8 +909,10 @@ void SqlStorage::InTransaction(const std::function<void()>& work) {
   }
 }
 
-int64_t SqlStorage::LastInsertId() {
-  if (dialect_ == Dialect::Postgres) return Row{Run("SELECT lastval()", {}), 0}.I(0);
+int64_t SqlStorage::InsertId(const std::string& sql, const Binds& binds, const char* idColumn) {
+  // PostgreSQL hands the new key back with the insert itself: no second round trip.
+  if (dialect_ == Dialect::Postgres) return Row{Run(sql + " RETURNING " + idColumn, binds), 0}.I(0);
+  Run(sql, binds);
   Poco::Int64 id = 0;
   *session_ << "SELECT last_insert_rowid()", Poco::Data::Keywords::into(id), now;
   return id;
@@ -650,14 +938,13 @@ std::optional<AccountRecord> SqlStorage::FindAccount(uint32_t userNo) {
 
 uint32_t SqlStorage::InsertAccount(AccountRecord& account) {
   return Guard("inserting account", [&] {
-    Run(
+    account.userNo = static_cast<uint32_t>(InsertId(
         "INSERT INTO accounts (name, password_hash, email, nick_name, country, flag_nation,"
         " language, device_id, push_reg_id, operator_name, store_type, os_version, config_byte,"
         " admin_flag, use_stop, use_stop_flag, use_stop_reason, use_stop_until, bpower_astep,"
         " bpower_test_id, last_login_msgno, gold, gem, created, last_reset_msgno,"
         " pending_password_hash) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-        AccountBinds(account));
-    account.userNo = static_cast<uint32_t>(LastInsertId());
+        AccountBinds(account), "user_no"));
     return account.userNo;
   });
 }
@@ -803,6 +1090,101 @@ void SqlStorage::TouchSession(const SessionRecord& s, int64_t pruneBelow) {
   });
 }
 
+Admission SqlStorage::AdmitRequest(const AdmitQuery& q) {
+  Admission out;
+  if (dialect_ == Dialect::Postgres) {
+    return Guard("admitting request", [&] {
+      // Session, checks, executed number, new use and pruning in one statement and one round
+      // trip. A copy running at once on another process waits on the executed number's key
+      // and then finds it taken: it is refused there.
+      Binds binds;
+      std::string sql = std::string("WITH s AS (SELECT ") + kSessionColumns + " FROM sessions";
+      if (q.loginKey != 0) {
+        sql += " WHERE login_key = ?)";
+        binds = {B(q.loginKey)};
+      } else {
+        sql += " WHERE host = ? AND port = ? ORDER BY last_seen DESC, created DESC LIMIT 1)";
+        binds = {B(q.host), B(q.port)};
+      }
+      sql +=
+          ", ok AS (SELECT login_key, GREATEST(newest_msgno, login_msgno) AS newest FROM s"
+          " WHERE last_seen >= ? AND (? = 1 OR user_no = ?)"
+          " AND ? > GREATEST(floor_msgno, login_msgno)"
+          " AND ? >= GREATEST(newest_msgno, login_msgno) - ?)"
+          ", n AS (INSERT INTO session_numbers (login_key, msg_no) SELECT login_key, ? FROM ok"
+          " ON CONFLICT DO NOTHING RETURNING login_key)"
+          ", u AS (UPDATE sessions SET host = ?, port = ?, socket_index = ?,"
+          " last_seen = GREATEST(last_seen, ?), newest_msgno = GREATEST(newest_msgno, login_msgno, ?)"
+          " WHERE login_key IN (SELECT login_key FROM n) RETURNING login_key)"
+          ", d AS (DELETE FROM session_numbers WHERE login_key IN (SELECT login_key FROM n)"
+          " AND msg_no < GREATEST((SELECT newest FROM ok), ?) - ?"
+          " AND GREATEST((SELECT newest FROM ok), ?) / NULLIF(?, 0)"
+          " <> (SELECT newest FROM ok) / NULLIF(?, 0))"
+          " SELECT " + std::string(kSessionColumns) + ", (SELECT COUNT(*) FROM n) FROM s";
+      Binds rest = {B(q.liveSince), B(q.anyAccount ? 1 : 0), B(q.userNo), B(q.msgNo), B(q.msgNo),
+                    B(q.window), B(q.msgNo), B(q.host), B(q.port), B(q.socketIndex), B(q.now),
+                    B(q.msgNo), B(q.msgNo), B(q.window), B(q.msgNo), B(q.window), B(q.window)};
+      binds.insert(binds.end(), rest.begin(), rest.end());
+      std::vector<PgStatement> statements;
+      statements.push_back(PgPrepared(sql, binds));
+      // The reads the request makes next go along: they change nothing, and are dropped
+      // unread when the request is refused.
+      if (q.readAhead) {
+        for (auto& s : ReadAheadStatements(*q.readAhead)) statements.push_back(std::move(s));
+      }
+      auto results = PgSend(statements);
+      Rows rs;
+      rs.pg_ = results[0];
+      if (rs.rowCount() > 0) {
+        Row r{rs, 0};
+        out.session = ReadSession(r);
+        out.executed = r.I(10) > 0;
+      }
+      if (q.readAhead && out.executed) {
+        out.read = ReadAheadOf(*q.readAhead, {results.begin() + 1, results.end()});
+      }
+      return out;
+    });
+  }
+  out.session = q.loginKey != 0 ? FindSession(q.loginKey) : FindSessionAt(q.host, q.port);
+  const auto& s = out.session;
+  if (!s || s->lastSeen < q.liveSince || (!q.anyAccount && s->userNo != q.userNo)) return out;
+  const int64_t newest = std::max(s->newestMsgNo, s->loginMsgNo);
+  if (q.msgNo <= std::max(s->floorMsgNo, s->loginMsgNo) || q.msgNo < newest - q.window) return out;
+  if (!MarkExecuted(s->loginKey, q.msgNo)) return out;
+  SessionRecord touched = *s;
+  touched.host = q.host;
+  touched.port = q.port;
+  touched.socketIndex = q.socketIndex;
+  touched.lastSeen = std::max(s->lastSeen, q.now);
+  touched.newestMsgNo = std::max(newest, q.msgNo);
+  // Numbers that fell out of the window are refused by the age rule; they are forgotten a
+  // window at a time rather than on every request.
+  int64_t prune = 0;
+  if (q.window > 0 && touched.newestMsgNo / q.window != newest / q.window) {
+    prune = touched.newestMsgNo - q.window;
+  }
+  TouchSession(touched, prune);
+  out.executed = true;
+  if (q.readAhead) {
+    const ReadAhead& r = *q.readAhead;
+    ReadAheadRows& rows = out.read.emplace();
+    switch (r.kind) {
+      case ReadAhead::Kind::Student:
+        rows.student = ReadStudentView(r.owner, r.groupKey, r.studentNo);
+        break;
+      case ReadAhead::Kind::GroupStudents:
+        rows.group = FindGroup(r.owner, r.groupKey);
+        rows.students = ListStudents(r.owner, r.groupKey);
+        break;
+      case ReadAhead::Kind::Groups:
+        rows.groups = ListGroups(r.owner, r.list, r.cursor, r.limit);
+        break;
+    }
+  }
+  return out;
+}
+
 int SqlStorage::DeleteIdleSessions(int64_t lastSeenBefore) {
   return Guard("deleting idle sessions", [&] {
     Run(
@@ -840,9 +1222,7 @@ std::optional<RegistrationKeyRecord> SqlStorage::TakeRegistrationKey(int64_t key
 
 std::optional<GroupRecord> SqlStorage::FindGroup(uint32_t owner, int64_t groupKey) {
   return Guard("reading group", [&]() -> std::optional<GroupRecord> {
-    RecordSet rs = Run(std::string("SELECT ") + kGroupColumns +
-                                      " FROM academy_groups WHERE owner = ? AND group_key = ?",
-                       {B(owner), B(groupKey)});
+    RecordSet rs = Run(FindGroupSql(), {B(owner), B(groupKey)});
     if (rs.rowCount() == 0) return std::nullopt;
     return ReadGroup(Row{rs, 0});
   });
@@ -851,13 +1231,7 @@ std::optional<GroupRecord> SqlStorage::FindGroup(uint32_t owner, int64_t groupKe
 std::vector<GroupRecord> SqlStorage::ListGroups(uint32_t owner, GroupListKind kind,
                                                    int64_t cursor, int limit) {
   return Guard("listing groups", [&] {
-    std::string sql = std::string("SELECT ") + kGroupColumns + " FROM academy_groups WHERE owner = ?" +
-                      (kind == GroupListKind::History ? " AND status >= 3" : " AND status < 3") +
-                      " AND (? = 0 OR group_key < ?) ORDER BY group_key DESC LIMIT ?";
-    RecordSet rs = Run(sql, {B(owner), B(cursor), B(cursor), B(limit)});
-    std::vector<GroupRecord> out;
-    for (size_t i = 0; i < rs.rowCount(); ++i) out.push_back(ReadGroup(Row{rs, i}));
-    return out;
+    return ReadGroups(Run(ListGroupsSql(kind), {B(owner), B(cursor), B(cursor), B(limit)}));
   });
 }
 
@@ -889,23 +1263,14 @@ void SqlStorage::DeleteGroup(uint32_t owner, int64_t groupKey) {
 
 std::vector<StudentRecord> SqlStorage::ListStudents(uint32_t owner, int64_t groupKey) {
   return Guard("listing students", [&] {
-    RecordSet rs = Run(std::string("SELECT ") + kStudentColumns +
-                                      " FROM students WHERE owner = ? AND group_key = ?"
-                                      " ORDER BY student_no",
-                       {B(owner), B(groupKey)});
-    std::vector<StudentRecord> out;
-    for (size_t i = 0; i < rs.rowCount(); ++i) out.push_back(ReadStudent(Row{rs, i}));
-    return out;
+    return ReadStudents(Run(ListStudentsSql(), {B(owner), B(groupKey)}));
   });
 }
 
 std::optional<StudentRecord> SqlStorage::FindStudent(uint32_t owner, int64_t groupKey,
                                                         uint32_t studentNo) {
   return Guard("reading student", [&]() -> std::optional<StudentRecord> {
-    RecordSet rs = Run(std::string("SELECT ") + kStudentColumns +
-                                      " FROM students WHERE owner = ? AND group_key = ?"
-                                      " AND student_no = ?",
-                       {B(owner), B(groupKey), B(studentNo)});
+    RecordSet rs = Run(FindStudentSql(), {B(owner), B(groupKey), B(studentNo)});
     if (rs.rowCount() == 0) return std::nullopt;
     return ReadStudent(Row{rs, 0});
   });
@@ -916,11 +1281,10 @@ uint32_t SqlStorage::PutStudent(StudentRecord& s) {
     Binds binds = {B(s.owner), B(s.groupKey), B(s.value1), B(s.birthDate), B(s.currentLevel),
                    B(s.tryLevel), B(s.resultLevel), B(s.testStatus), B(s.value2), B(s.name)};
     if (s.studentNo == 0) {
-      Run(
+      s.studentNo = static_cast<uint32_t>(InsertId(
           "INSERT INTO students (owner, group_key, value1, birth_date, current_level, try_level,"
           " result_level, test_status, value2, name) VALUES (?,?,?,?,?,?,?,?,?,?)",
-          binds);
-      s.studentNo = static_cast<uint32_t>(LastInsertId());
+          binds, "student_no"));
     } else {
       binds.insert(binds.begin(), B(s.studentNo));
       Run(
@@ -952,11 +1316,10 @@ int64_t SqlStorage::PutTest(TestRecord& t) {
     Binds binds = {B(t.owner),  B(t.groupKey),    B(t.studentNo), B(t.tryLevel), B(t.state),
                    B(t.result), B(t.resultLevel), B(t.started),   B(t.finished)};
     if (t.testId == 0) {
-      Run(
+      t.testId = InsertId(
           "INSERT INTO tests (owner, group_key, student_no, try_level, state, result,"
           " result_level, started, finished) VALUES (?,?,?,?,?,?,?,?,?)",
-          binds);
-      t.testId = LastInsertId();
+          binds, "test_id");
     } else {
       binds.insert(binds.begin(), B(t.testId));
       Run(
@@ -971,11 +1334,7 @@ int64_t SqlStorage::PutTest(TestRecord& t) {
 std::optional<TestRecord> SqlStorage::FindLatestTest(uint32_t owner, int64_t groupKey,
                                                       uint32_t studentNo) {
   return Guard("reading test", [&]() -> std::optional<TestRecord> {
-    RecordSet rs = Run(std::string("SELECT ") + kTestColumns +
-                                      " FROM tests WHERE owner = ? AND group_key = ?"
-                                      " AND student_no = ?"
-                                      " ORDER BY test_id DESC LIMIT 1",
-                       {B(owner), B(groupKey), B(studentNo)});
+    RecordSet rs = Run(LatestTestSql(), {B(owner), B(groupKey), B(studentNo)});
     if (rs.rowCount() == 0) return std::nullopt;
     return ReadTest(Row{rs, 0});
   });
@@ -996,30 +1355,7 @@ std::vector<TestRecord> SqlStorage::ListFinishedTests(uint32_t owner, int limit)
 std::vector<BoardRecord> SqlStorage::ListBoards(uint32_t owner, int64_t groupKey,
                                                    uint32_t studentNo) {
   return Guard("listing boards", [&] {
-    RecordSet rs = Run(
-                       "SELECT owner, group_key, student_no, board_no, student_worth,"
-                       " computer_worth, student_moves, status, level, board_size, moves"
-                       " FROM boards WHERE owner = ? AND group_key = ? AND student_no = ?"
-                       " ORDER BY board_no",
-                       {B(owner), B(groupKey), B(studentNo)});
-    std::vector<BoardRecord> out;
-    for (size_t i = 0; i < rs.rowCount(); ++i) {
-      Row r{rs, i};
-      BoardRecord b;
-      b.owner = static_cast<uint32_t>(r.I(0));
-      b.groupKey = r.I(1);
-      b.studentNo = static_cast<uint32_t>(r.I(2));
-      b.boardNo = static_cast<int8_t>(r.I(3));
-      b.studentWorth = static_cast<int32_t>(r.I(4));
-      b.computerWorth = static_cast<int32_t>(r.I(5));
-      b.studentMoves = static_cast<int32_t>(r.I(6));
-      b.status = static_cast<int8_t>(r.I(7));
-      b.level = static_cast<int16_t>(r.I(8));
-      b.boardSize = static_cast<uint8_t>(r.I(9));
-      b.moves = FromHex(r.S(10));
-      out.push_back(std::move(b));
-    }
-    return out;
+    return ReadBoards(Run(ListBoardsSql(), {B(owner), B(groupKey), B(studentNo)}));
   });
 }
 
@@ -1034,6 +1370,72 @@ void SqlStorage::PutBoard(const BoardRecord& b) {
          B(ToHex(b.moves))});
     return 0;
   });
+}
+
+StudentView SqlStorage::ReadStudentView(uint32_t owner, int64_t groupKey, uint32_t studentNo) {
+  if (dialect_ == Dialect::Sqlite) {
+    StudentView v;
+    v.group = FindGroup(owner, groupKey);
+    v.student = FindStudent(owner, groupKey, studentNo);
+    v.latestTest = FindLatestTest(owner, groupKey, studentNo);
+    v.boards = ListBoards(owner, groupKey, studentNo);
+    return v;
+  }
+  return Guard("reading student", [&] {
+    // The four reads go out together: one round trip.
+    return StudentViewOf(PgSend(StudentViewStatements(owner, groupKey, studentNo)));
+  });
+}
+
+std::vector<SqlStorage::PgStatement> SqlStorage::ReadAheadStatements(const ReadAhead& r) {
+  switch (r.kind) {
+    case ReadAhead::Kind::Student:
+      return StudentViewStatements(r.owner, r.groupKey, r.studentNo);
+    case ReadAhead::Kind::GroupStudents:
+      return {PgPrepared(FindGroupSql(), {B(r.owner), B(r.groupKey)}),
+              PgPrepared(ListStudentsSql(), {B(r.owner), B(r.groupKey)})};
+    case ReadAhead::Kind::Groups:
+      return {PgPrepared(ListGroupsSql(r.list), {B(r.owner), B(r.cursor), B(r.cursor), B(r.limit)})};
+  }
+  return {};
+}
+
+ReadAheadRows SqlStorage::ReadAheadOf(const ReadAhead& r,
+                                      const std::vector<std::shared_ptr<pg_result>>& results) {
+  std::vector<Rows> rows(results.size());
+  for (size_t i = 0; i < results.size(); ++i) rows[i].pg_ = results[i];
+  ReadAheadRows out;
+  switch (r.kind) {
+    case ReadAhead::Kind::Student:
+      out.student = StudentViewOf(results);
+      break;
+    case ReadAhead::Kind::GroupStudents:
+      if (rows[0].rowCount() > 0) out.group = ReadGroup(Row{rows[0], 0});
+      out.students = ReadStudents(rows[1]);
+      break;
+    case ReadAhead::Kind::Groups:
+      out.groups = ReadGroups(rows[0]);
+      break;
+  }
+  return out;
+}
+
+std::vector<SqlStorage::PgStatement> SqlStorage::StudentViewStatements(uint32_t owner, int64_t groupKey,
+                                                                       uint32_t studentNo) {
+  const Binds student = {B(owner), B(groupKey), B(studentNo)};
+  return {PgPrepared(FindGroupSql(), {B(owner), B(groupKey)}), PgPrepared(FindStudentSql(), student),
+          PgPrepared(LatestTestSql(), student), PgPrepared(ListBoardsSql(), student)};
+}
+
+StudentView SqlStorage::StudentViewOf(const std::vector<std::shared_ptr<pg_result>>& results) {
+  std::vector<Rows> rows(results.size());
+  for (size_t i = 0; i < results.size(); ++i) rows[i].pg_ = results[i];
+  StudentView v;
+  if (rows[0].rowCount() > 0) v.group = ReadGroup(Row{rows[0], 0});
+  if (rows[1].rowCount() > 0) v.student = ReadStudent(Row{rows[1], 0});
+  if (rows[2].rowCount() > 0) v.latestTest = ReadTest(Row{rows[2], 0});
+  v.boards = ReadBoards(rows[3]);
+  return v;
 }
 
 std::vector<NoticeRecord> SqlStorage::ListNotices() {
@@ -1058,9 +1460,8 @@ void SqlStorage::PutNotice(const NoticeRecord& n) {
 
 void SqlStorage::AppendHistory(HistoryRecord& line) {
   Guard("writing history", [&] {
-    Run("INSERT INTO histories (user_no, event, created) VALUES (?,?,?)",
-        {B(line.userNo), B(line.event), B(line.created)});
-    line.id = LastInsertId();
+    line.id = InsertId("INSERT INTO histories (user_no, event, created) VALUES (?,?,?)",
+                       {B(line.userNo), B(line.event), B(line.created)}, "id");
     return 0;
   });
 }
@@ -1082,10 +1483,8 @@ std::vector<HistoryRecord> SqlStorage::ListHistory(uint32_t userNo, int limit) {
 
 void SqlStorage::AppendMail(MailRecord& m) {
   Guard("queueing mail", [&] {
-    Run(
-        "INSERT INTO mail_outbox (recipient, subject, body, created) VALUES (?,?,?,?)",
-        {B(m.recipient), B(m.subject), B(m.body), B(m.created)});
-    m.id = LastInsertId();
+    m.id = InsertId("INSERT INTO mail_outbox (recipient, subject, body, created) VALUES (?,?,?,?)",
+                    {B(m.recipient), B(m.subject), B(m.body), B(m.created)}, "id");
     return 0;
   });
 }

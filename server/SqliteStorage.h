@@ -7,10 +7,10 @@
 // schema is created and migrated on open; every value is a bound parameter. The queries are
 // written in SQLite's words; for PostgreSQL the few that differ ("INSERT OR REPLACE",
 // INTEGER columns, "?" placeholders) are translated when run.
-#include <Poco/Data/RecordSet.h>
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 #include "server/Storage.h"
 
@@ -18,6 +18,7 @@ namespace Poco::Data {
 class Session;
 }
 struct pg_conn;
+struct sqlite3_stmt;
 struct pg_result;
 
 namespace varnok::server {
@@ -42,7 +43,13 @@ class SqlStorage : public Storage {
 
    private:
     friend class SqlStorage;
-    std::shared_ptr<Poco::Data::RecordSet> sqlite_;
+    struct Cell {
+      bool isNull = false;
+      bool isText = false;
+      int64_t number = 0;
+      std::string text;
+    };
+    std::shared_ptr<const std::vector<std::vector<Cell>>> sqlite_;  // rows of cells
     std::shared_ptr<pg_result> pg_;
   };
 
@@ -73,6 +80,7 @@ class SqlStorage : public Storage {
                                             uint16_t port) override;
   bool MarkExecuted(int64_t loginKey, int64_t msgNo) override;
   void TouchSession(const SessionRecord& session, int64_t pruneBelow) override;
+  Admission AdmitRequest(const AdmitQuery& query) override;
   int DeleteIdleSessions(int64_t lastSeenBefore) override;
 
   void PutRegistrationKey(const RegistrationKeyRecord& key) override;
@@ -97,6 +105,7 @@ class SqlStorage : public Storage {
   std::vector<BoardRecord> ListBoards(uint32_t owner, int64_t groupKey,
                                       uint32_t studentNo) override;
   void PutBoard(const BoardRecord& board) override;
+  StudentView ReadStudentView(uint32_t owner, int64_t groupKey, uint32_t studentNo) override;
 
   std::vector<NoticeRecord> ListNotices() override;
   void PutNotice(const NoticeRecord& notice) override;
@@ -127,15 +136,50 @@ class SqlStorage : public Storage {
   // Runs a statement without values (schema steps, transaction control).
   void Exec(const std::string& sql);
   void SetSchemaVersion(int version);
-  int64_t LastInsertId();
+  // Runs an INSERT and returns the key it assigned in idColumn.
+  int64_t InsertId(const std::string& sql, const Binds& binds, const char* idColumn);
 
+  // SQLite: runs a statement compiled once per connection; changed, when given, receives the
+  // number of rows it changed.
+  Rows SqliteRun(const std::string& sql, const Binds& binds, size_t* changed);
+  // PostgreSQL: a statement of this connection, prepared on its first use.
+  struct Prepared {
+    std::string name;
+    std::string text;  // in PostgreSQL's words
+    bool ready = false;
+  };
+  // PostgreSQL: a statement to send: prepared (statement set) with its values, or a text.
+  struct PgStatement {
+    Prepared* statement = nullptr;
+    std::string text;  // in PostgreSQL's words
+    std::vector<std::string> values;
+  };
+  // The statement of sql (prepared on this connection when first sent) with the values bound.
+  PgStatement PgPrepared(const std::string& sql, const Binds& binds);
   // PostgreSQL: one result of libpq, or a StorageError with the server's message.
   std::shared_ptr<pg_result> PgRun(const std::string& sql, const Binds& binds);
+  // Sends the held-back transaction control, then the statements, and returns their results
+  // in order: one round trip. The first failure is thrown as a StorageError.
+  std::vector<std::shared_ptr<pg_result>> PgSend(const std::vector<PgStatement>& statements);
+  // PostgreSQL: the statements of a request's reads ahead, and what their results hold.
+  std::vector<PgStatement> ReadAheadStatements(const ReadAhead& read);
+  ReadAheadRows ReadAheadOf(const ReadAhead& read, const std::vector<std::shared_ptr<pg_result>>& results);
+  // PostgreSQL: the four reads of ReadStudentView, and the view made of their results.
+  std::vector<PgStatement> StudentViewStatements(uint32_t owner, int64_t groupKey, uint32_t studentNo);
+  StudentView StudentViewOf(const std::vector<std::shared_ptr<pg_result>>& results);
+  // Transaction control (begin, savepoints): on PostgreSQL held back and sent with the
+  // next statement, since it answers nothing the server needs to wait for.
+  void Control(const std::string& sql);
+  // The connection's settings, after it was opened or reopened.
+  void Configure();
 
   Dialect dialect_;
   std::unique_ptr<Poco::Data::Session> session_;  // SQLite
+  std::unordered_map<std::string, sqlite3_stmt*> sqliteStatements_;
   // PostgreSQL, through libpq itself: one round trip per statement and exact 64-bit values.
   std::shared_ptr<pg_conn> pg_;
+  std::unordered_map<std::string, Prepared> prepared_;  // by text and value types
+  std::vector<std::string> pending_;                    // control not yet sent
   int transactionDepth_ = 0;
 };
 
@@ -144,8 +188,9 @@ class SqliteStorage final : public SqlStorage {
  public:
   // Opens (creating when absent) the database file and migrates it to kSchemaVersion.
   // Throws StorageError when the folder is missing, the file is not a database, or it holds
-  // a newer schema; the file is then left untouched.
-  explicit SqliteStorage(const std::string& path);
+  // a newer schema; the file is then left untouched. A write waits up to busyMillis for
+  // another connection's write lock before it fails as a StorageConflict.
+  explicit SqliteStorage(const std::string& path, int busyMillis = 5000);
 };
 
 // The shared backend: a PostgreSQL database named by a libpq connection text

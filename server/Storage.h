@@ -8,6 +8,7 @@
 // Every write returns only after it is durable. Calls on one object are made from one thread
 // at a time; each server loop holds its own object.
 #include <cstdint>
+#include <climits>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -20,6 +21,15 @@ namespace varnok::server {
 class StorageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// Raised when the database gave the work up only because of a concurrent transaction: a
+// deadlock or a serialization failure (PostgreSQL), a write lock still held by another
+// connection when the wait ran out (SQLite). Nothing of the statement stayed; the same work
+// run again in a new transaction may well succeed.
+class StorageConflict : public StorageError {
+ public:
+  using StorageError::StorageError;
 };
 
 struct AccountRecord {
@@ -150,8 +160,60 @@ struct MailRecord {
   int64_t created = 0;
 };
 
+// What the test requests read of one student at once.
+struct StudentView {
+  std::optional<GroupRecord> group;      // the owner's group
+  std::optional<StudentRecord> student;  // the student of that group
+  std::optional<TestRecord> latestTest;  // its newest test, running or finished
+  std::vector<BoardRecord> boards;       // that test's stored boards, by board number
+};
+
 // Which groups a list request wants.
 enum class GroupListKind { Current, History };
+
+// Reads a request makes right after its admission. They go with it (in the same round trip
+// where the backend allows) and are kept only when it is admitted.
+struct ReadAhead {
+  enum class Kind { Student, GroupStudents, Groups };
+  Kind kind = Kind::Student;
+  uint32_t owner = 0;
+  int64_t groupKey = 0;   // Student, GroupStudents
+  uint32_t studentNo = 0;  // Student
+  GroupListKind list = GroupListKind::Current;  // Groups: as ListGroups
+  int64_t cursor = 0;
+  int limit = 0;
+};
+
+// What they read.
+struct ReadAheadRows {
+  StudentView student;                  // Student: ReadStudentView
+  std::optional<GroupRecord> group;     // GroupStudents: FindGroup
+  std::vector<StudentRecord> students;  // GroupStudents: ListStudents
+  std::vector<GroupRecord> groups;      // Groups: ListGroups
+};
+
+// The session a request names and the number it asks to run there.
+struct AdmitQuery {
+  int64_t loginKey = 0;  // 0: the most recently used session at host:port
+  std::string host;
+  uint16_t port = 0;
+  int socketIndex = 0;
+  int64_t msgNo = 0;
+  int64_t now = 0;
+  int64_t liveSince = INT64_MIN;  // a session last used before it has expired
+  bool anyAccount = false;        // otherwise the session must be userNo's
+  uint32_t userNo = 0;
+  int64_t window = 0;  // numbers older than the session's newest by more are replays
+  std::optional<ReadAhead> readAhead;
+};
+
+// The session found, as it stood before the request, and whether its number was recorded.
+struct Admission {
+  std::optional<SessionRecord> session;
+  bool executed = false;
+  std::optional<ReadAheadRows> read;  // with readAhead, once executed
+};
+
 
 class Storage {
  public:
@@ -191,6 +253,11 @@ class Storage {
   // After an admitted request: the session's address, socket and last use, its newest
   // number raised to newestMsgNo; with pruneBelow > 0 the executed numbers below it forgotten.
   virtual void TouchSession(const SessionRecord& session, int64_t pruneBelow) = 0;
+  // Finds the request's session and, when it is live, is the account's, and the number lies
+  // above its floor, within the window of its newest and was not executed before: records
+  // the number as executed, moves the session to the address and socket, raises its last use
+  // and newest number, and forgets the executed numbers a turn of the window left behind.
+  virtual Admission AdmitRequest(const AdmitQuery& query) = 0;
   // Deletes the sessions last used before the time, with their executed numbers.
   virtual int DeleteIdleSessions(int64_t lastSeenBefore) = 0;
 
@@ -231,6 +298,9 @@ class Storage {
                                               uint32_t studentNo) = 0;
   // Inserts or replaces the board of (owner, group, student, board number).
   virtual void PutBoard(const BoardRecord& board) = 0;
+  // FindGroup, FindStudent, FindLatestTest and ListBoards of one student together (one round
+  // trip where the backend allows).
+  virtual StudentView ReadStudentView(uint32_t owner, int64_t groupKey, uint32_t studentNo) = 0;
 
   // Every notice, by notice number.
   virtual std::vector<NoticeRecord> ListNotices() = 0;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/core/Log.h"
+#include "server/ConflictRetry.h"
 
 namespace varnok::server {
 
@@ -291,64 +292,92 @@ void UdpServer::RunBatch() {
   // than deadlock. A sender's own requests keep their order.
   std::stable_sort(batch.begin(), batch.end(),
                    [](const Incoming& a, const Incoming& b) { return a.from < b.from; });
-  std::vector<Queued> out;
-  auto run = [&] {
-    for (const auto& in : batch) HandleMessage(in, out);
-  };
   ++stats_.batches;
-  if (storage_ == nullptr) {
-    run();
-  } else {
-    try {
-      storage_->InTransaction(run);
-    } catch (const StorageError& e) {
-      // Nothing of the batch is stored: its fresh replies become storage errors (kept as the
-      // stored replies, so a resend hears the same), and its pushes are dropped.
-      VLOG("batch of %d requests not stored: %s", static_cast<int>(batch.size()), e.what());
-      std::vector<Queued> kept;
-      for (auto& q : out) {
-        if (q.requestCommand == 0) continue;  // a push
-        CachedReply* stored = nullptr;
-        auto sender = cache_.find(q.to);
-        if (sender != cache_.end()) {
-          auto entry = sender->second.replies.find(q.msgNo);
-          if (entry != sender->second.replies.end()) stored = &entry->second;
+  // The batch runs as one transaction, or as several when a request meets a concurrent
+  // transaction: the requests before it are committed and answered, and it runs first in
+  // the next one, where it holds no other request's locks and may retry on its own.
+  size_t next = 0;
+  int beginFailures = 0;
+  while (next < batch.size()) {
+    const size_t first = next;
+    std::vector<Queued> out;
+    bool ran = false;
+    auto run = [&] {
+      ran = true;
+      for (; next < batch.size(); ++next) {
+        if (!HandleMessage(batch[next], out, next != first)) {
+          conflictRetries_.fetch_add(1, std::memory_order_relaxed);
+          return;
         }
-        if (q.fresh) {
-          JDMsgPtr err = CommandTable::MakeError(q.requestCommand, q.msgNo, kErrStorage);
-          q.bytes.assign(err->Bytes(), err->Bytes() + err->Length);
-          if (stored != nullptr) {
-            sender->second.bytes = sender->second.bytes - stored->reply.size() + q.bytes.size();
-            sender->second.charged = sender->second.charged - stored->reply.size() + q.bytes.size();
-            cacheBytes_ = cacheBytes_ - stored->reply.size() + q.bytes.size();
-            stored->reply = q.bytes;
-          }
-        } else if (stored != nullptr) {
-          q.bytes = stored->reply;  // a resend hears what is stored now
-        }
-        kept.push_back(std::move(q));
       }
-      out.swap(kept);
+    };
+    if (storage_ == nullptr) {
+      run();
+    } else {
+      try {
+        storage_->InTransaction(run);
+      } catch (const StorageConflict& e) {
+        if (!ran && ++beginFailures < kConflictAttempts) {
+          // Not even begun (another connection holds the write lock): nothing ran yet.
+          conflictRetries_.fetch_add(1, std::memory_order_relaxed);
+          PauseAfterConflict(beginFailures);
+          continue;
+        }
+        AnswerUnstored(out, batch.size() - first, e.what());
+      } catch (const StorageError& e) {
+        AnswerUnstored(out, batch.size() - first, e.what());
+      }
+      if (!ran) return;  // never begun: the clients' resends try again
     }
+    // Replies leave only now that what they report is durable.
+    for (const auto& q : out) SendMessage(q.socketIndex, q.to, q.bytes.data(), q.bytes.size(), q.msgNo);
   }
-  // Replies leave only now that what they report is durable.
-  for (const auto& q : out) SendMessage(q.socketIndex, q.to, q.bytes.data(), q.bytes.size(), q.msgNo);
 }
 
-void UdpServer::HandleMessage(const Incoming& in, std::vector<Queued>& out) {
+void UdpServer::AnswerUnstored(std::vector<Queued>& out, size_t requests, const char* why) {
+  // Nothing of the transaction is stored: its fresh replies become storage errors (kept as
+  // the stored replies, so a resend hears the same), and its pushes are dropped.
+  VLOG("batch of %d requests not stored: %s", static_cast<int>(requests), why);
+  std::vector<Queued> kept;
+  for (auto& q : out) {
+    if (q.requestCommand == 0) continue;  // a push
+    CachedReply* stored = nullptr;
+    auto sender = cache_.find(q.to);
+    if (sender != cache_.end()) {
+      auto entry = sender->second.replies.find(q.msgNo);
+      if (entry != sender->second.replies.end()) stored = &entry->second;
+    }
+    if (q.fresh) {
+      JDMsgPtr err = CommandTable::MakeError(q.requestCommand, q.msgNo, kErrStorage);
+      q.bytes.assign(err->Bytes(), err->Bytes() + err->Length);
+      if (stored != nullptr) {
+        sender->second.bytes = sender->second.bytes - stored->reply.size() + q.bytes.size();
+        sender->second.charged = sender->second.charged - stored->reply.size() + q.bytes.size();
+        cacheBytes_ = cacheBytes_ - stored->reply.size() + q.bytes.size();
+        stored->reply = q.bytes;
+      }
+    } else if (stored != nullptr) {
+      q.bytes = stored->reply;  // a resend hears what is stored now
+    }
+    kept.push_back(std::move(q));
+  }
+  out.swap(kept);
+}
+
+bool UdpServer::HandleMessage(Incoming& in, std::vector<Queued>& out, bool handBackConflicts) {
   const ClientAddress& from = in.from;
   ByteBufferPtr bytes = in.bytes;
   if (bytes->len > config_.maxMessageBytes) {
     ++stats_.badMessages;
     NoteDropped(from, "oversized message");
-    return;
+    return true;
   }
   JDMsgPtr msg(JDMsgClass::create(bytes.get(), ABSocketAddress(from.host, from.port)));
   msg->ParseHeader();
   if (msg->Status != JDMsgClass::StatusOk) {
     ++stats_.badMessages;
     NoteDropped(from, "bad message header");
-    return;
+    return true;
   }
   std::vector<uint8_t> header(bytes->data, bytes->data + JDMsgClass::HeaderSize);
   SenderCache& sender = TouchSender(from);
@@ -357,32 +386,39 @@ void UdpServer::HandleMessage(const Incoming& in, std::vector<Queued>& out) {
     if (cached->second.requestHeader != header) {
       ++stats_.badMessages;
       NoteDropped(from, "message number reused with other content");
-      return;
+      return true;
     }
     // A resent request: its stored reply goes out again, nothing runs twice.
     ++stats_.repliesFromCache;
     const auto& reply = cached->second.reply;
     if (!reply.empty()) out.push_back({in.socketIndex, from, reply, msg->MsgNo, msg->Command, false});
-    return;
+    return true;
   }
 
   auto waiting = waiting_.find(from);
   if (waiting != waiting_.end()) {
     // One request of a sender at a time: a copy of the waiting one is answered when it is
     // done, a later one waits behind it (bounded, as a well-behaved client sends few).
-    if (waiting->second.msgNo == msg->MsgNo) return;
+    if (waiting->second.msgNo == msg->MsgNo) return true;
     if (waiting->second.held.size() < 256) {
       waiting->second.held.push_back(in);
     } else {
       ++stats_.badMessages;
       NoteDropped(from, "too many requests behind a password check");
     }
-    return;
+    return true;
   }
 
+  // Kept with the request, so that a run again after a conflict reuses what was decided.
+  if (pool_ && !in.answers) in.answers = std::make_shared<PasswordAnswers>();
   std::shared_ptr<PasswordAnswers> answers = in.answers;
-  if (pool_ && !answers) answers = std::make_shared<PasswordAnswers>();
-  Outcome result = table_.Handle(*msg, from, static_cast<int>(in.socketIndex), answers.get());
+  Outcome result = table_.Handle(*msg, from, static_cast<int>(in.socketIndex), answers.get(),
+                                 handBackConflicts);
+  if (result.conflict) return false;
+  if (result.conflictRetries > 0) {
+    conflictRetries_.fetch_add(static_cast<uint64_t>(result.conflictRetries),
+                               std::memory_order_relaxed);
+  }
   if (result.pending) {
     ++stats_.passwordJobs;
     Waiting w;
@@ -393,7 +429,7 @@ void UdpServer::HandleMessage(const Incoming& in, std::vector<Queued>& out) {
     waitingTags_[w.tag] = from;
     pool_->Submit(w.tag, *result.pending);
     waiting_[from] = std::move(w);
-    return;
+    return true;
   }
   ++stats_.executed;
   CachedReply entry;
@@ -411,6 +447,7 @@ void UdpServer::HandleMessage(const Incoming& in, std::vector<Queued>& out) {
                    std::vector<uint8_t>(p.message->Bytes(), p.message->Bytes() + p.message->Length),
                    p.message->MsgNo, 0, false});
   }
+  return true;
 }
 
 UdpServer::SenderCache& UdpServer::TouchSender(const ClientAddress& from) {

@@ -82,6 +82,9 @@ class UdpServer {
   size_t ReplyCacheBytes() const { return cacheBytes_; }
   size_t ReplyCacheSenders() const { return cache_.size(); }
   const net::AssemblyTable& Assembly() const { return assembly_; }
+  // Transactions run again because a concurrent one made the database give them up (readable
+  // from any thread).
+  uint64_t ConflictRetries() const { return conflictRetries_.load(std::memory_order_relaxed); }
 
   // Bookkeeping bytes counted for each stored reply and each sender besides the bytes.
   static constexpr size_t kCachedReplyOverhead = 120;
@@ -142,7 +145,11 @@ class UdpServer {
   void Receive(size_t socketIndex);
   void HandlePacket(size_t socketIndex, const ClientAddress& from, const uint8_t* data, size_t n);
   void RunBatch();
-  void HandleMessage(const Incoming& in, std::vector<Queued>& out);
+  // False when the request met a concurrent transaction and was handed back (nothing of it
+  // ran); with handBackConflicts false it retries such a run itself.
+  bool HandleMessage(Incoming& in, std::vector<Queued>& out, bool handBackConflicts);
+  // Turns the fresh replies of a transaction that did not commit into storage errors.
+  void AnswerUnstored(std::vector<Queued>& out, size_t requests, const char* why);
   void Send(size_t socketIndex, const ClientAddress& to, const uint8_t* data, size_t n);
   void SendMessage(size_t socketIndex, const ClientAddress& to, const uint8_t* data, size_t n,
                    int64_t msgNo);
@@ -192,6 +199,7 @@ class UdpServer {
   std::unique_ptr<PasswordPool> pool_;
   std::vector<uint8_t> buffer_;
   UdpServerStats stats_;
+  std::atomic<uint64_t> conflictRetries_{0};
 };
 
 }  // namespace varnok::server

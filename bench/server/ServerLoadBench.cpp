@@ -3,7 +3,8 @@
 // closed loop of group and test requests for a few seconds. Prints requests per second and
 // the 50th/99th percentile latencies of both phases.
 // Three set-ups: one loop on SQLite, one on PostgreSQL, four loops (four servers sharing the
-// database, each its own connection and port) on PostgreSQL; clients spread over the ports.
+// database, each its own connection and port; VARNOK_BENCH_LOOPS=N for another count) on
+// PostgreSQL; clients spread over the ports.
 // The 300-client runs at the default work factor are the login storm.
 //   server_load_bench [--benchmark_filter=...]   (env VARNOK_BENCH_SECONDS, default 3)
 // PostgreSQL runs need a cluster: VARNOK_TEST_POSTGRES="host=... port=... user=... dbname=..."
@@ -45,7 +46,7 @@ struct Seeded {
   uint32_t studentNo;
 };
 
-const char* kSetups[] = {"1 loop, SQLite", "1 loop, PostgreSQL", "4 loops, PostgreSQL"};
+const char* kBackends[] = {"SQLite", "PostgreSQL", "PostgreSQL"};
 
 void BM_ServerLoad(benchmark::State& state) {
   const int setup = static_cast<int>(state.range(0));
@@ -70,6 +71,10 @@ void BM_ServerLoad(benchmark::State& state) {
     config.pbkdf2Iterations = iterations;
     config.passwordWorkers = 0;  // one per core, as deployed
     config.loops = setup == 2 ? 4 : 1;
+    // VARNOK_BENCH_LOOPS overrides the four loops (processes sharing the database behave alike).
+    if (const char* loops = std::getenv("VARNOK_BENCH_LOOPS"); loops != nullptr && setup == 2) {
+      config.loops = std::max(1, std::atoi(loops));
+    }
     ServerApp app(config);
     // Accounts, groups with granted tests and one started test per client, written directly.
     PasswordHasher hasher(iterations);
@@ -175,6 +180,12 @@ void BM_ServerLoad(benchmark::State& state) {
     for (auto& t : threads) t.join();
     double loadSeconds = std::chrono::duration<double>(Clock::now() - loadStart).count();
     app.Stop();
+    uint64_t executed = 0, batches = 0, conflicts = 0;
+    for (size_t l = 0; l < app.Loops(); ++l) {
+      executed += app.Udp(l).Stats().executed;
+      batches += app.Udp(l).Stats().batches;
+      conflicts += app.Udp(l).ConflictRetries();
+    }
 
     state.counters["clients"] = clients;
     state.counters["logins_per_s"] = loginMs.size() / loginSeconds;
@@ -184,12 +195,15 @@ void BM_ServerLoad(benchmark::State& state) {
     state.counters["req_p99_ms"] = Percentile(requestMs, 0.99);
     state.counters["failures"] = static_cast<double>(failures.load());
     state.counters["login_p50_ms"] = Percentile(loginMs, 0.50);
-    std::printf("server load [%s]: %d clients, PBKDF2 %d: logins %.1f/s (p50 %.1f ms, p99 %.1f ms); "
-                "requests %.0f/s (p50 %.2f ms, p99 %.2f ms), %ld failed\n",
-                kSetups[setup], clients, iterations, loginMs.size() / loginSeconds,
-                Percentile(loginMs, 0.50), Percentile(loginMs, 0.99),
+    std::printf("server load [%d loop%s, %s]: %d clients, PBKDF2 %d: logins %.1f/s (p50 %.1f ms, "
+                "p99 %.1f ms); requests %.0f/s (p50 %.2f ms, p99 %.2f ms), %ld failed; "
+                "%.1f requests per transaction, %llu conflicts retried\n",
+                config.loops, config.loops == 1 ? "" : "s", kBackends[setup], clients, iterations,
+                loginMs.size() / loginSeconds, Percentile(loginMs, 0.50), Percentile(loginMs, 0.99),
                 static_cast<double>(requests.load()) / loadSeconds, Percentile(requestMs, 0.5),
-                Percentile(requestMs, 0.99), failures.load());
+                Percentile(requestMs, 0.99), failures.load(),
+                batches == 0 ? 0.0 : static_cast<double>(executed) / static_cast<double>(batches),
+                static_cast<unsigned long long>(conflicts));
   }
   varnok::platform::SetLogSink({});
 }

@@ -117,6 +117,7 @@ class TrueTypeFont : public FontMetrics {
   float lineHeight() const override { return lineHeight_; }
   bool isReal() const override { return true; }
   float ascender() const override { return ascender_; }
+  bool hasGlyph(char32_t cp) override { return FT_Get_Char_Index(face_, cp) != 0; }
   const GlyphImage* glyph(char32_t cp) override {
     auto it = glyphs_.find(cp);
     if (it != glyphs_.end()) return it->second.get();
@@ -183,6 +184,7 @@ class BitmapFont : public FontMetrics {
     auto it = chars.find(cp);
     return it == chars.end() ? nullptr : &it->second;
   }
+  bool hasGlyph(char32_t cp) override { return chars.count(cp) != 0; }
   std::string pagePath(int page) const override {
     auto it = pages.find(page);
     return it == pages.end() ? std::string() : it->second;

@@ -46,6 +46,9 @@ class FontMetrics {
   virtual const GlyphImage* glyph(char32_t) { return nullptr; }
   // A bitmap font's character (null when absent or for other kinds).
   virtual const BitmapChar* bitmapChar(char32_t) const { return nullptr; }
+  // True when the font draws the code point itself rather than its empty box for a missing
+  // character (an estimate claims every one).
+  virtual bool hasGlyph(char32_t) { return true; }
   // A bitmap font's page picture (the resolved file; empty when none or for other kinds).
   virtual std::string pagePath(int) const { return std::string(); }
   // A bitmap font's page pixels per point (its content scale).

@@ -66,9 +66,15 @@ void AccountCreateLayer::BuildStep2() {
   const float noteY = eastAsian ? 440 : 420;
   AddNote("msg.pass.check.limit", noteY);
   const float emailY = noteY - 110;
-  AddBox(GetMessageString("msg.input.email"), kEmailMaxCharacters, EditBoxInputMode::EmailAddress,
-         EditBoxInputFlag::Sensitive, emailY);
-  if (eastAsian) AddNote("msg.email.pass.need", emailY - 80);
+  EditBox* email = AddBox(GetMessageString("msg.input.email"), kEmailMaxCharacters, EditBoxInputMode::EmailAddress,
+                          EditBoxInputFlag::Sensitive, emailY);
+  if (eastAsian) {
+    // The note wraps to two lines in Japanese and Chinese: it hangs from just under the box
+    // instead of growing up against it.
+    Label* note = AddNote("msg.email.pass.need", emailY);
+    note->setAnchorPoint(Vec2(0.5f, 1));
+    note->setPositionY(emailY - email->getContentSize().height / 2 - 14);
+  }
   AddButton("btn_back.png", Vec2(80, m_Size.height - 60), [this] { doBackToStep1(); });
   AddConfirm("btn_check.png", [this] { doRegister(); });
 }

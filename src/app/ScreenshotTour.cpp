@@ -125,7 +125,8 @@ const std::vector<std::string>& ScreenshotLanguages() {
 }
 
 std::vector<std::string> WriteScreenshots(const std::string& dir, const std::vector<std::string>& languages,
-                                          const std::vector<std::string>& only) {
+                                          const std::vector<std::string>& only,
+                                          const ScreenshotInspector& inspect) {
   std::vector<std::string> written;
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
@@ -156,6 +157,7 @@ std::vector<std::string> WriteScreenshots(const std::string& dir, const std::vec
       const std::string file = dir + "/" + page.name + "_" + lang + ".png";
       if (SavePng(renderer.frame(), file)) written.push_back(file);
       else VLOG("screenshot %s cannot be written", file.c_str());
+      if (inspect) inspect(file, *scene);
     }
   }
   director->runWithScene(Scene::create().get());

@@ -22,7 +22,10 @@ const std::vector<std::string>& ScreenshotLanguages();
 // Draws each page (all when `pages` is empty) in each language into dir/<page>_<lang>.png,
 // on the running director's view, in virtual time and over a transport that sends nothing.
 // Returns the files written; a page that cannot be written is logged and skipped. The
-// director is left running an empty scene on the real clock.
+// director is left running an empty scene on the real clock. `inspect`, when given, sees each
+// page's scene as drawn, with the file it was written to.
+using ScreenshotInspector = std::function<void(const std::string& file, varnok::scene::Scene& scene)>;
 std::vector<std::string> WriteScreenshots(const std::string& dir,
                                           const std::vector<std::string>& languages,
-                                          const std::vector<std::string>& pages = {});
+                                          const std::vector<std::string>& pages = {},
+                                          const ScreenshotInspector& inspect = {});

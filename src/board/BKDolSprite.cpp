@@ -129,7 +129,8 @@ void BKDolSprite::ViewCurLabel(bool on) {
       curMark_ = NodePtr(d.duplicate());
     }
   }
-  addChild(RawPtr(curMark_), 3);
+  // Beneath the move's number: the mark's corner must not hide its digits.
+  addChild(RawPtr(curMark_), 1);
 }
 
 void BKDolSprite::AddPrevDolRect() {

@@ -39,7 +39,8 @@ const FieldLayout kFields[] = {
     {"group.name.title", "popup_preregist_bar.png", 40, "group.name.msg"},
     {"group.addr1.title", "popup_preregist_bar.png", 40, "group.addr1.msg"},
     {"group.addr2.title", "popup_preregist_bar.png", 40, "group.addr2.msg"},
-    {"group.test.cnt.title", "popup_group_input_02.png", 4, "group.test.cnt.msg"},
+    // The count's box is narrow: its hint is the range alone, the label above names it.
+    {"group.test.cnt.title", "popup_group_input_02.png", 4, "group.test.cnt.hint"},
     {"group.mname.title", "popup_group_input_300.png", 10, "group.mname.title"},
 };
 

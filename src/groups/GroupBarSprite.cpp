@@ -46,7 +46,8 @@ Poco::AutoPtr<ScrollableButton> GroupBarSprite::MakeButton(
     Poco::AutoPtr<Label> text = MakeLabel(GetMessageString(textKey), kTextSize, Color3B::White(), Vec2(0.5f, 0.5f));
     const Size b = button->getContentSize();
     text->setPosition(Vec2(b.width / 2, b.height / 2));
-    SetRatioWidthByLanguage(text.get(), b.width - 10);
+    // Clear of the button's rounded ends, as the drawn captions keep.
+    SetRatioWidthByLanguage(text.get(), b.width - b.height * 0.4f);
     button->addChild(text.get(), 1);
   }
   button->addTargetWithActionForControlEvents(

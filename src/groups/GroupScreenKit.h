@@ -21,7 +21,8 @@ Poco::AutoPtr<varnok::scene::Label> MakeLabel(const std::string& text, float siz
                                               const varnok::scene::Color3B& colour,
                                               const varnok::scene::Vec2& anchor);
 // Fits a one-line label into width x height: a text too wide goes on two lines at a blank
-// (never inside a word), and the label shrinks uniformly until it fits.
+// (never inside a word) or, in a text without blanks in Japanese or Chinese, between two
+// characters when that lets it stand larger; the label shrinks uniformly until it fits.
 void FitLabel(varnok::scene::Label* label, float width, float height);
 // A picture by name (file, else sheet frame); an empty sprite with a log line when missing,
 // so a screen still builds without one of its pictures.

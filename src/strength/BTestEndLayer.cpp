@@ -7,6 +7,7 @@
 #include "settings/AppMsg.h"
 #include "settings/Language.h"
 #include "platform/core/Log.h"
+#include "strength/LevelText.h"
 #include "strength/TestGameFiles.h"
 #include "strength/TestGrading.h"
 
@@ -22,6 +23,20 @@ std::string Formatted(const std::string& pattern, int a, int b) {
   return text;
 }
 
+// The strength of a board as its column shows it; the unit is named once, in the whole
+// test's line above the boards.
+std::string BoardStrengthText(const strength::StrengthEstimate& e) {
+  if (!e.errorKnown) return std::to_string(e.strength);
+  return Formatted("%d \u00b1 %d", e.strength, static_cast<int>(e.standardError + 0.5));
+}
+
+std::string StrengthLine(const strength::StrengthEstimate& e) {
+  if (!e.errorKnown) return FormatMessageString("test.strength", {e.strength});
+  return FormatMessageString("test.strength.error", {e.strength, static_cast<int>(e.standardError + 0.5)});
+}
+
+const Color4B kCloseColour(255, 230, 150, 255);
+
 Poco::AutoPtr<Label> SmallText(const std::string& text, float size, float width) {
   Poco::AutoPtr<Label> l = Label::createWithTTF(text, AppIni::getInstance()->GetDefaultFontName(), size, Size(width, 0),
                                                 TextHAlignment::Center, TextVAlignment::Center);
@@ -33,12 +48,14 @@ Poco::AutoPtr<Label> SmallText(const std::string& text, float size, float width)
 }  // namespace
 
 Poco::AutoPtr<BTestEndLayer> BTestEndLayer::create(TestUserInfo* student, const std::vector<TestPanInfo2Ptr>& boards,
-                                                   const std::vector<BTestEndBoardExtra>& extras, const std::string& folder) {
+                                                   const std::vector<BTestEndBoardExtra>& extras, const std::string& folder,
+                                                   const std::optional<BTestEndTestExtra>& whole) {
   Poco::AutoPtr<BTestEndLayer> layer(new BTestEndLayer());
   layer->m_Student = Poco::AutoPtr<TestUserInfo>(student, true);
   layer->m_Boards = boards;
   layer->m_Extras = extras;
   layer->m_Folder = folder;
+  layer->m_Whole = whole;
   layer->Build();
   return layer;
 }
@@ -47,7 +64,7 @@ void BTestEndLayer::Build() {
   Poco::AutoPtr<Sprite> bg = MakeDialogPicture(GetImageNameByLang("result_bg.png"));
   Size size = bg->getContentSize();
   if (size.width <= 0 || size.height <= 0) {
-    size = Size(1000, 700);
+    size = Size(1040, 900);
     bg->setContentSize(size);
   }
   bg->setAnchorPoint(Vec2(0.5f, 0.5f));
@@ -84,27 +101,30 @@ void BTestEndLayer::Build() {
       bg->addChild(review.get());
       m_Reviews.back() = review.get();
     }
-    const auto& e = extra.estimate;
-    const std::string strengthText = e.errorKnown
-        ? Formatted(GetMessageString("test.strength.error"), e.strength, static_cast<int>(e.standardError + 0.5))
-        : std::to_string(e.strength);
-    Poco::AutoPtr<Label> strengthLabel = SmallText(strengthText, 22, 190);
-    strengthLabel->setPosition(Vec2(x, 272));
+    Poco::AutoPtr<Label> level = SmallText(strength::LevelText(m_Boards[k]->level), 22, 190);
+    level->setPosition(Vec2(x, 292));
+    level->setName("end.level." + std::to_string(k));
+    bg->addChild(level.get());
+    Poco::AutoPtr<Label> strengthLabel = SmallText(BoardStrengthText(extra.estimate), 22, 190);
+    strengthLabel->setPosition(Vec2(x, 264));
     strengthLabel->setName("end.strength." + std::to_string(k));
     bg->addChild(strengthLabel.get());
     if (extra.verdict == strength::TargetVerdict::CloseToTarget) {
       Poco::AutoPtr<Label> close = SmallText(GetMessageString("test.close.target"), 22, 190);
-      close->setTextColor(Color4B(255, 230, 150, 255));
-      close->setPosition(Vec2(x, 228));
+      close->setTextColor(kCloseColour);
+      close->setPosition(Vec2(x, 236));
       close->setName("end.close." + std::to_string(k));
       bg->addChild(close.get());
     }
   }
+  if (m_Whole) BuildWholeTest(bg.get(), size);
 
-  Poco::AutoPtr<Label> text = Label::createWithTTF(GetMessageString("test.end.msg"), AppIni::getInstance()->GetDefaultFontName(), 40,
-                                                   Size(800, 0), TextHAlignment::Center, TextVAlignment::Center);
+  // One line, shrunk to the panel should a language make it longer: wrapped in 800 as
+  // the boards' lines leave room for one, the Japanese text ran into the folder line.
+  Poco::AutoPtr<Label> text = Label::createWithTTF(GetMessageString("test.end.msg"), AppIni::getInstance()->GetDefaultFontName(), 40);
   text->setTextColor(Color4B(230, 190, 120, 255));
   text->setAnchorPoint(Vec2(0.5f, 0.5f));
+  if (text->getContentSize().width > size.width - 100) text->setScale((size.width - 100) / text->getContentSize().width);
   // Below the boards' strength lines when there are any.
   text->setPosition(Vec2(size.width / 2, m_Extras.empty() ? 270 : 192));
   bg->addChild(text.get());
@@ -122,6 +142,47 @@ void BTestEndLayer::Build() {
   check->setName("end.check");
   bg->addChild(check.get());
   m_Check = check.get();
+}
+
+// Between the title band and the boards' numbers: the test's level (with the range of its
+// pooled strength when that spans more than one level) and the pooled strength.
+void BTestEndLayer::BuildWholeTest(Node* bg, const Size& size) {
+  const BTestEndTestExtra& whole = *m_Whole;
+  std::string levelText = FormatMessageString("test.level.whole", {strength::LevelText(whole.level)});
+  if (whole.range.strongest != whole.range.weakest) {
+    levelText += " (" + FormatMessageString("test.level.range", {strength::LevelText(whole.range.strongest),
+                                                                  strength::LevelText(whole.range.weakest)}) + ")";
+  }
+  Poco::AutoPtr<Label> level = SmallText(levelText, 28, 940);
+  level->setPosition(Vec2(size.width / 2, 700));
+  level->setName("end.test.level");
+  bg->addChild(level.get());
+
+  // The strength, and the remark when the range straddles the target, side by side on one
+  // line centred together (shrunk together should a language make them too wide).
+  const float y = 658, room = 940, gap = 28;
+  std::vector<Label*> parts;
+  Poco::AutoPtr<Label> line = SmallText(StrengthLine(whole.estimate), 22, 0);
+  line->setName("end.test.strength");
+  bg->addChild(line.get());
+  parts.push_back(line.get());
+  if (whole.verdict == strength::TargetVerdict::CloseToTarget) {
+    Poco::AutoPtr<Label> close = SmallText(GetMessageString("test.close.target"), 22, 0);
+    close->setTextColor(kCloseColour);
+    close->setName("end.test.close");
+    bg->addChild(close.get());
+    parts.push_back(close.get());
+  }
+  float total = gap * static_cast<float>(parts.size() - 1);
+  for (Label* p : parts) total += p->getContentSize().width;
+  const float scale = total > room ? room / total : 1.f;
+  float left = size.width / 2 - total * scale / 2;
+  for (Label* p : parts) {
+    const float w = p->getContentSize().width * scale;
+    p->setScale(scale);
+    p->setPosition(Vec2(left + w / 2, y));
+    left += w + gap * scale;
+  }
 }
 
 Node* BTestEndLayer::GetStamp(int k) const {

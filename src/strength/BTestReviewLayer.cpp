@@ -17,6 +17,9 @@ constexpr float kPanelW = 1000, kPanelH = 1760;
 constexpr float kBoardSide = 880, kBoardCentreY = 1125;
 constexpr float kGraphLeft = 60, kGraphRight = 940, kGraphBottom = 190, kGraphTop = 440;
 constexpr float kMistakeY = 95;
+// The middle of the picture's title band (14 to 184 below its top edge): the title and the
+// OK button stand on it, inside the frame drawn along the edge.
+constexpr float kTitleBandY = kPanelH - 99;
 const Color4B kLossColour(200, 60, 50, 255), kGainColour(60, 150, 80, 255), kAxisColour(90, 70, 50, 255);
 
 int GradedWorth(const SgfMove& m) { return m.worth ? *m.worth * std::max(1, m.stageWeight) : 0; }
@@ -76,10 +79,10 @@ bool BTestReviewLayer::Build(const SgfGame& game, int boardNumber) {
 
   auto title = MakeText(FormatMessageString("test.review.title", {boardNumber}), 48, Color4B(250, 235, 200, 255));
   title->setAnchorPoint(Vec2(0, 0.5f));
-  title->setPosition(Vec2(60, kPanelH - 70));
+  title->setPosition(Vec2(60, kTitleBandY));
   panel_->addChild(title.get());
   auto close = MakeDialogButton("btn_check.png", [this] { onBackKey(); });
-  close->setPosition(Vec2(kPanelW - 160, kPanelH - 70));
+  close->setPosition(Vec2(kPanelW - 160, kTitleBandY));
   panel_->addChild(close.get());
 
   auto moveLabel = MakeText("", 40, Color4B(250, 235, 200, 255));
@@ -143,19 +146,22 @@ void BTestReviewLayer::DrawGraph() {
   }
   panel_->addChild(graph.get());
   graph_ = graph.get();
+  // The cursor runs beneath the mistakes' numbers, which keep a rim of the graph's colour, so
+  // the number of the move it stands on still reads.
+  Poco::AutoPtr<DrawNode> cursor = DrawNode::create();
+  panel_->addChild(cursor.get(), 1);
+  cursor_ = cursor.get();
   for (size_t k = 0; k < mistakes_.size(); ++k) {
     const size_t i = static_cast<size_t>(mistakes_[k]);
     const float h = half * static_cast<float>(std::abs(GradedWorth(game_.moves[i]))) / static_cast<float>(biggest);
     auto mark = MakeText(std::to_string(k + 1), 28, kLossColour);
+    mark->enableOutline(Color4B(250, 244, 230, 255), 2);
     mark->setPosition(Vec2(BarX(i, n), zero - std::max(2.f, h) - 16));
     panel_->addChild(mark.get(), 1);
   }
   auto axis = MakeText(GetMessageString("test.review.graph"), 28, Color4B(250, 235, 200, 255));
   axis->setPosition(Vec2(kPanelW / 2, kGraphTop + 34));
   panel_->addChild(axis.get());
-  Poco::AutoPtr<DrawNode> cursor = DrawNode::create();
-  panel_->addChild(cursor.get(), 1);
-  cursor_ = cursor.get();
 }
 
 void BTestReviewLayer::ShowMove(int n) {

@@ -1,5 +1,6 @@
 #include "strength/LevelEstimate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -49,6 +50,12 @@ LevelRange LevelsWithin(const StrengthEstimate& e, const std::function<int(int)>
   const int up = static_cast<int>(std::ceil(e.strength + e.standardError));
   const int down = static_cast<int>(std::floor(e.strength - e.standardError));
   return {levelOf(up), levelOf(down)};
+}
+
+int TestLevel(std::vector<int> levels) {
+  if (levels.empty()) return 0;
+  std::sort(levels.begin(), levels.end());
+  return levels[levels.size() / 2];
 }
 
 TargetVerdict JudgeAgainstTarget(int tryLevel, const LevelRange& range) {

@@ -31,6 +31,10 @@ struct LevelRange {
 };
 LevelRange LevelsWithin(const StrengthEstimate& estimate, const std::function<int(int)>& levelOfStrength);
 
+// The level a finished test records, as the server decides it: the median of its boards'
+// levels, the weaker (greater AStep) of the two middle ones for an even count; 0 without boards.
+int TestLevel(std::vector<int> boardLevels);
+
 // Passed when even the weakest end reaches the try level, Failed when even the strongest end
 // misses it, otherwise close to the target.
 TargetVerdict JudgeAgainstTarget(int tryLevel, const LevelRange& range);

@@ -1,5 +1,6 @@
 #include "strength/RivovAdureFieldLayer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -115,6 +116,7 @@ void RivovAdureFieldLayer::Build() {
   Poco::AutoPtr<Sprite> field = Pic("top_field_bg.png", Size(kDesignW, 200));
   field->setAnchorPoint(Vec2(0.5f, 1));
   field->setPosition(Vec2(kDesignW / 2, kDesignH - top->getContentSize().height));
+  field->setName("top.field");
   addChild(field.get(), 5);
   MakeScoreSprite(field.get());
   Poco::AutoPtr<TimeNumSprite> time =
@@ -193,22 +195,42 @@ void RivovAdureFieldLayer::MakeScoreSprite(Node* holder) {
   AppIni* ini = AppIni::getInstance();
   BPowerStepInfo2Ptr step = ini->GetStepBPowerListByAStep(student_ ? student_->TryLevel : 0);
   const int bStep = step ? step->BStep : 0;
-  const Size& hs = holder->getContentSize();
   const bool korean = ini->Language == "ko";
   Poco::AutoPtr<ImageNumSprite> number =
       ImageNumSprite::create(bStep, "typo_measure_large_%02d.png", "typo_measure_yl_comma.png", "typo_measure_yl_minus.png");
   number->setAnchorPoint(Vec2(0.5f, 0.5f));
-  number->setPosition(korean ? Vec2(hs.width / 2, hs.height / 2) : Vec2(hs.width / 2 - 30, hs.height / 2));
   number->setScale(bStep < 10 ? 0.4f : bStep < 20 ? 0.35f : 0.3f);
-  holder->addChild(number.get());
+  number->setName("level.number");
   // The unit follows the level: kyu levels carry StepSub, dan levels do not.
   const bool kyu = step && step->StepSub != 0;
   Poco::AutoPtr<Sprite> unit = Pic(GetImageNameByLang(kyu ? "typo_measure_kyu.png" : "typo_measure_dan.png"));
   unit->setName(kyu ? "unit.kyu" : "unit.dan");
   unit->setAnchorPoint(Vec2(1, 0.5f));
-  unit->setPosition(Vec2(hs.width - 10, korean ? hs.height / 2 : hs.height / 2 - 10));
   unit->setScale(0.5f);
-  holder->addChild(unit.get());
+
+  // The level is read as one word, "2 kyu": its own box, centred in the top field and only as
+  // wide as the number and the unit need, holds both. In a box as wide as the field the unit
+  // would stand at the field's far edge with the timer between it and its number.
+  constexpr float kGap = 16;
+  const float numberW = number->getContentSize().width * number->getScale();
+  const float unitW = unit->getContentSize().width * unit->getScale();
+  // The number is centred 30 left of the box's middle (on it in Korean) and the unit ends 10
+  // before the box's right edge: this width leaves kGap between them.
+  const float width =
+      std::max(0.f, korean ? 2 * (kGap + 10 + unitW + numberW / 2) : 2 * (kGap + unitW + numberW / 2 - 20));
+  const Size& fs = holder->getContentSize();
+  Poco::AutoPtr<Node> level = Node::create();
+  level->setName("level");
+  level->setContentSize(Size(width, fs.height));
+  level->setAnchorPoint(Vec2(0.5f, 0.5f));
+  level->setPosition(Vec2(fs.width / 2, fs.height / 2));
+  holder->addChild(level.get());
+
+  const Size& hs = level->getContentSize();
+  number->setPosition(korean ? Vec2(hs.width / 2, hs.height / 2) : Vec2(hs.width / 2 - 30, hs.height / 2));
+  level->addChild(number.get());
+  unit->setPosition(Vec2(hs.width - 10, korean ? hs.height / 2 : hs.height / 2 - 10));
+  level->addChild(unit.get());
 }
 
 Node* RivovAdureFieldLayer::GetStamp(int k, bool ok) const {
@@ -863,22 +885,42 @@ void RivovAdureFieldLayer::BTestEndShowMessage() {
   const std::string writable = varnok::platform::Assets::Shared().WritablePath();
   const auto& table = AppIni::getInstance()->StepTable;
   const auto levelOf = [&table](int s) { return static_cast<int>(strength::BoardLevel(table, s, 0, 1)); };
+  const int tryLevel = student_ ? student_->TryLevel : 0;
   std::vector<BTestEndBoardExtra> extras;
+  std::vector<std::vector<int>> worthsByBoard;
+  std::vector<int> computerSums, levels;
+  int64_t studentTotal = 0, computerTotal = 0, movesTotal = 0;
   for (const auto& b : boards) {
     BTestEndBoardExtra extra;
     std::error_code ec;
     if (std::filesystem::exists(writable + GetGameFile(b->boardNo), ec)) extra.gameFile = GetGameFile(b->boardNo);
     const auto it = measured_.find(b->boardNo);
-    extra.estimate = strength::EstimateStrength(it != measured_.end() ? strength::StudentWorths(it->second) : std::vector<int>(),
-                                                b->computerWorthSum);
+    worthsByBoard.push_back(it != measured_.end() ? strength::StudentWorths(it->second) : std::vector<int>());
+    computerSums.push_back(b->computerWorthSum);
+    levels.push_back(b->level);
+    studentTotal += b->studentWorthSum;
+    computerTotal += b->computerWorthSum;
+    movesTotal += b->studentMoves;
+    extra.estimate = strength::EstimateStrength(worthsByBoard.back(), b->computerWorthSum);
     // The grade's own strength, from the stored sums: a resumed board's early moves are in
     // them but no longer in this run's measurements, which only give the spread.
     extra.estimate.strength = strength::BoardStrength(b->studentWorthSum, b->computerWorthSum, b->studentMoves);
-    extra.verdict = strength::JudgeAgainstTarget(student_ ? student_->TryLevel : 0, strength::LevelsWithin(extra.estimate, levelOf));
+    extra.verdict = strength::JudgeAgainstTarget(tryLevel, strength::LevelsWithin(extra.estimate, levelOf));
     extras.push_back(extra);
   }
+  std::optional<BTestEndTestExtra> whole;
+  if (!boards.empty()) {
+    BTestEndTestExtra w;
+    w.level = strength::TestLevel(levels);
+    w.estimate = strength::EstimateTestStrength(worthsByBoard, computerSums);
+    // As for a board: the strength from the stored sums, the spread from the measurements.
+    w.estimate.strength = movesTotal > 0 ? static_cast<int>((studentTotal - computerTotal) / movesTotal) : 0;
+    w.range = strength::LevelsWithin(w.estimate, levelOf);
+    w.verdict = strength::JudgeAgainstTarget(tryLevel, w.range);
+    whole = w;
+  }
   const std::string folder = writable + strength::TestGameFolder(group_ ? group_->GroupKey : 0, student_ ? student_->StudentNo : 0);
-  Poco::AutoPtr<BTestEndLayer> end = BTestEndLayer::create(student_.get(), boards, extras, folder);
+  Poco::AutoPtr<BTestEndLayer> end = BTestEndLayer::create(student_.get(), boards, extras, folder, whole);
   end->SetDelegate(this);
   if (!IsPortraitScreen()) end->setScale(0.6f);
   SetIPadScale(end.get());

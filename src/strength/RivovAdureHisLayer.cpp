@@ -1,12 +1,12 @@
 #include "strength/RivovAdureHisLayer.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "platform/scene/Label.h"
 #include "settings/AppIni.h"
 #include "settings/AppMsg.h"
 #include "settings/Helpers.h"
+#include "strength/LevelText.h"
 
 using namespace varnok::scene;
 
@@ -41,13 +41,15 @@ void RivovAdureHisLayer::Build() {
   Size rowSize = probe->getContentSize();
   if (rowSize.width <= 0 || rowSize.height <= 0) rowSize = Size(660, 90);
   const float pitch = rowSize.height + 20;
-  const float viewH = 970;
+  // The list begins under the picture's title band, so no row crosses the title.
+  constexpr float kBelowTitle = 200, kListBottom = 230;
+  const float viewH = std::max(pitch, size.height - kBelowTitle - kListBottom);
   const float height = std::max(viewH, static_cast<float>(m_List.size()) * pitch);
   Poco::AutoPtr<Layer> container = Layer::create();
   container->setContentSize(Size(680, height));
   Poco::AutoPtr<ScrollView> scroll = ScrollView::create(Size(680, viewH), container.get());
   scroll->setAnchorPoint(Vec2(0, 0));
-  scroll->setPosition(Vec2(60, 230));
+  scroll->setPosition(Vec2(60, kListBottom));
   bg->addChild(scroll.get());
   m_Scroll = scroll.get();
 
@@ -59,17 +61,13 @@ void RivovAdureHisLayer::Build() {
     row->setPosition(Vec2(340, y));
     container->addChild(row.get());
     Poco::AutoPtr<Label> when = Label::createWithTTF(GetFormatMDHM(h.value), font, 40);
-    when->setTextColor(Color4B(0, 0, 0, 255));
+    when->setTextColor(Color4B(255, 255, 255, 255));
     when->setAnchorPoint(Vec2(0, 0.5f));
     when->setPosition(Vec2(20, rowSize.height / 2 + 5));
     if (when->getContentSize().width > 560) when->setScale(560 / when->getContentSize().width);
     row->addChild(when.get());
-    BPowerStepInfo2Ptr step = AppIni::getInstance()->GetStepBPowerListByAStep(h.level);
-    char text[64];
-    std::snprintf(text, sizeof text, "%d %s", step ? step->BStep : 0,
-                  GetMessageString("baduk.power.btype." + std::to_string(step && step->StepSub ? 1 : 0)).c_str());
-    Poco::AutoPtr<Label> level = Label::createWithTTF(text, font, 40);
-    level->setTextColor(Color4B(0, 0, 0, 255));
+    Poco::AutoPtr<Label> level = Label::createWithTTF(strength::LevelText(h.level), font, 40);
+    level->setTextColor(Color4B(255, 255, 255, 255));
     level->setAnchorPoint(Vec2(1, 0.5f));
     level->setPosition(Vec2(rowSize.width - 20, rowSize.height / 2 + 5));
     row->addChild(level.get());
@@ -83,7 +81,7 @@ void RivovAdureHisLayer::Build() {
     if (getParent()) removeFromParent();
   });
   close->setAnchorPoint(Vec2(1, 1));
-  close->setPosition(Vec2(size.width, size.height));
+  close->setPosition(Vec2(size.width - 20, size.height - 20));
   close->setName("his.close");
   bg->addChild(close.get());
 }

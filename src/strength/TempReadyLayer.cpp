@@ -19,6 +19,9 @@ Poco::AutoPtr<TempReadyLayer> TempReadyLayer::create(TestUserInfo* student) {
 void TempReadyLayer::Build() {
   Poco::AutoPtr<Sprite> bg = MakeDialogPicture(IsPortraitScreen() ? "temp_stop_bg.png" : "temp_stop_bg_h.png");
   bg->setOpacity(230);
+  // The opacity dims the board around the box; the box and its content stay opaque, so the
+  // board's grid does not show through the panel.
+  bg->setCascadeOpacityEnabled(false);
   Size size = bg->getContentSize();
   if (size.width <= 0 || size.height <= 0) size = Size(900, 1100);
   bg->setAnchorPoint(Vec2(0.5f, 0.5f));
@@ -35,6 +38,7 @@ void TempReadyLayer::Build() {
   }
   box->setAnchorPoint(Vec2(0.5f, 0.5f));
   box->setPosition(Vec2(size.width / 2, size.height / 2 + 100));
+  box->setName("ready.box");
   bg->addChild(box.get());
 
   Poco::AutoPtr<Sprite> typo = MakeDialogPicture(GetImageNameByLang("ready_typo.png"));

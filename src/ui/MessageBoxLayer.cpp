@@ -1,5 +1,7 @@
 #include "ui/MessageBoxLayer.h"
 
+#include <algorithm>
+
 #include "device/DeviceServices.h"
 #include "net/ServerDirectory.h"
 #include "platform/core/Log.h"
@@ -20,6 +22,17 @@ constexpr float kBodyY = 370;
 constexpr float kExitBodyY = 310;
 constexpr float kExitBodyMaxHeight = 140;
 constexpr float kExitAboveCentre = 20;
+
+// A long text (a server's own) takes a smaller font, down to this, until it fits the body.
+constexpr float kSmallestFontSize = 12;
+
+void FitBody(Label* label) {
+  float size = label->getFontSize();
+  while (label->getTextSize().height > kBodyHeight && size > kSmallestFontSize) {
+    size = std::max(kSmallestFontSize, size * 0.92f);
+    label->setFontSize(size);
+  }
+}
 
 TextHAlignment AlignmentOf(int alignment) {
   switch (alignment) {
@@ -95,6 +108,7 @@ void MessageBoxLayer::makeBackground() {
   Poco::AutoPtr<Label> label = Label::createWithTTF(m_Text, GetDefaultFontName(), m_FontSize,
                                                     Size(kBodyWidth, kBodyHeight), AlignmentOf(m_Align),
                                                     TextVAlignment::Center);
+  FitBody(label.get());
   label->setTextColor(Color4B(255, 255, 255, 255));
   label->setAnchorPoint(Vec2(0.5f, 0.5f));
   label->setPosition(Vec2(size.width / 2, kBodyY));

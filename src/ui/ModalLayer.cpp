@@ -149,7 +149,8 @@ Poco::AutoPtr<Sprite> MakeDialogPicture(const std::string& name) {
 }
 
 Poco::AutoPtr<ControlButton> MakeDialogButton(const std::string& name, std::function<void()> onPress) {
-  Poco::AutoPtr<ControlButton> button = MakeControlButton2(GetResourceByLanguage() + "/" + name);
+  // A picture drawn once for every language (an icon) has no copy in the language folders.
+  Poco::AutoPtr<ControlButton> button = MakeControlButton2(GetImageNameByLang(name));
   // Without its picture the button is an empty one, so the dialog still opens and Back
   // still closes it.
   if (!button) button = ControlButton::create(nullptr);

@@ -89,8 +89,8 @@ varnok::scene::LayerColor* AddDimLayer(varnok::scene::Node* parent, uint8_t opac
 // A picture by name (image file, else sheet frame); an empty sprite when neither exists, so
 // a dialog still opens without its artwork.
 Poco::AutoPtr<varnok::scene::Sprite> MakeDialogPicture(const std::string& name);
-// A button of the image "<language folder>/<name>" reacting on touch-up-inside; its anchor is
-// its centre.
+// A button of the image "<language folder>/<name>" (the common picture name when the folder
+// has none) reacting on touch-up-inside; its anchor is its centre.
 Poco::AutoPtr<varnok::scene::ControlButton> MakeDialogButton(const std::string& name,
                                                              std::function<void()> onPress);
 // True when the screen is taller than wide.

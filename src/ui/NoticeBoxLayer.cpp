@@ -1,5 +1,7 @@
 #include "ui/NoticeBoxLayer.h"
 
+#include <algorithm>
+
 #include "settings/AppIni.h"
 #include "settings/AppMsg.h"
 #include "settings/Language.h"
@@ -9,10 +11,26 @@ using namespace varnok::scene;
 namespace {
 constexpr float kTitleSize = 64;
 constexpr float kTextSize = 40;
-constexpr float kTitleBelowTop = 100;
+// The middle of the picture's title band (4 to 134 below its top edge), clear of the line
+// under the band.
+constexpr float kTitleBelowTop = 70;
 constexpr float kTextTop = 1150;
+const Size kTextBox(950, 1050);
 constexpr float kButtonScale = 0.8f;
 constexpr float kButtonMargin = 5;
+
+// A long announcement takes a smaller font, down to this, until it fits its area above the
+// button.
+constexpr float kSmallestTextSize = 12;
+
+void FitText(Label* label) {
+  float size = kTextSize;
+  label->setFontSize(size);
+  while (label->getTextSize().height > kTextBox.height && size > kSmallestTextSize) {
+    size = std::max(kSmallestTextSize, size * 0.92f);
+    label->setFontSize(size);
+  }
+}
 }  // namespace
 
 NoticeBoxLayer::NoticeBoxLayer() = default;
@@ -44,8 +62,9 @@ void NoticeBoxLayer::makeBackground() {
   m_Title = title.get();
 
   if (!m_Notices.empty()) {
-    Poco::AutoPtr<Label> text = Label::createWithTTF(m_Notices.front(), GetDefaultFontName(), kTextSize,
-                                                     Size(950, 1050), TextHAlignment::Left, TextVAlignment::Top);
+    Poco::AutoPtr<Label> text = Label::createWithTTF(m_Notices.front(), GetDefaultFontName(), kTextSize, kTextBox,
+                                                     TextHAlignment::Left, TextVAlignment::Top);
+    FitText(text.get());
     text->setTextColor(Color4B(255, 255, 255, 255));
     text->setAnchorPoint(Vec2(0.5f, 1.f));
     text->setPosition(Vec2(w / 2, kTextTop));
@@ -69,7 +88,10 @@ void NoticeBoxLayer::onConfirm() {
   if (m_Done) return;
   if (m_Index + 1 < static_cast<int>(m_Notices.size())) {
     ++m_Index;
-    if (m_Label) m_Label->setString(m_Notices[static_cast<size_t>(m_Index)]);
+    if (m_Label) {
+      m_Label->setString(m_Notices[static_cast<size_t>(m_Index)]);
+      FitText(m_Label);
+    }
     return;
   }
   m_Done = true;

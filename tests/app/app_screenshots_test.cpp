@@ -1,6 +1,7 @@
 // The screenshot tour draws every dialog in Korean and English into build/screenshots/dialogs:
 // each picture is the full frame, shows the dialog's text in light pixels where the dialog's
-// label stands, and differs between the two languages.
+// label stands, and differs between the two languages. The whole tour in all five languages
+// (build/screenshots/tour) has its texts checked as a person reads them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "platform/core/KeyValueStore.h"
 #include "platform/scene/Director.h"
 #include "platform/scene/Image.h"
+#include "platform/scene/LayoutAudit.h"
 #include "platform/scene/SceneTestKit.h"
 #include "settings/AppIni.h"
 #include "settings/AppMsg.h"
@@ -58,6 +60,27 @@ TEST(Screenshots, EveryDialogIsDrawnInTwoLanguages) {
     for (int y = 200; y < 1720; y += 10) panel = std::max(panel, brightness(*ko, 210, y));
     EXPECT_GT(panel, brightness(*ko, 20, 20) + 15) << page;
   }
+  AppMsg::release();
+  AppIni::resetInstance();
+  varnok::platform::Assets::Shared().SetSearchPaths({});
+}
+
+// Every page of the tour in every language, as a person reads it: no text leaves its panel,
+// runs into another text or a button, or shows an empty box for a missing character.
+TEST(Screenshots, EveryPageReadsCleanlyInEveryLanguage) {
+  varnok::platform::KeyValueStore::Shared().Reset();
+  AppIni::resetInstance();
+  testkit::Harness h;
+  determinResolution();
+  int seen = 0;
+  const auto files = WriteScreenshots(testkit::ScreenshotDir() + "/tour", ScreenshotLanguages(), {},
+                                      [&](const std::string& file, Scene& scene) {
+                                        ++seen;
+                                        const auto faults = testkit::AuditTextLayout(scene);
+                                        EXPECT_TRUE(faults.empty()) << file << testkit::DescribeFaults(faults);
+                                      });
+  EXPECT_EQ(seen, static_cast<int>(ScreenshotPages().size() * ScreenshotLanguages().size()));
+  EXPECT_EQ(files.size(), static_cast<size_t>(seen));
   AppMsg::release();
   AppIni::resetInstance();
   varnok::platform::Assets::Shared().SetSearchPaths({});

@@ -1,15 +1,19 @@
-// Screenshots of the shell's screens in Korean, English and Japanese through the pixel
-// renderer, written to build/screenshots/: loading, login, registration, front gate and
-// settings. Each frame is also checked for what a person must see there.
+// Screenshots of the shell's screens in the five languages through the pixel renderer,
+// written to build/screenshots/: loading, login, lost password, registration, front gate,
+// settings, password and e-mail change. Each frame is also checked for what a person must see there.
 #include <gtest/gtest.h>
 
 #include "account/AccountCreateLayer.h"
+#include "account/AccountEMailLayer.h"
+#include "account/AccountLostPasswdLayer.h"
+#include "account/AccountPasswordLayer.h"
 #include "account/ConfigLayer.h"
 #include "app/JDMainLayer.h"
 #include "app/LoadScene.h"
 #include "app/LoginScene.h"
 #include "groups/FrontGateLayer.h"
 #include "platform/scene/ControlButton.h"
+#include "platform/scene/LayoutAudit.h"
 #include "platform/scene/SceneTestKit.h"
 #include "platform/scene/TextureCache.h"
 #include "settings/AppIni.h"
@@ -39,6 +43,10 @@ class ShellScreenshots : public shelltest::ShellTest, public ::testing::WithPara
       EXPECT_TRUE(frame != nullptr && sc::TextureCache::Shared().get(frame->getTexture()) != nullptr)
           << name << ": a button without its picture at (" << at.x << ", " << at.y << ")";
     }
+    // Every text reads cleanly: inside its panel, clear of other texts and buttons, every
+    // character drawn.
+    const auto faults = tk::AuditTextLayout(*sc::Director::getInstance()->getRunningScene());
+    EXPECT_TRUE(faults.empty()) << name << tk::DescribeFaults(faults);
   }
 
   // The settings popup's version strip begins right of the frame the popup draws along its
@@ -84,6 +92,13 @@ TEST_P(ShellScreenshots, LoadingLoginRegistrationFrontGateSettings) {
   ASSERT_NE(login, nullptr);
   Shot("login");
 
+  tk::Tap(login->GetLostPasswordButton());
+  ASSERT_NE(Find<AccountLostPasswdLayer>(), nullptr);
+  Shot("lostpassword");
+  tk::PressKey(sc::KeyCode::Back);
+  Wait(0.1f);
+  ASSERT_EQ(Find<AccountLostPasswdLayer>(), nullptr);
+
   tk::Tap(login->GetJoinButton());
   auto* dialog = Find<AccountCreateLayer>();
   ASSERT_NE(dialog, nullptr);
@@ -108,8 +123,25 @@ TEST_P(ShellScreenshots, LoadingLoginRegistrationFrontGateSettings) {
   ASSERT_TRUE(Pump([&] { return Find<ConfigLayer>() != nullptr; }));
   Shot("settings");
   ExpectStripInsideTheFrame(Find<ConfigLayer>());
+  for (bool password : {true, false}) {
+    tk::Tap(password ? Find<ConfigLayer>()->GetPasswordButton() : Find<ConfigLayer>()->GetEMailButton());
+    ASSERT_TRUE(Pump([&] { return password ? Find<AccountPasswordLayer>() != nullptr : Find<AccountEMailLayer>() != nullptr; }));
+    Shot(password ? "password" : "email");
+    tk::PressKey(sc::KeyCode::Back);
+    Wait(0.1f);
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, ShellScreenshots, ::testing::Values("ko", "en", "ja"));
+// The server away at start: the loading gauge and the box both say so.
+TEST_P(ShellScreenshots, ServerDownWhileLoading) {
+  language = GetParam();
+  StartServer();
+  StopServer();
+  Launch();
+  ASSERT_NE(AwaitBox(), nullptr);
+  Shot("unreachable");
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ShellScreenshots, ::testing::Values("ko", "en", "ja", "zhrcn", "zhrtw"));
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "BoardViewKit.h"
 #include "board/BoardPictures.h"
+#include "platform/scene/LayoutAudit.h"
 #include "ui/SpriteFactory.h"
 
 using namespace varnok::scene;
@@ -105,6 +106,9 @@ TEST(BoardScreenshots, ThirteenMidGameWithNumbersAndTheLastMark) {
   ASSERT_NE(lastSprite->GetSeqLabel(), nullptr);
   EXPECT_EQ(lastSprite->GetSeqLabel()->getString(), std::to_string(last->seq + 1));
   ASSERT_TRUE(testkit::SaveFrame("board/midgame_13.png"));
+  // Every number reads: the last move's mark lies beneath its digits, not over them.
+  const auto faults = testkit::AuditTextLayout(*Director::getInstance()->getRunningScene());
+  EXPECT_TRUE(faults.empty()) << testkit::DescribeFaults(faults);
 }
 
 TEST(BoardScreenshots, NineWithTerritoryMarks) {

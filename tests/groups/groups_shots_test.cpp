@@ -1,10 +1,12 @@
-// Screenshots of the academy screens in Korean and English (build/screenshots/groups/): the
+// Screenshots of the academy screens in the five languages (build/screenshots/groups/): the
 // group list, the group form, the member list, the test-request and the test-end popup, drawn
 // by the pixel renderer with the art generator's pictures.
 #include "GroupsFixture.h"
 #include "groups/GroupAddLayer.h"
 #include "groups/GroupAskPopupLayer.h"
 #include "groups/GroupTestEndLayer.h"
+#include "platform/scene/LayoutAudit.h"
+#include "settings/AppMsg.h"
 
 using namespace groupstest;
 using varnok::server::testkit::Req;
@@ -19,6 +21,8 @@ class Shots : public GroupsScreenTest, public ::testing::WithParamInterface<cons
   void Shot(const std::string& what) {
     Advance(0.5f);
     ASSERT_TRUE(tk::SaveFrame("groups/" + what + "_" + Language() + ".png"));
+    const auto faults = tk::AuditTextLayout(*Scene());
+    EXPECT_TRUE(faults.empty()) << what << "_" << Language() << tk::DescribeFaults(faults);
   }
 };
 
@@ -33,6 +37,11 @@ TEST_P(Shots, GroupListFormMembersAndPopups) {
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->GetRows().size(), 3u);
   Shot("group_list");
+
+  tk::Tap(list->GetAddButton());
+  Shot("group_form_new");
+  tk::Tap(tk::FindAll<GroupAddLayer>(Scene()).front()->GetCloseButton());
+  Advance(0.3f);
 
   tk::Tap(list->GetRows()[0]->GetEditButton());
   Shot("group_form");
@@ -54,6 +63,13 @@ TEST_P(Shots, GroupListFormMembersAndPopups) {
     Type(row->GetTryBox(), students[i][3]);
   }
   Shot("member_list");
+  // The column headers above the boxes stay readable: at least 30 of their 40 points, on two
+  // lines where one would have to shrink further.
+  for (const char* key : {"user.name.msg", "user.badate.work", "user.cur.level", "user.try.level", "user.result.level"}) {
+    sc::Label* header = tk::FindLabelByText(members->GetRows()[0], GetMessageString(key));
+    ASSERT_NE(header, nullptr) << key;
+    EXPECT_GE(header->getFontSize() * header->getScale(), 30.f) << key << " " << header->getString();
+  }
 
   tk::Tap(members->GetApplyButton());
   Settle();
@@ -68,6 +84,6 @@ TEST_P(Shots, GroupListFormMembersAndPopups) {
   Shot("test_end");
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, Shots, ::testing::Values("ko", "en"));
+INSTANTIATE_TEST_SUITE_P(Languages, Shots, ::testing::Values("ko", "en", "ja", "zhrcn", "zhrtw"));
 
 }  // namespace

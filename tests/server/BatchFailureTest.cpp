@@ -57,6 +57,7 @@ class FailingCommit final : public Storage {
   std::vector<SessionRecord> FindSessionsOf(uint32_t u, const std::string& h, uint16_t p) override { return s.FindSessionsOf(u, h, p); }
   bool MarkExecuted(int64_t k, int64_t n) override { return s.MarkExecuted(k, n); }
   void TouchSession(const SessionRecord& r, int64_t p) override { s.TouchSession(r, p); }
+  Admission AdmitRequest(const AdmitQuery& q) override { return s.AdmitRequest(q); }
   int DeleteIdleSessions(int64_t t) override { return s.DeleteIdleSessions(t); }
   void PutRegistrationKey(const RegistrationKeyRecord& k) override { s.PutRegistrationKey(k); }
   std::optional<RegistrationKeyRecord> TakeRegistrationKey(int64_t k) override { return s.TakeRegistrationKey(k); }
@@ -73,6 +74,7 @@ class FailingCommit final : public Storage {
   std::vector<TestRecord> ListFinishedTests(uint32_t o, int l) override { return s.ListFinishedTests(o, l); }
   std::vector<BoardRecord> ListBoards(uint32_t o, int64_t g, uint32_t n) override { return s.ListBoards(o, g, n); }
   void PutBoard(const BoardRecord& b) override { s.PutBoard(b); }
+  StudentView ReadStudentView(uint32_t o, int64_t g, uint32_t n) override { return s.ReadStudentView(o, g, n); }
   std::vector<NoticeRecord> ListNotices() override { return s.ListNotices(); }
   void PutNotice(const NoticeRecord& n) override { s.PutNotice(n); }
   void AppendHistory(HistoryRecord& h) override { s.AppendHistory(h); }

@@ -446,6 +446,73 @@ TEST(SessionTable, StoredFloorRefusesEveryNumberUpToIt) {
   }
 }
 
+TEST(SessionTable, OneStepAdmissionKeepsTheReplayRulesAndMovesTheSession) {
+  // The request path admits in one step (one statement on PostgreSQL): the same rules as
+  // Admit, the account checked, and the session moved to the sender.
+  const int64_t minute = 60LL * 1000000;
+  TempDir dir;
+  auto db = TestStorage(dir);
+  SessionTable t(*db, minute, 30 * minute);
+  SessionRecord r;
+  r.loginKey = 31;
+  r.userNo = 3;
+  r.host = "127.0.0.1";
+  r.port = 7000;
+  r.loginMsgNo = 1000 * minute;
+  r.newestMsgNo = r.floorMsgNo = r.loginMsgNo + 10 * minute;
+  r.created = r.lastSeen = r.loginMsgNo;
+  db->PutSession(r);
+  const int64_t stored = r.floorMsgNo;
+  const ClientAddress home{"127.0.0.1", 7000}, moved{"127.0.0.1", 7001};
+  struct Step {
+    int64_t key;
+    uint32_t userNo;
+    ClientAddress from;
+    int64_t msgNo;
+    int64_t now;
+    Admitted verdict;
+  } steps[] = {
+      {0, 3, home, stored, r.loginMsgNo, Admitted::Replay},      // the newest executed before
+      {0, 3, home, stored - 1, r.loginMsgNo, Admitted::Replay},  // at or below the floor
+      {0, 4, home, stored + 1, r.loginMsgNo, Admitted::OtherAccount},
+      {31, 4, home, stored + 1, r.loginMsgNo, Admitted::OtherAccount},
+      {32, 3, home, stored + 1, r.loginMsgNo, Admitted::NoSession},
+      {0, 3, moved, stored + 1, r.loginMsgNo, Admitted::NoSession},
+      {0, 0, home, stored + 1, r.loginMsgNo, Admitted::Execute},  // any account's
+      {0, 3, home, stored + 1, r.loginMsgNo, Admitted::Replay},   // executed since
+      // The key moves the session: the old address no longer finds it.
+      {31, 3, moved, stored + 30 * minute, r.loginMsgNo + minute, Admitted::Execute},
+      {0, 3, home, stored + 30 * minute + 1, r.loginMsgNo + minute, Admitted::NoSession},
+      {0, 3, moved, stored + 29 * minute + 1, r.loginMsgNo + minute, Admitted::Execute},
+      {0, 3, moved, stored + 2, r.loginMsgNo + minute, Admitted::Replay},  // behind the window
+      {31, 3, moved, stored + 31 * minute, r.loginMsgNo + 30 * minute, Admitted::Execute},
+      // Idle past 30 minutes since the last use: gone for key and address.
+      {31, 3, moved, stored + 32 * minute, r.loginMsgNo + 63 * minute, Admitted::NoSession},
+      {0, 3, moved, stored + 32 * minute, r.loginMsgNo + 63 * minute, Admitted::NoSession},
+  };
+  int i = 0;
+  for (const auto& st : steps) {
+    Session s;
+    EXPECT_EQ(t.AdmitRequest(st.key, st.userNo, st.from, 4, st.msgNo, st.now, s), st.verdict)
+        << "step " << i;
+    if (st.verdict == Admitted::Execute) {
+      auto kept = db->FindSession(31);
+      ASSERT_TRUE(kept);
+      EXPECT_EQ(kept->port, st.from.port) << "step " << i;
+      EXPECT_EQ(kept->socketIndex, 4);
+      EXPECT_EQ(kept->lastSeen, st.now);
+      EXPECT_EQ(s.newestMsgNo, kept->newestMsgNo);
+      EXPECT_EQ(s.client, st.from);
+    }
+    ++i;
+  }
+  // The window turned while the newest rose by 20 minutes: numbers a window behind it were
+  // forgotten (the age rule refuses them), the recent ones are still kept.
+  EXPECT_TRUE(db->MarkExecuted(31, stored + 1));
+  EXPECT_FALSE(db->MarkExecuted(31, stored + 31 * minute));
+  EXPECT_EQ(db->IntegrityCheck(), "");
+}
+
 TEST(SessionTable, IdleSessionsExpireForKeyAndAddress) {
   const int64_t minute = 60LL * 1000000;
   TempDir dir;

@@ -117,6 +117,7 @@ TEST(CatalogKeys, PlaceholdersOfTheFilledTexts) {
       {"msg.usestop.term2", "s"},  {"msg.usestop.term3", "s"},   {"test.no.over.group", "i"},
       {"test.level.error.0", "s"}, {"test.level.error.1", "s"},  {"test.ask.msg.count", "i"},
       {"test.ask.msg.money", "s"}, {"test.strength.error", "ii"}, {"test.level.range", "ss"},
+      {"test.strength", "i"}, {"test.level.whole", "s"}, {"test.level.below", "s"},
       {"test.review.title", "i"}, {"test.review.move", "ii"}, {"test.review.mistake", "iii"},
       {"test.review.folder", "s"},
   };
@@ -138,7 +139,7 @@ TEST(CatalogKeys, TheNamedKeysArePresent) {
       "config.item.0", "email.title", "err.pass2", "err.pass4", "err.use.stop", "group.addr1.msg",
       "group.addr1.title", "group.addr2.msg", "group.addr2.title", "group.cant.delete", "group.cant.update",
       "group.delete.q", "group.delete.word", "group.mname.msg", "group.mname.title", "group.name.msg",
-      "group.name.title", "group.test.cnt.msg", "group.test.cnt.over.msg", "group.test.cnt.title",
+      "group.name.title", "group.test.cnt.hint", "group.test.cnt.msg", "group.test.cnt.over.msg", "group.test.cnt.title",
       "group.update.word", "group.user.view", "msg.change.email.ok", "msg.change.password",
       "msg.change.password.lost.ok", "msg.change.password.lost.over", "msg.change.password.ok",
       "msg.email.pass.need", "msg.end.check", "msg.input.email", "msg.input.email.exact",

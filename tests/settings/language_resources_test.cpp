@@ -248,4 +248,42 @@ TEST(LanguageFonts, TheFontsCoverTheirLanguages) {
   }
 }
 
+// Every character of every shipped text has a glyph in the font its language draws with, so
+// no text shows an empty box where a character should be.
+TEST(LanguageFonts, EveryCatalogueTextHasItsGlyphs) {
+  FT_Library library = nullptr;
+  ASSERT_EQ(FT_Init_FreeType(&library), 0);
+  for (const char* lang : {"ko", "ja", "zhrcn", "zhrtw", "en"}) {
+    SetDefaultFontNameByLanguage(lang);
+    const fs::path font = fs::path(VARNOK_SOURCE_DIR) / "assets" / GetDefaultFontName();
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_New_Face(library, font.c_str(), 0, &face), 0) << font;
+    for (const char* kind : {"messages", "error"}) {
+      const fs::path file = fs::path(VARNOK_SOURCE_DIR) / "assets" / (std::string(lang) + "." + kind + ".properties");
+      std::ifstream in(file);
+      ASSERT_TRUE(in) << file;
+      std::string line;
+      while (std::getline(in, line)) {
+        const size_t eq = line.find('=');
+        if (line.empty() || line[0] == '#' || eq == std::string::npos) continue;
+        const std::string key = line.substr(0, line.find_first_of(" =")), text = line.substr(eq + 1);
+        for (size_t i = 0; i < text.size();) {
+          // UTF-8 decoding of the catalogue's own (valid) text.
+          const unsigned char b = static_cast<unsigned char>(text[i]);
+          const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+          char32_t cp = n == 1 ? b : b & (0xFF >> (n + 1));
+          for (int k = 1; k < n && i + static_cast<size_t>(k) < text.size(); ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(text[i + static_cast<size_t>(k)]) & 0x3F);
+          i += static_cast<size_t>(n);
+          if (cp < 0x20) continue;
+          EXPECT_NE(FT_Get_Char_Index(face, cp), 0u)
+              << lang << " " << key << ": U+" << std::hex << static_cast<uint32_t>(cp) << " is not in " << GetDefaultFontName();
+        }
+      }
+    }
+    FT_Done_Face(face);
+  }
+  FT_Done_FreeType(library);
+}
+
 }  // namespace

@@ -74,3 +74,13 @@ TEST(LevelEstimate, CloseToTheTargetOnlyWhenTheRangeStraddlesIt) {
         << "strength " << e.strength << " +- " << e.standardError << " try " << c.tryLevel;
   }
 }
+
+// The test's level as the server records it: the median board level, the weaker of the two
+// middle ones for an even count.
+TEST(LevelEstimate, TheTestLevelIsTheMedianBoardLevel) {
+  const struct {
+    std::vector<int> levels;
+    int level;
+  } cases[] = {{{}, 0}, {{7}, 7}, {{12, 17}, 17}, {{17, 12}, 17}, {{5, 3, 9}, 5}, {{4, 4, 9, 2, 8}, 4}, {{1, 2, 3, 4}, 3}};
+  for (const auto& c : cases) EXPECT_EQ(TestLevel(c.levels), c.level) << ::testing::PrintToString(c.levels);
+}

@@ -7,9 +7,11 @@
 
 #include "platform/core/Assets.h"
 #include "platform/scene/ControlButton.h"
+#include "platform/scene/LayoutAudit.h"
 #include "platform/scene/SceneTestKit.h"
 #include "settings/AppIni.h"
 #include "settings/AppMsg.h"
+#include "settings/Language.h"
 #include "board/BKDolData.h"
 #include "strength/BTestReviewLayer.h"
 #include "strength/GameScoring.h"
@@ -73,6 +75,7 @@ struct ReviewScreen {
     varnok::platform::Assets::Shared().SetSearchPaths(
         {"imagefont", "images", "images/large", "images/large/emoticon", "flag"});
     AppIni::getInstance()->SetLanguage(language);
+    SetDefaultFontNameByLanguage(language);  // the font with the language's characters
     AppMsg::sharedAppMsg()->Reinit();
     review = BTestReviewLayer::create(game, 2);
     if (review) scene->addChild(review.get(), 300);
@@ -150,12 +153,14 @@ TEST(Review, AGameThatCannotBeShownIsRefused) {
 }
 
 TEST(Review, Screenshots) {
-  for (const char* lang : {"en", "ko"}) {
+  for (const char* lang : {"en", "ko", "ja", "zhrcn", "zhrtw"}) {
     ReviewScreen screen(PlayedBoard(11), lang);
     ASSERT_TRUE(screen.review);
     screen.Press("review_btn_mistake");
     tk::Frame frame;
     ASSERT_TRUE(frame.save(std::string("strength/review_") + lang + ".png"));
+    const auto faults = tk::AuditTextLayout(*screen.scene);
+    EXPECT_TRUE(faults.empty()) << lang << tk::DescribeFaults(faults);
     // The loss bars are drawn in their red below the line, somewhere in the graph band.
     int red = 0;
     for (float x = 100; x < 1000; x += 4)

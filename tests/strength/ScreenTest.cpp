@@ -16,12 +16,16 @@
 #include "platform/core/Deployment.h"
 #include "platform/core/KeyValueStore.h"
 #include "platform/gtp/AIEngineService.h"
+#include "platform/scene/LayoutAudit.h"
 #include "platform/scene/SceneTestKit.h"
 #include "settings/AppIni.h"
+#include "settings/AppMsg.h"
+#include "settings/Language.h"
 #include "settings/AppUserInfo.h"
 #include "RobotStudent.h"
 #include "board/BKDolData.h"
 #include "strength/RivovAdureFieldLayer.h"
+#include "strength/RivovAdureHisLayer.h"
 #include "ui/MessageBoxLayer.h"
 #include "ui/ModalLayer.h"
 
@@ -567,6 +571,81 @@ TEST_F(Screen, TheUnitPictureFollowsTheLevel) {
   }
 }
 
+// The level read "2 ... 00:00 ... kyu": the number sat in the middle of the top field, the
+// timer after it and the unit at the field's far right against its frame. The number and its
+// unit belong together, before the timer, clear of the frame, in every language.
+TEST_F(Screen, TheLevelReadsAsNumberAndUnitBeforeTheTimer) {
+  AppIni::getInstance()->StepTable.push_back(Step(4, -200, 15, 1));  // a two-digit level
+  // A node's box in world points.
+  auto box = [](const sc::Node* n) {
+    const sc::Vec2 lo = n->convertToWorldSpace(sc::Vec2(0, 0));
+    const sc::Vec2 hi = n->convertToWorldSpace(sc::Vec2(n->getContentSize().width, n->getContentSize().height));
+    return sc::Rect(lo.x, lo.y, hi.x - lo.x, hi.y - lo.y);
+  };
+  for (const char* lang : {"en", "ko", "ja", "zhrcn", "zhrtw"}) {
+    for (int tryLevel : {2, 1, 4}) {
+      SCOPED_TRACE(std::string(lang) + " level " + std::to_string(tryLevel));
+      AppIni::getInstance()->Language = lang;
+      Open(tryLevel);
+      sc::Node* field = tk::FindByName(screen.get(), "top.field");
+      sc::Node* number = tk::FindByName(screen.get(), "level.number");
+      sc::Node* unit = tk::FindByName(screen.get(), tryLevel == 1 ? "unit.dan" : "unit.kyu");
+      sc::Node* time = tk::FindByName(screen.get(), "time");
+      ASSERT_TRUE(field && number && unit && time);
+      const sc::Rect f = box(field), n = box(number), u = box(unit), t = box(time);
+      ASSERT_GT(u.size.width, 0);
+      // Clear of the frame and its rounded corners.
+      for (const sc::Rect& r : {n, u}) {
+        EXPECT_GE(r.getMinX(), f.getMinX() + 20);
+        EXPECT_LE(r.getMaxX(), f.getMaxX() - 20);
+        EXPECT_GE(r.getMinY(), f.getMinY());
+        EXPECT_LE(r.getMaxY(), f.getMaxY());
+      }
+      // The unit right after the number, on its line; the timer after both.
+      EXPECT_GE(u.getMinX(), n.getMaxX());
+      EXPECT_LE(u.getMinX() - n.getMaxX(), 40);
+      EXPECT_GT(u.getMidY(), n.getMinY());
+      EXPECT_LT(u.getMidY(), n.getMaxY());
+      EXPECT_GE(t.getMinX(), u.getMaxX() + 40);
+      // The English layout is in the other screenshots.
+      if (tryLevel == 2 && std::string(lang) == "ko") EXPECT_TRUE(tk::SaveFrame("strength_top_ko.png"));
+      screen->removeFromParent();
+    }
+  }
+}
+
+// The ready box was drawn at the dim background's opacity, so the board's grid showed through
+// its panel: over a grid line the panel must look as it does over plain board.
+TEST_F(Screen, TheReadyBoxHidesTheBoardBeneathIt) {
+  Open();
+  Advance(0.2f);
+  DeliverEmptyTest();
+  Advance(0.1f);
+  DeliverMultiAdd();
+  Advance(0.4f);  // past the pop-in
+  ASSERT_TRUE(screen->GetReadyLayer());
+  sc::Node* box = tk::FindByName(screen->GetReadyLayer(), "ready.box");
+  ASSERT_TRUE(box);
+  // A row of the box between its buttons and its picture, with nothing drawn on the panel.
+  const sc::Vec2 lo = box->convertToWorldSpace(sc::Vec2(60, 280));
+  const sc::Vec2 hi = box->convertToWorldSpace(sc::Vec2(box->getContentSize().width - 60, 280));
+  BKPanView* v = screen->GetPanView();
+  const tk::Frame frame;
+  int compared = 0;
+  for (int col = 0; col + 1 < RivovAdureFieldLayer::MyBPowerLine; ++col) {
+    const float line = v->convertToWorldSpace(v->GetBKPointByColRow(col, 0)->centre).x;
+    const float next = v->convertToWorldSpace(v->GetBKPointByColRow(col + 1, 0)->centre).x;
+    if (line < lo.x || next > hi.x) continue;
+    const sc::Color4B onLine = frame.at(line, lo.y), onBoard = frame.at((line + next) / 2, lo.y);
+    SCOPED_TRACE("column " + std::to_string(col));
+    EXPECT_NEAR(onLine.r, onBoard.r, 2);
+    EXPECT_NEAR(onLine.g, onBoard.g, 2);
+    EXPECT_NEAR(onLine.b, onBoard.b, 2);
+    ++compared;
+  }
+  EXPECT_GE(compared, 3);
+}
+
 // The history popup opened whenever a 3507 arrived, for any user, even over a board in play.
 TEST_F(Screen, TheHistoryOpensOnlyWhenAskedForTheUserLoggedInAndNeverDuringABoard) {
   auto history = [&](uint32_t user) {
@@ -610,17 +689,56 @@ TEST_F(Screen, TheRobotStudentPlaysABoardThroughTheScreen) {
   EXPECT_EQ(board->studentMoves, student.Stones() + student.Passes());
 }
 
-// What a person sees at each stage, drawn by the pixel renderer into build/screenshots/.
-TEST_F(Screen, Screenshots) {
+namespace {
+// The screen in one of the five languages, with its catalogue and font.
+class ScreenInLanguage : public Screen, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    Screen::SetUp();
+    AppIni::getInstance()->SetLanguage(GetParam());
+    SetDefaultFontNameByLanguage(GetParam());
+    AppMsg::sharedAppMsg()->Reinit();
+  }
+  void TearDown() override {
+    Screen::TearDown();
+    AppMsg::release();
+  }
+};
+}  // namespace
+
+// What a person sees at each stage, drawn by the pixel renderer into build/screenshots/
+// (strength_<stage>.png in English, strength_<stage>_<language>.png in the others); every
+// text reads cleanly.
+TEST_P(ScreenInLanguage, Screenshots) {
   UseTerritoryLibrary();
-  auto shot = [](const std::string& name) {
-    EXPECT_TRUE(tk::SaveFrame("strength_" + name + ".png")) << name;
+  const std::string lang = GetParam();
+  auto shot = [&](const std::string& name) {
+    const std::string file = "strength_" + name + (lang == "en" ? "" : "_" + lang) + ".png";
+    EXPECT_TRUE(tk::SaveFrame(file)) << file;
     tk::Frame frame;
     const sc::Color4B c = frame.at(540, 960);
-    EXPECT_FALSE(c.r == 0 && c.g == 0 && c.b == 0) << name;
+    EXPECT_FALSE(c.r == 0 && c.g == 0 && c.b == 0) << file;
+    const auto faults = tk::AuditTextLayout(*scene);
+    EXPECT_TRUE(faults.empty()) << file << tk::DescribeFaults(faults);
   };
   Open();
   Advance(0.2f);
+  // The level history, asked for before the test begins: three tests of the user.
+  screen->AskHistory();
+  Deliver(3507, 1, [](JDMsgClass& m) {
+    m.push(uint32_t{7});
+    m.push(int16_t{3});
+    for (int16_t level : {3, 2, 1}) {
+      m.push(int64_t{1766500000000000} + level * int64_t{86'400'000'000});
+      m.push(level);
+    }
+  });
+  Advance(0.5f);
+  ASSERT_EQ(tk::FindAll<RivovAdureHisLayer>(scene).size(), 1u);
+  shot("history");
+  tk::Tap(tk::FindByName(scene, "his.close"));
+  Advance(0.3f);
+  ASSERT_TRUE(tk::FindAll<RivovAdureHisLayer>(scene).empty());
   DeliverEmptyTest();
   Advance(0.1f);
   DeliverMultiAdd();
@@ -663,3 +781,5 @@ TEST_F(Screen, Screenshots) {
   for (int k = 0; k < 2; ++k) EXPECT_TRUE(screen->GetEndLayer()->GetStamp(k)->isVisible());
   shot("end");
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, ScreenInLanguage, ::testing::Values("en", "ko", "ja", "zhrcn", "zhrtw"));

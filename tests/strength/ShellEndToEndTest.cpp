@@ -18,8 +18,10 @@
 #include "groups/GroupAskPopupLayer.h"
 #include "groups/GroupTestEndLayer.h"
 #include "platform/gtp/GtpEngine.h"
+#include "platform/scene/LayoutAudit.h"
 #include "settings/AppIni.h"
 #include "strength/LevelEstimate.h"
+#include "strength/LevelText.h"
 #include "strength/RivovAdureFieldLayer.h"
 #include "strength/TestGrading.h"
 #include "strength/StrengthScreens.h"
@@ -109,6 +111,13 @@ class StrengthThroughTheScreens : public GroupsScreenTest {
   fs::path package;
 };
 
+// Saves the frame and checks its texts and buttons as a person reads them.
+void ExpectReadable(const std::string& name) {
+  tk::SaveFrame(name);
+  const auto faults = tk::AuditTextLayout(*sc::Director::getInstance()->getRunningScene());
+  EXPECT_TRUE(faults.empty()) << name << tk::DescribeFaults(faults);
+}
+
 TEST_F(StrengthThroughTheScreens, AManagerRunsAStudentsTestFromTheMemberListToTheEndScreen) {
   Request(Req(3002).i64(User()->LoginKey).u32(User()->UserNo).i64(kGroupKey).i16(3).text("Class A").text("Lee")
               .text("Seoul").text("Mapo").Make(),
@@ -170,7 +179,7 @@ TEST_F(StrengthThroughTheScreens, AManagerRunsAStudentsTestFromTheMemberListToTh
     EXPECT_EQ(rows[static_cast<size_t>(k)].level, screen->GetBoards()->Board(k)->level);
   }
   EXPECT_TRUE(student.Error().empty()) << student.Error();
-  tk::SaveFrame("strength_shell_end.png");
+  ExpectReadable("strength_shell_end.png");
 
   // One game file per board: our reader gives back the board's stored stones and the worths
   // its sums were made of, and GNU Go loads the same position.
@@ -223,7 +232,19 @@ TEST_F(StrengthThroughTheScreens, AManagerRunsAStudentsTestFromTheMemberListToTh
   ASSERT_NE(folder, nullptr);
   EXPECT_NE(folder->getString().find(WritableDir() + "games/" + std::to_string(kGroupKey) + "/"), std::string::npos)
       << folder->getString();
-  tk::SaveFrame("strength_end_review.png");
+  // Above the boards: the level the server recorded for the whole test, and the pooled
+  // strength with its error.
+  const auto recorded = Server().Store().FindLatestTest(User()->UserNo, kGroupKey, members->GetRows()[0]->GetStudent()->StudentNo);
+  ASSERT_TRUE(recorded);
+  EXPECT_EQ(recorded->state, 2);
+  auto* testLevel = dynamic_cast<varnok::scene::Label*>(tk::FindByName(end, "end.test.level"));
+  ASSERT_NE(testLevel, nullptr);
+  const std::string levelLine = FormatMessageString("test.level.whole", {strength::LevelText(recorded->resultLevel)});
+  EXPECT_EQ(testLevel->getString().substr(0, levelLine.size()), levelLine) << testLevel->getString();
+  auto* testStrength = dynamic_cast<varnok::scene::Label*>(tk::FindByName(end, "end.test.strength"));
+  ASSERT_NE(testStrength, nullptr);
+  EXPECT_NE(testStrength->getString().find(" ± "), std::string::npos) << testStrength->getString();
+  ExpectReadable("strength_end_review.png");
 
   // The review of the second board, from its button, over the end screen.
   ASSERT_NE(end->GetReviewButton(1), nullptr);
@@ -243,7 +264,7 @@ TEST_F(StrengthThroughTheScreens, AManagerRunsAStudentsTestFromTheMemberListToTh
     for (int color = 0; color < 2; ++color)
       for (const auto& p : Living(*record, color)) EXPECT_NE(review->Board()->GetAliveDolSprite(p[0], p[1]), nullptr);
   }
-  tk::SaveFrame("strength_review_played.png");
+  ExpectReadable("strength_review_played.png");
   tk::PressKey(varnok::scene::KeyCode::Back);
   Advance(0.5f);
   EXPECT_EQ(end->GetReview(), nullptr);

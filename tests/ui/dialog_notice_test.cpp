@@ -40,7 +40,7 @@ TEST_F(DialogTest, ThreeNoticesTakeThreePresses) {
   EXPECT_EQ(box->getContentSize(), sc::Size(500, 650));
   EXPECT_EQ(box->getPosition(), sc::Vec2(1080 / 2 - 500, 1920 / 2 - 650));
   EXPECT_EQ(box->GetTitleLabel()->getString(), GetMessageString("msg.notice.title"));
-  EXPECT_EQ(box->GetTitleLabel()->getPosition(), sc::Vec2(500, 1300 - 100));
+  EXPECT_EQ(box->GetTitleLabel()->getPosition(), sc::Vec2(500, 1300 - 70));
   EXPECT_EQ(box->GetTextLabel()->getPosition(), sc::Vec2(500, 1150));
   EXPECT_EQ(box->GetTextLabel()->getAnchorPoint(), sc::Vec2(0.5f, 1));
   EXPECT_EQ(box->GetButton()->getScale(), 0.8f);

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,12 +16,14 @@
 #include "platform/core/KeyValueStore.h"
 #include "platform/scene/ControlButton.h"
 #include "platform/scene/Layer.h"
+#include "platform/scene/LayoutAudit.h"
 #include "platform/scene/SceneTestKit.h"
 #include "settings/AppIni.h"
 #include "settings/AppMsg.h"
 #include "settings/Language.h"
 #include "ui/MessageBoxLayer.h"
 #include "ui/NoticeBoxLayer.h"
+#include "ui/SliderMsgBoxLayer.h"
 
 namespace sc = varnok::scene;
 namespace tk = varnok::scene::testkit;
@@ -193,6 +197,92 @@ TEST_P(DialogPictures, NoticeButtonLiesInsideTheBox) {
   ini->ClearNoticeVector();
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, DialogPictures, ::testing::Values("ja", "en", "ko"));
+// An announcement longer than the box has room for takes a smaller font and stays above the
+// button, the first one and the next one alike.
+TEST_P(DialogPictures, ALongNoticeShrinksIntoItsBox) {
+  AppIni* ini = AppIni::getInstance();
+  ini->ClearNoticeVector();
+  std::string longText;
+  for (int i = 0; i < 30; ++i) longText += GetMessageString("msg.email.pass.need") + "\n";
+  for (int n = 1; n <= 2; ++n) {
+    Poco::AutoPtr<NoticeInfo2> notice(new NoticeInfo2());
+    notice->NoticeNo = n;
+    notice->Text = longText;
+    ini->Notices.push_back(notice);
+  }
+  ASSERT_TRUE(ShowNoticeBox(screen()));
+  Settle();
+  auto boxes = tk::FindAll<NoticeBoxLayer>(screen());
+  ASSERT_EQ(boxes.size(), 1u);
+  ASSERT_TRUE(tk::SaveFrame(std::string("dialogs/notice_long_") + GetParam() + ".png"));
+  for (int shown = 0; shown < 2; ++shown) {
+    const auto faults = tk::AuditTextLayout(*screen()->getParent());
+    EXPECT_TRUE(faults.empty()) << "notice " << shown << tk::DescribeFaults(faults);
+    EXPECT_LT(boxes[0]->GetTextLabel()->getFontSize(), 40.f);
+    if (shown == 0) boxes[0]->onConfirm();
+  }
+  ini->ClearNoticeVector();
+}
+
+// A server's own text longer than the message box's body takes a smaller font and keeps
+// above the buttons.
+TEST_P(DialogPictures, ALongServerTextShrinksIntoTheMessageBox) {
+  std::string longText;
+  for (int i = 0; i < 12; ++i) longText += GetMessageString("msg.email.pass.need") + " ";
+  ShowMessageBoxOKCancel(longText, screen(), 1, 1);
+  Settle();
+  const auto faults = tk::AuditTextLayout(*screen()->getParent());
+  EXPECT_TRUE(faults.empty()) << tk::DescribeFaults(faults);
+  auto boxes = tk::FindAll<MessageBoxLayer>(screen());
+  ASSERT_EQ(boxes.size(), 1u);
+  ASSERT_TRUE(tk::SaveFrame(std::string("dialogs/message_long_") + GetParam() + ".png"));
+  boxes[0]->onBackKey();
+  Settle();
+}
+
+// Every message and error text of the language's catalogues, in the one-button box and in
+// the sliding bar they are shown in, reads cleanly: inside the box, clear of the button, every
+// character drawn.
+TEST_P(DialogPictures, EveryMessageAndErrorFitsTheBox) {
+  std::vector<std::string> texts;
+  for (const char* catalogue : {"messages", "error"}) {
+    const std::string path = std::string(VARNOK_SOURCE_DIR) + "/assets/" + GetParam() + "." + catalogue + ".properties";
+    std::ifstream in(path);
+    ASSERT_TRUE(in) << path;
+    std::ostringstream all;
+    all << in.rdbuf();
+    AppMsg::Conf conf = AppMsg::ParseCatalogue(all.str());
+    ASSERT_FALSE(conf.isNull()) << path;
+    std::istringstream lines(all.str());
+    for (std::string line; std::getline(lines, line);) {
+      const size_t eq = line.find('=');
+      if (line.empty() || line[0] == '#' || eq == std::string::npos) continue;
+      std::string key = line.substr(0, eq);
+      key.erase(key.find_last_not_of(" \t") + 1);
+      if (std::string(catalogue) == "error" || key.rfind("msg.", 0) == 0) texts.push_back(conf->getRawString(key));
+    }
+  }
+  ASSERT_GT(texts.size(), 60u);
+  for (const std::string& text : texts) {
+    ShowMessageBox(text, screen(), 1);
+    Settle();
+    ASSERT_EQ(tk::FindAll<MessageBoxLayer>(screen()).size(), 1u) << text;
+    const auto faults = tk::AuditTextLayout(*screen()->getParent());
+    EXPECT_TRUE(faults.empty()) << text << tk::DescribeFaults(faults);
+    for (auto* box : tk::FindAll<MessageBoxLayer>(screen())) box->onBackKey();
+    Settle();
+    // The same texts come as the bar that slides down over a screen.
+    ShowSliderMsgBox(text, screen(), 1);
+    Settle();
+    ASSERT_EQ(tk::FindAll<SliderMsgBoxLayer>(screen()).size(), 1u) << text;
+    const auto barFaults = tk::AuditTextLayout(*screen()->getParent());
+    EXPECT_TRUE(barFaults.empty()) << "bar: " << text << tk::DescribeFaults(barFaults);
+    for (auto* bar : tk::FindAll<SliderMsgBoxLayer>(screen())) bar->onConfirm();
+    Settle();
+    Settle();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, DialogPictures, ::testing::Values("ja", "en", "ko", "zhrcn", "zhrtw"));
 
 }  // namespace

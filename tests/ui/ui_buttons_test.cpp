@@ -1,6 +1,7 @@
 // Sprite factories, button factories and ScrollableButton in a scrolling list.
 #include "platform/scene/ScrollView.h"
 #include "ui/ControlButtons.h"
+#include "ui/ModalLayer.h"
 #include "ui/ScrollableButton.h"
 #include "ui/SpriteFactory.h"
 #include "ui_fixture.h"
@@ -65,6 +66,27 @@ TEST_F(Buttons, MakeControlButtonStatesShowTheirImagesAtTheNormalSize) {
   EXPECT_EQ(b->getContentSize(), sc::Size(310, 130));
   EXPECT_EQ(b->getBackgroundSpriteForState(sc::ControlState::Highlighted)->getColor(), ButtonTint::Highlighted);
   EXPECT_FALSE(ChangeImageToControlButtonAll(b, "missing.png"));
+}
+
+// A dialog button whose picture is missing keeps the size it was given through its presses,
+// so it stays a target a finger can hit and its neighbours keep their places.
+TEST_F(Buttons, ADialogButtonWithoutItsPictureKeepsItsSizeWhenPressed) {
+  int fired = 0;
+  auto b = MakeDialogButton("missing.png", [&] { ++fired; });
+  ASSERT_TRUE(b);
+  b->setPreferredSize(sc::Size(220, 120));
+  b->setPosition(540, 960);
+  scene->addChild(b);
+  auto* d = harness().director()->getEventDispatcher();
+  for (int press = 1; press <= 2; ++press) {
+    d->touchBegan(1, sc::Vec2(540, 960));
+    EXPECT_EQ(b->getContentSize(), sc::Size(220, 120)) << press;
+    d->touchEnded(1, sc::Vec2(540, 960));
+    EXPECT_EQ(fired, press);
+    EXPECT_EQ(b->getScale(), 1.f) << press;
+    EXPECT_EQ(b->getContentSize(), sc::Size(220, 120)) << press;
+    EXPECT_EQ(b->getBoundingBox().size, sc::Size(220, 120)) << press;
+  }
 }
 
 // A list 600 high at (100, 200) with a button near the top of its content.
