@@ -154,8 +154,12 @@ TEST(Text, CjkLinesKeepTheLineBreakingProhibitions) {
         const std::string shown = EncodeUtf8(lines[i]) + " (width " + std::to_string(int(width)) + ")";
         ASSERT_FALSE(lines[i].empty()) << shown;
         EXPECT_LE(font->lineWidth(lines[i]), width) << shown;
-        if (i > 0) EXPECT_EQ(noStart.find(lines[i].front()), std::u32string::npos) << "starts: " << shown;
-        if (i + 1 < lines.size()) EXPECT_EQ(noEnd.find(lines[i].back()), std::u32string::npos) << "ends: " << shown;
+        if (i > 0) {
+          EXPECT_EQ(noStart.find(lines[i].front()), std::u32string::npos) << "starts: " << shown;
+        }
+        if (i + 1 < lines.size()) {
+          EXPECT_EQ(noEnd.find(lines[i].back()), std::u32string::npos) << "ends: " << shown;
+        }
         joined += lines[i];
       }
       std::u32string compact;

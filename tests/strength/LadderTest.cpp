@@ -69,6 +69,47 @@ TEST(LadderStats, TheFittedTableOrdersATinyLadder) {
   EXPECT_NE(text.find("1:2147483647:7:0\n"), std::string::npos) << text;
 }
 
+// A test is graded as the server grades it, by the median of its board levels (the weaker of
+// the two middle ones for an even count), or by its boards' pooled sums.
+TEST(LadderStats, ATestIsGradedByItsMedianBoardLevelOrItsPooledSums) {
+  const auto table = ladder::DefaultTable();  // limits -240, -220, ... by 20 from AStep 25
+  struct Case {
+    std::vector<int32_t> strengths;  // per board, 10 student moves each
+    int median, pooled;
+  } cases[] = {
+      // One blunder board pulls the pooled strength down, not the median board.
+      {{-500, -10, -10}, 13, 21},
+      {{-10, -30, -50}, 14, 14},
+      // Even count: the weaker middle board decides.
+      {{-10, -30, -50, -70}, 15, 14},
+      {{-100}, 17, 17},
+  };
+  for (const auto& c : cases) {
+    ladder::TestRecord t;
+    for (const int32_t s : c.strengths) {
+      t.boards.push_back({s * 10, 0, 10});
+      t.studentSum += s * 10;
+      t.studentMoves += 10;
+    }
+    EXPECT_EQ(ladder::TestLevel(t, table, ladder::Grading::kMedianBoard), c.median) << c.strengths[0];
+    EXPECT_EQ(ladder::TestLevel(t, table, ladder::Grading::kPooled), c.pooled) << c.strengths[0];
+    // The median grading's strength lies on the median board's row.
+    EXPECT_EQ(strength::BoardLevel(table, ladder::TestStrength(t, ladder::Grading::kMedianBoard), 0, 1), c.median);
+  }
+}
+
+// Swapping the folds holds out the tests that were fitted and fits the ones held out.
+TEST(LadderStats, SwappedFoldsTradeTheFittingAndTheHeldOutTests) {
+  std::vector<ladder::BoardRecord> boards;
+  for (int b = 0; b < 8; ++b) boards.push_back(Board(1, b, -100 * b, 0, 10));
+  const auto swapped = ladder::SwapFolds(boards, 2);
+  ASSERT_EQ(swapped.size(), boards.size());
+  for (size_t i = 0; i < boards.size(); ++i) {
+    EXPECT_NE(ladder::Fitting(ladder::TestOf(swapped[i].board, 2)), ladder::Fitting(ladder::TestOf(boards[i].board, 2)));
+    EXPECT_EQ(swapped[i].studentSums, boards[i].studentSums);
+  }
+}
+
 // A tiny ladder played through the test's feed: a random mover and GNU Go level 0, one short
 // board each on the same start; every candidate summed, the feed's own sums the engine's default worth.
 TEST(Ladder, PlaysBoardsThroughTheFeedWithEveryCandidate) {
@@ -103,4 +144,37 @@ TEST(Ladder, PlaysBoardsThroughTheFeedWithEveryCandidate) {
   }
   EXPECT_EQ(strengths[0].size(), 1u);
   for (size_t board = 0; board < strengths[0].size(); ++board) EXPECT_GT(strengths[1][board], strengths[0][board]) << board;
+}
+
+// The separate evaluator measures the finished board again through a feed of its own. Given the
+// opponent's own settings (seeded before every move it generates, so that its values depend
+// on the position alone) it must value every stone as the opponent did: the student's stones
+// the same, the computer's stones its own choice.
+TEST(Ladder, ASeparateEvaluatorWithTheOpponentsSettingsMeasuresAsTheOpponent) {
+  const char* gnugo = "/usr/games/gnugo";
+  if (access(gnugo, X_OK) != 0) GTEST_SKIP() << "GNU Go is not installed";
+  GtpEngineSettings s = GtpEngineSettings::Defaults();
+  s.command = {gnugo, "--mode", "gtp", "--level", "1", "--seed", "3"};
+  s.randomSeed = 11;
+  auto engine = std::make_shared<GtpEngine>(s);
+  InstallAIEngine(engine);
+  auto mover = robot::MakeRandomMover(5u);
+  ladder::BoardSetup setup;
+  setup.seed = 3;
+  setup.maxMoves = 16;
+  const auto r = ladder::PlayBoard(*engine, *mover, setup, std::make_shared<GtpEngine>(s));
+  InstallAIEngine(nullptr);
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_TRUE(r.evaluated);
+  EXPECT_GE(r.played.size(), static_cast<size_t>(r.moves));  // every move after the prepared stones
+  EXPECT_LE(r.played.size(), static_cast<size_t>(r.moves + 1));
+  const auto& cands = ladder::Candidates();
+  for (const auto& [own, separate] : {std::pair{"choice", "eval"}, {"choice-b20", "eval-b20"}}) {
+    const auto o = static_cast<size_t>(ladder::CandidateIndex(own));
+    const auto e = static_cast<size_t>(ladder::CandidateIndex(separate));
+    ASSERT_TRUE(cands[e].separate && !cands[o].separate);
+    EXPECT_EQ(r.studentSums[e], r.studentSums[o]) << separate;
+    EXPECT_NE(r.studentSums[e], 0) << separate;  // random stones fall short of the choice
+    EXPECT_EQ(r.computerSums[e], 0) << separate;
+  }
 }

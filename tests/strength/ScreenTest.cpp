@@ -608,7 +608,9 @@ TEST_F(Screen, TheLevelReadsAsNumberAndUnitBeforeTheTimer) {
       EXPECT_LT(u.getMidY(), n.getMaxY());
       EXPECT_GE(t.getMinX(), u.getMaxX() + 40);
       // The English layout is in the other screenshots.
-      if (tryLevel == 2 && std::string(lang) == "ko") EXPECT_TRUE(tk::SaveFrame("strength_top_ko.png"));
+      if (tryLevel == 2 && std::string(lang) == "ko") {
+        EXPECT_TRUE(tk::SaveFrame("strength_top_ko.png"));
+      }
       screen->removeFromParent();
     }
   }

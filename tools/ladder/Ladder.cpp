@@ -29,6 +29,7 @@ struct Options {
   int boards = 20;
   int testBoards = 5;
   int jobs = 6;
+  int evaluatorLevel = 0;  // 0: no separate evaluator
   int size = 9;
   uint32_t seed = 1;
   int computerLevel = 10;
@@ -36,9 +37,12 @@ struct Options {
   std::string engine = "/usr/games/gnugo";
   std::string out = "ladder-out";
   std::string from;
+  std::string steps;  // a settings file whose codes.steps is measured as given
+  int folds = 1;
   std::string table;  // candidate whose table is written; empty: the best on the fitting set
   varnok::platform::GtpWorth engineWorth = varnok::platform::GtpWorth::kChoice;
   ladder::Fit fit = ladder::Fit::kQuantile;
+  ladder::Grading grading = ladder::Grading::kMedianBoard;
 };
 
 const char* kHelp =
@@ -56,8 +60,15 @@ const char* kHelp =
     "  --computer-level L    the computer's GNU Go level (default 10, the product's)\n"
     "  --max-moves N         moves per board after the prepared stones (default 250)\n"
     "  --engine PATH         GNU Go (default /usr/games/gnugo)\n"
-    "  --out DIR             boards.csv, tests.csv, summary.txt, steps.properties (default ladder-out)\n"
-    "  --from FILE           analyse a boards.csv of an earlier run instead of playing\n"
+    "  --out DIR             boards.csv, tests.csv, summary.txt, steps.properties (default\n"
+    "                        ladder-out); boards.partial.csv grows as boards end, for --from\n"
+    "  --from FILES          analyse the boards.csv of earlier runs (comma-separated; the boards\n"
+    "                        of each later file follow the earlier ones') instead of playing\n"
+    "  --steps FILE          also measure the codes.steps table of that settings file (the\n"
+    "                        server's varnok-server.properties) on the held-out tests, with the\n"
+    "                        --table candidate (default choice-b20, the client's default worth)\n"
+    "  --folds N             1 (default): tables fitted on the even tests, figures on the odd;\n"
+    "                        2: the summary lines are the mean of that and the swapped halves\n"
     "  --table NAME          candidate whose fitted table is written (default: best fitting rho)\n"
     "  --engine-worth MODE   the engine's own worth while playing: choice (default; every\n"
     "                        candidate is measured) or change (only the change candidates are;\n"
@@ -65,6 +76,12 @@ const char* kHelp =
     "  --fit METHOD          quantile (default: rows at even quantiles of the stronger students'\n"
     "                        fitting tests) or noise (rows as wide as the tests' noise where the\n"
     "                        GNU Go students are, the rest between them and the weakest student)\n"
+    "  --evaluator-level L   also measure every board again with a separate GNU Go at level L\n"
+    "                        (1 to 30) that is not the opponent: the eval-* candidates, the\n"
+    "                        computer's own stones valued too (default: none)\n"
+    "  --grading HOW         how a test is graded from its boards: median (default: the median\n"
+    "                        board level, as the server decides a test) or pooled (the boards'\n"
+    "                        sums pooled); the summary shows both, the table is fitted to this\n"
     "  --help                this text\n"
     "Exit status 0 when every board was played (or read), 1 otherwise, 2 for bad options.\n";
 
@@ -108,9 +125,16 @@ int Parse(int argc, char** argv, Options& o) {
     else if (a == "--seed") good = Whole(v, 0, 1000000000, n), o.seed = static_cast<uint32_t>(n);
     else if (a == "--computer-level") good = Whole(v, 1, 10, o.computerLevel);
     else if (a == "--max-moves") good = Whole(v, 1, 1000, o.maxMoves);
+    else if (a == "--evaluator-level") good = Whole(v, 1, 30, o.evaluatorLevel);
+    else if (a == "--grading") {
+      good = v == "median" || v == "pooled";
+      o.grading = v == "pooled" ? ladder::Grading::kPooled : ladder::Grading::kMedianBoard;
+    }
     else if (a == "--engine") o.engine = v;
     else if (a == "--out") o.out = v;
     else if (a == "--from") o.from = v;
+    else if (a == "--steps") o.steps = v;
+    else if (a == "--folds") good = Whole(v, 1, 2, o.folds);
     else if (a == "--table") good = ladder::CandidateIndex(v) >= 0;
     else if (a == "--fit") {
       good = v == "noise" || v == "quantile";
@@ -129,44 +153,93 @@ int Parse(int argc, char** argv, Options& o) {
   return -1;
 }
 
-std::string Csv(const ladder::BoardRecord& b) {
+// The candidates a run measures: the opponent's always, the separate ones with an evaluator.
+std::vector<bool> Measured(bool evaluator) {
+  std::vector<bool> out;
+  for (const auto& c : ladder::Candidates()) out.push_back(!c.separate || evaluator);
+  return out;
+}
+
+const std::vector<std::string> kBaseColumns{"student", "rank", "board", "seed", "ok", "moves", "student_moves",
+                                            "student_stones", "student_passes", "margin_half_points", "seconds",
+                                            "evaluation_seconds", "separate_seconds"};
+
+std::string Csv(const ladder::BoardRecord& b, const std::vector<bool>& measured) {
   std::ostringstream o;
   o << b.student << ',' << b.rank << ',' << b.board << ',' << b.seed << ',' << (b.ok ? 1 : 0) << ',' << b.moves << ','
     << b.studentMoves << ',' << b.studentStones << ',' << b.studentPasses << ',' << b.marginHalfPoints << ',' << b.seconds
-    << ',' << b.evaluationSeconds;
-  for (size_t c = 0; c < b.studentSums.size(); ++c) o << ',' << b.studentSums[c] << ',' << b.computerSums[c];
+    << ',' << b.evaluationSeconds << ',' << b.separateSeconds;
+  for (size_t c = 0; c < b.studentSums.size(); ++c) {
+    if (measured[c]) o << ',' << b.studentSums[c] << ',' << b.computerSums[c];
+  }
   return o.str();
 }
 
-std::string CsvHeader() {
-  std::string h = "student,rank,board,seed,ok,moves,student_moves,student_stones,student_passes,margin_half_points,seconds,"
-                  "evaluation_seconds";
-  for (const auto& c : ladder::Candidates()) h += "," + c.name + "_student," + c.name + "_computer";
+std::string CsvHeader(const std::vector<bool>& measured) {
+  std::string h;
+  for (const auto& c : kBaseColumns) h += (h.empty() ? "" : ",") + c;
+  const auto& cands = ladder::Candidates();
+  for (size_t c = 0; c < cands.size(); ++c) {
+    if (measured[c]) h += "," + cands[c].name + "_student," + cands[c].name + "_computer";
+  }
   return h;
 }
 
-bool FromCsv(const std::string& line, ladder::BoardRecord& b) {
+// The columns of a boards.csv header: for each column the base field (0 ..) or the candidate
+// sum (100 + 2 c for the student's, + 1 for the computer's); -1 ignored. Files of earlier
+// versions (no separate_seconds, fewer candidates) are read with what they hold; measured
+// tells which candidates the file has. False for a header that is not a ladder's.
+bool ParseHeader(const std::string& line, std::vector<int>& columns, std::vector<bool>& measured) {
+  const auto& cands = ladder::Candidates();
+  measured.assign(cands.size(), false);
+  columns.clear();
+  std::vector<bool> base(kBaseColumns.size(), false);
+  for (const auto& name : Split(line, ',')) {
+    int column = -1;
+    for (size_t i = 0; i < kBaseColumns.size(); ++i) {
+      if (name == kBaseColumns[i]) column = static_cast<int>(i), base[i] = true;
+    }
+    for (size_t c = 0; c < cands.size() && column < 0; ++c) {
+      if (name == cands[c].name + "_student") column = 100 + 2 * static_cast<int>(c), measured[c] = true;
+      if (name == cands[c].name + "_computer") column = 101 + 2 * static_cast<int>(c);
+    }
+    columns.push_back(column);
+  }
+  for (size_t i = 0; i < 12; ++i) {
+    if (!base[i]) return false;
+  }
+  return measured[0];
+}
+
+bool FromCsv(const std::string& line, const std::vector<int>& columns, ladder::BoardRecord& b) {
   const auto f = Split(line, ',');
   const size_t nc = ladder::Candidates().size();
-  if (f.size() != 12 + 2 * nc) return false;
+  if (f.size() != columns.size()) return false;
+  b.studentSums.assign(nc, 0);
+  b.computerSums.assign(nc, 0);
   try {
-    b.student = f[0];
-    b.rank = std::stoi(f[1]);
-    b.board = std::stoi(f[2]);
-    b.seed = static_cast<uint32_t>(std::stoul(f[3]));
-    b.ok = f[4] == "1";
-    b.moves = std::stoi(f[5]);
-    b.studentMoves = std::stoi(f[6]);
-    b.studentStones = std::stoi(f[7]);
-    b.studentPasses = std::stoi(f[8]);
-    b.marginHalfPoints = std::stoi(f[9]);
-    b.seconds = std::stod(f[10]);
-    b.evaluationSeconds = std::stod(f[11]);
-    b.studentSums.clear();
-    b.computerSums.clear();
-    for (size_t c = 0; c < nc; ++c) {
-      b.studentSums.push_back(std::stoi(f[12 + 2 * c]));
-      b.computerSums.push_back(std::stoi(f[13 + 2 * c]));
+    for (size_t i = 0; i < f.size(); ++i) {
+      const std::string& v = f[i];
+      switch (columns[i]) {
+        case -1: break;
+        case 0: b.student = v; break;
+        case 1: b.rank = std::stoi(v); break;
+        case 2: b.board = std::stoi(v); break;
+        case 3: b.seed = static_cast<uint32_t>(std::stoul(v)); break;
+        case 4: b.ok = v == "1"; break;
+        case 5: b.moves = std::stoi(v); break;
+        case 6: b.studentMoves = std::stoi(v); break;
+        case 7: b.studentStones = std::stoi(v); break;
+        case 8: b.studentPasses = std::stoi(v); break;
+        case 9: b.marginHalfPoints = std::stoi(v); break;
+        case 10: b.seconds = std::stod(v); break;
+        case 11: b.evaluationSeconds = std::stod(v); break;
+        case 12: b.separateSeconds = std::stod(v); break;
+        default: {
+          const size_t c = static_cast<size_t>(columns[i] - 100) / 2;
+          (columns[i] % 2 == 0 ? b.studentSums : b.computerSums)[c] = std::stoi(v);
+        }
+      }
     }
   } catch (const std::exception&) {
     return false;
@@ -197,7 +270,17 @@ ladder::BoardRecord PlayOne(const Options& o, int rank, int board) {
   setup.size = o.size;
   setup.seed = rec.seed;
   setup.maxMoves = o.maxMoves;
-  const auto r = ladder::PlayBoard(*engine, *mover, setup);
+  std::shared_ptr<varnok::platform::GtpEngine> evaluator;
+  if (o.evaluatorLevel > 0) {
+    varnok::platform::GtpEngineSettings e = s;
+    e.command = {o.engine, "--mode", "gtp", "--level", std::to_string(o.evaluatorLevel), "--seed",
+                 std::to_string(rec.seed + 9000)};
+    e.worth = varnok::platform::GtpWorth::kChoice;
+    // Its own pace: a byo-yomi would make a deeper level read less deeply when it is short of time.
+    e.moveSeconds = 0;
+    evaluator = std::make_shared<varnok::platform::GtpEngine>(e);
+  }
+  const auto r = ladder::PlayBoard(*engine, *mover, setup, evaluator);
   varnok::platform::InstallAIEngine(nullptr);
   if (!r.ok) std::fprintf(stderr, "\n%s board %d failed: %s\n", rec.student.c_str(), board, r.error.c_str());
   rec.ok = r.ok;
@@ -208,14 +291,22 @@ ladder::BoardRecord PlayOne(const Options& o, int rank, int board) {
   rec.marginHalfPoints = r.marginHalfPoints;
   rec.seconds = r.seconds;
   rec.evaluationSeconds = r.evaluationSeconds;
+  rec.separateSeconds = r.separateSeconds;
   rec.studentSums = r.studentSums;
   rec.computerSums = r.computerSums;
   return rec;
 }
 
 // Plays every board in --jobs child processes (the bridge has one engine per process); each
-// child writes one CSV line per board to its pipe.
+// child writes one CSV line per board to its pipe; each line also goes to boards.partial.csv at
+// once, so that a run stopped early can still be read with --from.
 bool PlayAll(const Options& o, std::vector<ladder::BoardRecord>& out) {
+  const auto measured = Measured(o.evaluatorLevel > 0);
+  std::vector<int> columns;
+  std::vector<bool> unused;
+  ParseHeader(CsvHeader(measured), columns, unused);
+  std::ofstream partial(o.out + "/boards.partial.csv");
+  partial << CsvHeader(measured) << "\n" << std::flush;
   const int students = static_cast<int>(o.students.size());
   const int tasks = students * o.boards;
   const int jobs = std::min(o.jobs, tasks);
@@ -229,7 +320,7 @@ bool PlayAll(const Options& o, std::vector<ladder::BoardRecord>& out) {
     if (pid == 0) {
       close(p[0]);
       for (int t = j; t < tasks; t += jobs) {
-        const std::string line = Csv(PlayOne(o, t % students, t / students)) + "\n";
+        const std::string line = Csv(PlayOne(o, t % students, t / students), measured) + "\n";
         if (write(p[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(1);
       }
       _exit(0);
@@ -259,7 +350,8 @@ bool PlayAll(const Options& o, std::vector<ladder::BoardRecord>& out) {
       pending[i].append(buf, static_cast<size_t>(n));
       for (size_t nl; (nl = pending[i].find('\n')) != std::string::npos;) {
         ladder::BoardRecord b;
-        if (FromCsv(pending[i].substr(0, nl), b)) {
+        if (FromCsv(pending[i].substr(0, nl), columns, b)) {
+          partial << pending[i].substr(0, nl + 1) << std::flush;
           out.push_back(b);
           failed += b.ok ? 0 : 1;
         }
@@ -289,6 +381,64 @@ std::string Rows(std::vector<int> v) {
   return s.empty() ? "-" : s;
 }
 
+// The codes.steps table of a settings file (continued lines joined), or empty.
+std::vector<BPowerStepInfo2Ptr> ReadSteps(const std::string& file) {
+  std::ifstream in(file);
+  std::string text, line;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (!inside && line.rfind("codes.steps", 0) != 0) continue;
+    inside = true;
+    const bool more = !line.empty() && line.back() == '\\';
+    text += more ? line.substr(0, line.size() - 1) : line;
+    if (!more) break;
+  }
+  std::vector<BPowerStepInfo2Ptr> rows;
+  const auto eq = text.find('=');
+  if (eq == std::string::npos) return rows;
+  for (const auto& entry : Split(text.substr(eq + 1), ',')) {
+    const auto f = Split(entry, ':');
+    int a = 0, b = 0, sub = 0;
+    long long limit = 0;
+    try {
+      if (f.size() != 4) return {};
+      a = std::stoi(f[0]), limit = std::stoll(f[1]), b = std::stoi(f[2]), sub = std::stoi(f[3]);
+    } catch (const std::exception&) {
+      return {};
+    }
+    BPowerStepInfo2Ptr r(new BPowerStepInfo2());
+    r->AStep = static_cast<int16_t>(a);
+    r->ScoreLimit = static_cast<int32_t>(std::clamp<long long>(limit, INT32_MIN, INT32_MAX));
+    r->BStep = static_cast<int8_t>(b);
+    r->StepSub = static_cast<int8_t>(sub);
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+// The mean of the folds' figures (the counts summed).
+ladder::Figures Mean(const std::vector<ladder::Figures>& folds) {
+  ladder::Figures m = folds.front();
+  if (folds.size() == 1) return m;
+  const auto avg = [&](double ladder::Figures::*field) {
+    double sum = 0;
+    for (const auto& f : folds) sum += f.*field;
+    m.*field = sum / static_cast<double>(folds.size());
+  };
+  for (auto field : {&ladder::Figures::rhoBoards, &ladder::Figures::rhoTests, &ladder::Figures::rhoTestsGtp,
+                     &ladder::Figures::endsTwoRows, &ladder::Figures::weakestOnWeakestRow,
+                     &ladder::Figures::retestWithinOne, &ladder::Figures::fourApartWithinOne}) {
+    avg(field);
+  }
+  m.heldTests = m.heldBoards = 0;
+  for (const auto& f : folds) {
+    m.medianMonotone = m.medianMonotone && f.medianMonotone;
+    m.heldTests += f.heldTests;
+    m.heldBoards += f.heldBoards;
+  }
+  return m;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -297,26 +447,45 @@ int main(int argc, char** argv) {
   // The feed and the engine log every stone; the ladder reports failures itself.
   varnok::platform::SetLogSink([](const std::string&) {});
   std::vector<ladder::BoardRecord> boards;
+  std::vector<bool> measured = Measured(o.evaluatorLevel > 0);
   bool complete = true;
   std::filesystem::create_directories(o.out);
   if (!o.from.empty()) {
-    std::ifstream in(o.from);
-    std::string line;
-    if (!in || !std::getline(in, line) || line != CsvHeader()) {
-      std::fprintf(stderr, "%s is not a ladder boards.csv of this version\n", o.from.c_str());
-      return 1;
-    }
-    for (int n = 2; std::getline(in, line); ++n) {
-      ladder::BoardRecord b;
-      if (!FromCsv(line, b)) {
-        std::fprintf(stderr, "%s line %d is malformed\n", o.from.c_str(), n);
+    measured.assign(measured.size(), true);
+    int offset = 0;
+    for (const auto& file : Split(o.from, ',')) {
+      std::ifstream in(file);
+      std::string line;
+      std::vector<int> columns;
+      std::vector<bool> has;
+      if (!in || !std::getline(in, line) || !ParseHeader(line, columns, has)) {
+        std::fprintf(stderr, "%s is not a ladder boards.csv of this version\n", file.c_str());
         return 1;
       }
-      boards.push_back(b);
+      // Only the candidates every file measured can be compared.
+      for (size_t c = 0; c < has.size(); ++c) measured[c] = measured[c] && has[c];
+      int last = -1;
+      for (int n = 2; std::getline(in, line); ++n) {
+        ladder::BoardRecord b;
+        if (!FromCsv(line, columns, b)) {
+          std::fprintf(stderr, "%s line %d is malformed\n", file.c_str(), n);
+          return 1;
+        }
+        last = std::max(last, b.board);
+        b.board += offset;
+        boards.push_back(b);
+      }
+      // The next file's first board starts a test of its own.
+      offset += (last + o.testBoards) / o.testBoards * o.testBoards;
     }
-    // The ladder's students as the file has them, by rank.
+    // The ladder's students as the files have them, by rank.
     std::map<int, std::string> names;
-    for (const auto& b : boards) names[b.rank] = b.student;
+    for (const auto& b : boards) {
+      if (!names.emplace(b.rank, b.student).first->second.empty() && names[b.rank] != b.student) {
+        std::fprintf(stderr, "the files disagree on student %d (%s, %s)\n", b.rank, names[b.rank].c_str(), b.student.c_str());
+        return 1;
+      }
+    }
     o.students.clear();
     for (const auto& [rank, name] : names) o.students.push_back(name == "random" ? name : name.substr(6));
   } else {
@@ -324,8 +493,8 @@ int main(int argc, char** argv) {
     std::sort(boards.begin(), boards.end(),
               [](const auto& a, const auto& b) { return std::tie(a.rank, a.board) < std::tie(b.rank, b.board); });
     std::ofstream csv(o.out + "/boards.csv");
-    csv << CsvHeader() << "\n";
-    for (const auto& b : boards) csv << Csv(b) << "\n";
+    csv << CsvHeader(measured) << "\n";
+    for (const auto& b : boards) csv << Csv(b, measured) << "\n";
   }
   std::vector<int> levels;
   std::vector<std::string> names;
@@ -336,12 +505,14 @@ int main(int argc, char** argv) {
   const auto& cands = ladder::Candidates();
 
   std::ostringstream sum;
-  int played = 0, studentStones = 0;
-  double seconds = 0, evalSeconds = 0;
+  int played = 0, studentStones = 0, separatelyMeasured = 0;
+  double seconds = 0, evalSeconds = 0, separateSeconds = 0;
   for (const auto& b : boards) {
     played += b.ok;
     seconds += b.seconds;
     evalSeconds += b.evaluationSeconds;
+    separateSeconds += b.separateSeconds;
+    separatelyMeasured += b.separateSeconds > 0 ? 1 : 0;
     studentStones += b.studentStones;
   }
   sum << "Ladder on " << o.size << "x" << o.size << ": " << boards.size() << " boards (" << played << " played), "
@@ -349,7 +520,13 @@ int main(int argc, char** argv) {
   sum << "Students (weakest first): ";
   for (const auto& n : names) sum << n << " ";
   sum << "\nTime: " << (boards.empty() ? 0 : seconds / boards.size()) << " s per board; "
-      << (studentStones ? evalSeconds / studentStones : 0) << " s per student stone measured (all candidates at once).\n\n";
+      << (studentStones ? evalSeconds / studentStones : 0) << " s per student stone measured (all candidates at once)";
+  if (separatelyMeasured > 0) {
+    sum << "; " << separateSeconds / separatelyMeasured << " s per board measuring again with the separate evaluator ("
+        << separatelyMeasured << " boards)";
+  }
+  sum << ".\nTests graded by " << (o.grading == ladder::Grading::kPooled ? "their boards' pooled sums" : "the median board level, as the server grades them")
+      << "; tables fitted to that grading.\n\n";
 
   // Raw board strengths per student, held out.
   sum << "Held-out board strength (tenths per student move), median per candidate:\n";
@@ -359,6 +536,7 @@ int main(int argc, char** argv) {
   size_t best = 0;
   double bestRho = -2;
   for (size_t c = 0; c < cands.size(); ++c) {
+    if (!measured[c]) continue;
     char line[256];
     std::snprintf(line, sizeof line, "%-20s", cands[c].name.c_str());
     sum << line;
@@ -380,16 +558,19 @@ int main(int argc, char** argv) {
     }
   }
   if (!o.table.empty()) best = static_cast<size_t>(ladder::CandidateIndex(o.table));
+  if (!measured[best]) {
+    std::fprintf(stderr, "candidate %s was not measured on these boards\n", cands[best].name.c_str());
+    return 2;
+  }
 
   std::ofstream tests(o.out + "/tests.csv");
   tests << "candidate,table,student,rank,test,set,strength,level\n";
   const auto report = [&](size_t c, const std::vector<BPowerStepInfo2Ptr>& table, const std::string& tableName) {
-    const auto f = ladder::Measure(boards, o.testBoards, c, table, levels);
+    const auto f = ladder::Measure(boards, o.testBoards, c, table, levels, o.grading);
     for (const auto& t : ladder::GroupTests(boards, o.testBoards, c)) {
       tests << cands[c].name << ',' << tableName << ',' << t.student << ',' << t.rank << ',' << t.test << ','
-            << (ladder::Fitting(t.test) ? "fit" : "held") << ','
-            << strength::BoardStrength(t.studentSum, t.computerSum, t.studentMoves) << ','
-            << strength::BoardLevel(table, t.studentSum, t.computerSum, t.studentMoves) << "\n";
+            << (ladder::Fitting(t.test) ? "fit" : "held") << ',' << ladder::TestStrength(t, o.grading) << ','
+            << ladder::TestLevel(t, table, o.grading) << "\n";
     }
     sum << "== " << cands[c].name << " with " << tableName << " (" << f.heldTests << " held-out tests, " << f.heldBoards
         << " boards)\n";
@@ -412,41 +593,72 @@ int main(int argc, char** argv) {
     }
   };
   // One line per candidate first (its own fitted table), then the details.
-  sum << "\nHeld-out figures, each candidate with its own fitted table (first line: today's worth and table):\n";
-  sum << "candidate         rho-boards rho-tests rho-gnugo medians  ends2+ weakest retest 4apart\n";
-  const auto line = [&](size_t c, const std::vector<BPowerStepInfo2Ptr>& table, const std::string& label) {
-    const auto f = ladder::Measure(boards, o.testBoards, c, table, levels);
+  sum << "\nHeld-out figures, each candidate with its own fitted table (first line: today's worth and table);\n"
+         "each under the median board level (the server's grading) and the pooled sums:\n";
+  if (o.folds == 2) sum << "(the mean of both halves held out in turn, each with a table fitted on the other)\n";
+  sum << "candidate        grading held rho-boards rho-tests rho-gnugo medians  ends2+ weakest retest 4apart\n";
+  // With two folds the second half's figures come from a table fitted on the first half; a
+  // given table is measured on the held-out half alone (it may have been fitted on the other).
+  const auto swapped = ladder::SwapFolds(boards, o.testBoards);
+  const auto line = [&](size_t c, const std::vector<BPowerStepInfo2Ptr>* given, const std::string& label, ladder::Grading g) {
+    std::vector<ladder::Figures> folds;
+    for (int k = 0; k < (given ? 1 : o.folds); ++k) {
+      const auto& set = k == 0 ? boards : swapped;
+      const auto table = given ? *given : ladder::FitTable(ladder::GroupTests(set, o.testBoards, c), o.fit, g);
+      folds.push_back(ladder::Measure(set, o.testBoards, c, table, levels, g));
+    }
+    const auto f = Mean(folds);
     char text[256];
-    std::snprintf(text, sizeof text, "%-17s %10.3f %9.3f %9.3f %-8s %6s %7s %6s %6s\n", label.c_str(), f.rhoBoards,
+    std::snprintf(text, sizeof text, "%-16s %-7s %4d %10.3f %9.3f %9.3f %-8s %6s %7s %6s %6s\n", label.c_str(),
+                  g == ladder::Grading::kPooled ? "pooled" : "median", f.heldTests, f.rhoBoards,
                   f.rhoTests, f.rhoTestsGtp, f.medianMonotone ? "ordered" : "NOT", Percent(f.endsTwoRows).c_str(),
                   Percent(f.weakestOnWeakestRow).c_str(),
                   f.retestWithinOne < 0 ? "-" : Percent(f.retestWithinOne).c_str(),
                   f.fourApartWithinOne < 0 ? "-" : Percent(f.fourApartWithinOne).c_str());
     sum << text;
   };
-  line(0, ladder::DefaultTable(), "choice (today)");
+  const auto other = o.grading == ladder::Grading::kPooled ? ladder::Grading::kMedianBoard : ladder::Grading::kPooled;
+  const auto today = ladder::DefaultTable();
+  line(0, &today, "choice (today)", o.grading);
+  line(0, &today, "choice (today)", other);
   std::vector<std::vector<BPowerStepInfo2Ptr>> fitted;
   for (size_t c = 0; c < cands.size(); ++c) {
-    fitted.push_back(ladder::FitTable(ladder::GroupTests(boards, o.testBoards, c), o.fit));
-    line(c, fitted.back(), cands[c].name);
+    const auto tests = ladder::GroupTests(boards, o.testBoards, c);
+    fitted.push_back(ladder::FitTable(tests, o.fit, o.grading));
+    if (!measured[c]) continue;
+    line(c, nullptr, cands[c].name, o.grading);
+    line(c, nullptr, cands[c].name, other);
+  }
+  if (!o.steps.empty()) {
+    const auto given = ReadSteps(o.steps);
+    if (given.empty()) {
+      std::fprintf(stderr, "%s holds no readable codes.steps\n", o.steps.c_str());
+      return 2;
+    }
+    const size_t c = o.table.empty() ? static_cast<size_t>(ladder::CandidateIndex("choice-b20")) : static_cast<size_t>(ladder::CandidateIndex(o.table));
+    line(c, &given, cands[c].name + " given", o.grading);
+    line(c, &given, cands[c].name + " given", other);
   }
   sum << "(medians: every student's median test row at least as strong as the one below; ends2+: weakest and\n"
          " strongest GNU Go 2+ rows apart; weakest: the weakest student's tests on the weakest row; retest: the\n"
          " same student's two tests within one row; 4apart: students 4 GNU Go levels apart within one row)\n\n";
   report(0, ladder::DefaultTable(), "today's table");
-  for (size_t c = 0; c < cands.size(); ++c) report(c, fitted[c], "its fitted table");
+  for (size_t c = 0; c < cands.size(); ++c) {
+    if (measured[c]) report(c, fitted[c], "its fitted table");
+  }
   const std::vector<BPowerStepInfo2Ptr>& shipped = fitted[best];
   // Where the students stand in the shipped table: the rows at or above the median row of
   // the student that plays at the computer's own level cannot be told apart by this evaluator.
-  const auto f = ladder::Measure(boards, o.testBoards, best, shipped, levels);
+  const auto f = ladder::Measure(boards, o.testBoards, best, shipped, levels, o.grading);
   int engineRow = -1;
-  for (size_t r = 0; r < levels.size(); ++r) {
+  for (size_t r = 0; r < levels.size() && !cands[best].separate; ++r) {
     if (levels[r] == o.computerLevel) engineRow = static_cast<int>(f.medianRow[r]);
   }
   std::ostringstream table;
   table << "# Fitted by varnok-ladder on " << o.size << "x" << o.size << " with the " << cands[best].name
-        << " worth from the fitting tests (" << (o.fit == ladder::Fit::kNoise ? "noise" : "quantile")
-        << " fit); the weakest row is below the first limit.\n";
+        << " worth from the fitting tests (" << (o.fit == ladder::Fit::kNoise ? "noise" : "quantile") << " fit, "
+        << (o.grading == ladder::Grading::kPooled ? "pooled sums" : "median board level")
+        << "); the weakest row is below the first limit.\n";
   if (engineRow > 0) table << "# Rows AStep " << engineRow << " and stronger: at the engine's level or above.\n";
   table << "# Reproduce: varnok-ladder";
   for (int i = 1; i < argc; ++i) table << " " << argv[i];

@@ -44,11 +44,53 @@ int16_t Candidate::Worth(const varnok::platform::GtpStoneMeasures& m) const {
   return static_cast<int16_t>(w);
 }
 
+namespace {
+
+// Replays the finished board through a fresh feed to the evaluator: the prepared stones as the
+// test hands them over, then every played stone of both sides in order (none of them is the
+// evaluator's own move, so each is valued against its choice), the student's passes measured
+// as the feed measures them. Adds the separate candidates' sums.
+bool MeasureSeparately(varnok::platform::GtpEngine& evaluator, int size, const std::vector<uint8_t>& prepared,
+                       const std::vector<PlayedMove>& moves, BoardResult& r) {
+  ProEngine bridge;
+  TestFeed feed(bridge);
+  feed.Start(size, prepared);
+  std::vector<std::pair<MeasuredMove, varnok::platform::GtpStoneMeasures>> measured;
+  if (!Drain(feed, evaluator, measured)) return false;
+  const auto& cands = Candidates();
+  for (const auto& mv : moves) {
+    measured.clear();
+    if (mv.pass) {
+      if (mv.colour == 1) continue;  // the computer's pass is never measured
+      measured.push_back({feed.MeasurePass(1, mv.seq), {}});
+    } else {
+      feed.Queue(mv.col, mv.row, mv.colour, mv.seq);
+      if (!Drain(feed, evaluator, measured)) return false;
+    }
+    for (const auto& [m, e] : measured) {
+      int passes = 0;
+      for (size_t c = 0; c < cands.size(); ++c) {
+        if (!cands[c].separate) continue;
+        const int32_t w = m.stone ? strength::MeasureMove(m.seq, m.colour, true, m.score, cands[c].Worth(e), passes).worth : m.worth;
+        (m.colour == 1 ? r.studentSums : r.computerSums)[c] += w;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 const std::vector<Candidate>& Candidates() {
   static const std::vector<Candidate> list{
       {"choice", false, 0, false},      {"choice-b20", false, 20, false}, {"choice-b30", false, 30, false},
       {"choice-b50", false, 50, false}, {"choice-b100", false, 100, false}, {"change", true, 0, false},
-      {"change-b50", true, 50, false},  {"change-b100", true, 100, false},
+      {"change-b50", true, 50, false},  {"change-b100", true, 100, false}, {"choice-b10", false, 10, false},
+      {"choice-b15", false, 15, false},
+      // Measured by an engine that is not the opponent: the computer's own stones are valued too.
+      {"eval", false, 0, false, true},       {"eval-b10", false, 10, false, true}, {"eval-b20", false, 20, false, true},
+      {"eval-b30", false, 30, false, true},  {"eval-b50", false, 50, false, true},
+      {"eval-change-b50", true, 50, false, true},
   };
   return list;
 }
@@ -61,7 +103,8 @@ int CandidateIndex(const std::string& name) {
   return -1;
 }
 
-BoardResult PlayBoard(varnok::platform::GtpEngine& engine, robot::Mover& student, const BoardSetup& setup) {
+BoardResult PlayBoard(varnok::platform::GtpEngine& engine, robot::Mover& student, const BoardSetup& setup,
+                      std::shared_ptr<varnok::platform::GtpEngine> evaluator) {
   const auto started = Clock::now();
   BoardResult r;
   const size_t nc = Candidates().size();
@@ -96,6 +139,7 @@ BoardResult PlayBoard(varnok::platform::GtpEngine& engine, robot::Mover& student
   const auto add = [&](const MeasuredMove& m, const varnok::platform::GtpStoneMeasures& e) {
     int passes = 0;
     for (size_t c = 0; c < nc; ++c) {
+      if (Candidates()[c].separate) continue;
       const int32_t w = m.stone ? strength::MeasureMove(m.seq, m.colour, true, m.score, Candidates()[c].Worth(e), passes).worth : m.worth;
       (m.colour == 1 ? r.studentSums : r.computerSums)[c] += w;
     }
@@ -115,6 +159,7 @@ BoardResult PlayBoard(varnok::platform::GtpEngine& engine, robot::Mover& student
         placed = true;
         const int seq = static_cast<int>(record->Moves().size()) - 1;
         feed.Queue(move->col, move->row, 0, seq);
+        r.played.push_back({move->col, move->row, 0, seq, false});
         const auto t = Clock::now();
         if (!Drain(feed, engine, measured)) {
           r.error = "the engine failed on a student stone";
@@ -127,6 +172,7 @@ BoardResult PlayBoard(varnok::platform::GtpEngine& engine, robot::Mover& student
         // A refused point is passed, as the robot student does on the screen.
         record->PassDol(0);
         const int seq = static_cast<int>(record->Moves().size()) - 1;
+        r.played.push_back({0, 0, 0, seq, true});
         measured.push_back({feed.MeasurePass(1, seq), {}});
         ++r.studentPasses;
       }
@@ -148,13 +194,17 @@ BoardResult PlayBoard(varnok::platform::GtpEngine& engine, robot::Mover& student
       if (record->PutDolColor(col, row, 1) == 1) {
         placed = true;
         feed.Queue(col, row, 1, static_cast<int>(record->Moves().size()) - 1);
+        r.played.push_back({col, row, 1, static_cast<int>(record->Moves().size()) - 1, false});
         if (!Drain(feed, engine, measured)) {
           r.error = "the engine failed on its own stone";
           return r;
         }
       }
     }
-    if (!placed) record->PassDol(1);  // the computer's pass is recorded, never measured
+    if (!placed) {
+      record->PassDol(1);  // the computer's pass is recorded, never measured
+      r.played.push_back({0, 0, 1, static_cast<int>(record->Moves().size()) - 1, true});
+    }
     computerPassed = !placed;
     for (const auto& [m, e] : measured) add(m, e);
     if (studentPassed && computerPassed) break;
@@ -173,6 +223,18 @@ BoardResult PlayBoard(varnok::platform::GtpEngine& engine, robot::Mover& student
     const auto h = strength::CountHalfPoints(codes, stones, size, record->GetKillDolCount(0), record->GetKillDolCount(1));
     r.marginHalfPoints = h.black - h.white;
     r.counted = true;
+  }
+  if (evaluator) {
+    const auto t = Clock::now();
+    varnok::platform::InstallAIEngine(evaluator);
+    const bool measured = MeasureSeparately(*evaluator, size, board->moves, r.played, r);
+    varnok::platform::InstallAIEngine(nullptr);
+    if (!measured) {
+      r.error = "the separate evaluator failed";
+      return r;
+    }
+    r.evaluated = true;
+    r.separateSeconds = Since(t);
   }
   r.seconds = Since(started);
   r.ok = true;

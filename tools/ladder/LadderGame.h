@@ -2,7 +2,9 @@
 // One board of a strength test played for the ladder: prepared stones drawn as the test draws
 // them, the robot student's mover as black, the computer engine behind the bridge as white,
 // every stone handed over and measured by the test's feed, and besides the engine's own worth
-// every candidate worth summed from what the engine measured for the stone.
+// every candidate worth summed from what the engine measured for the stone. With a separate
+// evaluator the finished board is replayed through a second feed to a second engine that is
+// not the opponent, and every stone of both sides (the computer's too) is measured there.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,10 +21,12 @@ struct Candidate {
   bool change = false;  // the estimate change; otherwise the choice worth
   int bound = 0;        // held to -bound .. bound when above 0
   bool lossOnly = false;  // never above 0
+  bool separate = false;  // measured by the separate evaluator, not by the opponent
   // The engine's unweighted worth under this definition.
   int16_t Worth(const varnok::platform::GtpStoneMeasures& m) const;
 };
-// The candidates the ladder compares; the first is the engine's choice worth unchanged.
+// The candidates the ladder compares; the first is the engine's choice worth unchanged, the
+// separate ones come last.
 const std::vector<Candidate>& Candidates();
 // The index of a candidate by name, or -1.
 int CandidateIndex(const std::string& name);
@@ -31,6 +35,14 @@ struct BoardSetup {
   int size = 9;
   uint32_t seed = 1;    // prepared stones and the random mover
   int maxMoves = 250;   // moves after the prepared stones
+};
+
+// One move of the played board after the prepared stones, as the record took it.
+struct PlayedMove {
+  int col = 0, row = 0;
+  int colour = 0;  // 0 black (student), 1 white (computer)
+  int seq = 0;
+  bool pass = false;
 };
 
 struct BoardResult {
@@ -48,10 +60,16 @@ struct BoardResult {
   std::vector<int32_t> studentSums, computerSums;
   // The feed's own sums (the engine's configured worth).
   int32_t feedStudentSum = 0, feedComputerSum = 0;
+  bool evaluated = false;  // the separate candidates were measured
+  double separateSeconds = 0;
+  std::vector<PlayedMove> played;
 };
 
 // Plays one board. The engine must be installed as the bridge's engine (InstallAIEngine) and
-// measure in choice mode so that every candidate can be formed.
-BoardResult PlayBoard(varnok::platform::GtpEngine& engine, robot::Mover& student, const BoardSetup& setup);
+// measure in choice mode so that every candidate can be formed. With an evaluator (choice
+// mode, not yet installed) the board is then measured again by it for the separate candidates;
+// the evaluator is installed as the bridge's engine while it measures and uninstalled after.
+BoardResult PlayBoard(varnok::platform::GtpEngine& engine, robot::Mover& student, const BoardSetup& setup,
+                      std::shared_ptr<varnok::platform::GtpEngine> evaluator = nullptr);
 
 }  // namespace ladder

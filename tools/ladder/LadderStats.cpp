@@ -57,6 +57,12 @@ int Greatest(const std::vector<BPowerStepInfo2Ptr>& table) {
 
 }  // namespace
 
+std::vector<BoardRecord> SwapFolds(const std::vector<BoardRecord>& boards, int testBoards) {
+  auto out = boards;
+  for (auto& b : out) b.board += testBoards;
+  return out;
+}
+
 std::vector<TestRecord> GroupTests(const std::vector<BoardRecord>& boards, int testBoards, size_t c) {
   std::map<std::pair<int, int>, std::pair<TestRecord, int>> by;
   for (const auto& b : boards) {
@@ -71,6 +77,7 @@ std::vector<TestRecord> GroupTests(const std::vector<BoardRecord>& boards, int t
     t.studentSum += b.studentSums[c];
     t.computerSum += b.computerSums[c];
     t.studentMoves += b.studentMoves;
+    t.boards.push_back({b.studentSums[c], b.computerSums[c], b.studentMoves});
     ++n;
   }
   std::vector<TestRecord> out;
@@ -78,6 +85,23 @@ std::vector<TestRecord> GroupTests(const std::vector<BoardRecord>& boards, int t
     if (v.second == testBoards) out.push_back(v.first);
   }
   return out;
+}
+
+int TestStrength(const TestRecord& t, Grading grading) {
+  if (grading == Grading::kPooled || t.boards.empty()) return strength::BoardStrength(t.studentSum, t.computerSum, t.studentMoves);
+  std::vector<int> v;
+  for (const auto& b : t.boards) v.push_back(strength::BoardStrength(b.student, b.computer, b.moves));
+  std::sort(v.begin(), v.end());
+  // The level falls as the strength rises: the weaker middle level is the lower middle strength.
+  return v[(v.size() - 1) / 2];
+}
+
+int TestLevel(const TestRecord& t, const std::vector<BPowerStepInfo2Ptr>& table, Grading grading) {
+  if (grading == Grading::kPooled || t.boards.empty()) return Level(table, t.studentSum, t.computerSum, t.studentMoves);
+  std::vector<int> levels;
+  for (const auto& b : t.boards) levels.push_back(Level(table, b.student, b.computer, b.moves));
+  std::sort(levels.begin(), levels.end());
+  return levels[levels.size() / 2];
 }
 
 std::vector<BPowerStepInfo2Ptr> DefaultTable() {
@@ -89,12 +113,12 @@ std::vector<BPowerStepInfo2Ptr> DefaultTable() {
   return rows;
 }
 
-std::vector<BPowerStepInfo2Ptr> FitTable(const std::vector<TestRecord>& tests, Fit fit) {
+std::vector<BPowerStepInfo2Ptr> FitTable(const std::vector<TestRecord>& tests, Fit fit, Grading grading) {
   std::vector<double> weakest, others;
   std::map<int, std::vector<double>> byRank;
   for (const auto& t : tests) {
     if (!Fitting(t.test)) continue;
-    const double s = strength::BoardStrength(t.studentSum, t.computerSum, t.studentMoves);
+    const double s = TestStrength(t, grading);
     (t.rank == 0 ? weakest : others).push_back(s);
     if (t.rank > 0) byRank[t.rank].push_back(s);
   }
@@ -186,7 +210,7 @@ double FittingRho(const std::vector<BoardRecord>& boards, int testBoards, size_t
 }
 
 Figures Measure(const std::vector<BoardRecord>& boards, int testBoards, size_t c,
-                const std::vector<BPowerStepInfo2Ptr>& table, const std::vector<int>& levels) {
+                const std::vector<BPowerStepInfo2Ptr>& table, const std::vector<int>& levels, Grading grading) {
   Figures f;
   const int ranks = static_cast<int>(levels.size());
   f.testRows.assign(ranks, {});
@@ -206,7 +230,7 @@ Figures Measure(const std::vector<BoardRecord>& boards, int testBoards, size_t c
   std::vector<double> tx, ty, gx, gy;
   for (const auto& t : GroupTests(boards, testBoards, c)) {
     if (Fitting(t.test) || t.rank >= ranks) continue;
-    const int level = Level(table, t.studentSum, t.computerSum, t.studentMoves);
+    const int level = TestLevel(t, table, grading);
     rows[t.rank][t.test] = level;
     f.testRows[t.rank].push_back(level);
     tx.push_back(t.rank);

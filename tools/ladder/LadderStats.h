@@ -18,20 +18,43 @@ struct BoardRecord {
   bool ok = false;
   int moves = 0, studentMoves = 0, studentStones = 0, studentPasses = 0, marginHalfPoints = 0;
   double seconds = 0, evaluationSeconds = 0;
-  std::vector<int32_t> studentSums, computerSums;  // per candidate
+  double separateSeconds = 0;  // measuring the board again with the separate evaluator
+  std::vector<int32_t> studentSums, computerSums;  // per candidate (0 for one not measured)
 };
 
 // Board b belongs to test b / testBoards; even tests fit the table, odd tests are held out.
 inline int TestOf(int board, int testBoards) { return board / testBoards; }
 inline bool Fitting(int test) { return test % 2 == 0; }
 
-// One test: its boards' sums pooled (the whole test's strength, as the test estimate pools).
+// How a test is graded from its boards.
+enum class Grading {
+  // As the server decides a test: the median of the board levels (for an even count the
+  // weaker of the two middle levels).
+  kMedianBoard,
+  // The boards' sums pooled into one strength (the test estimate's own way).
+  kPooled,
+};
+
+// The boards with the fitting and held-out tests swapped (every board one test later), for the
+// second fold of a two-fold check: the figures on the other half with a table fitted on this one.
+std::vector<BoardRecord> SwapFolds(const std::vector<BoardRecord>& boards, int testBoards);
+
+// One test: its boards' sums pooled, and each board's.
 struct TestRecord {
   std::string student;
   int rank = 0;
   int test = 0;
   int32_t studentSum = 0, computerSum = 0, studentMoves = 0;
+  struct Sums {
+    int32_t student = 0, computer = 0, moves = 0;
+  };
+  std::vector<Sums> boards;
 };
+// The test's strength under a grading: the pooled strength, or the strength of the board whose
+// level is the median board level.
+int TestStrength(const TestRecord& t, Grading grading);
+// The test's level (AStep) under a grading and table.
+int TestLevel(const TestRecord& t, const std::vector<BPowerStepInfo2Ptr>& table, Grading grading);
 // The complete tests (every board played) for candidate c.
 std::vector<TestRecord> GroupTests(const std::vector<BoardRecord>& boards, int testBoards, size_t c);
 
@@ -50,7 +73,9 @@ enum class Fit {
 };
 // Today's AStep, BStep and StepSub with new ScoreLimits: the weakest student's (rank 0)
 // fitting tests all below the first limit, the rest placed by the fit.
-std::vector<BPowerStepInfo2Ptr> FitTable(const std::vector<TestRecord>& tests, Fit fit = Fit::kQuantile);
+// The tests' strengths are taken under the grading.
+std::vector<BPowerStepInfo2Ptr> FitTable(const std::vector<TestRecord>& tests, Fit fit = Fit::kQuantile,
+                                         Grading grading = Grading::kMedianBoard);
 // The table in the server's settings format (codes.steps = AStep:ScoreLimit:BStep:StepSub).
 std::string TableSettings(const std::vector<BPowerStepInfo2Ptr>& table);
 
@@ -74,8 +99,10 @@ struct Figures {
   int heldTests = 0, heldBoards = 0;
 };
 // levels[rank] holds each student's GNU Go level, or -1 for a student that is not.
+// Test levels are taken under the grading.
 Figures Measure(const std::vector<BoardRecord>& boards, int testBoards, size_t c,
-                const std::vector<BPowerStepInfo2Ptr>& table, const std::vector<int>& levels);
+                const std::vector<BPowerStepInfo2Ptr>& table, const std::vector<int>& levels,
+                Grading grading = Grading::kMedianBoard);
 // Spearman's rho between true order and board strength on the fitting boards (the choice).
 double FittingRho(const std::vector<BoardRecord>& boards, int testBoards, size_t c);
 
