@@ -152,10 +152,16 @@ JDMsgPtr CommandTable::OnLogin(Call& call) {
   if (name.empty()) throw RequestError(kErrInvalidField);
 
   // Guessing is slowed per account and per host before any hash is checked, so that a
-  // stream of wrong passwords costs the server nearly nothing.
-  if (backoff_.Refused(name, call.client.host, call.now)) {
-    throw RequestError(kErrWrongNameOrPassword);
-  }
+  // stream of wrong passwords costs the server nearly nothing. Read once per request: the
+  // run after the password work keeps the first run's verdict.
+  auto verdict = [&] {
+    bool counted = false;
+    bool refused = backoff_.Refused(name, call.client.host, call.now, &counted);
+    return std::string(refused ? "refused" : counted ? "counted" : "clear");
+  };
+  const std::string backoff =
+      call.answers != nullptr ? call.answers->Remember("login back-off", verdict) : verdict();
+  if (backoff == "refused") throw RequestError(kErrWrongNameOrPassword);
   auto account = storage_.FindAccountByName(name);
   if (!account) {
     Standing(call, [this, host = call.client.host, now = call.now] { backoff_.Failed({}, host, now); });
@@ -169,7 +175,7 @@ JDMsgPtr CommandTable::OnLogin(Call& call) {
     }
     throw RequestError(kErrWrongNameOrPassword);
   }
-  backoff_.Succeeded(name);
+  if (backoff == "counted") backoff_.Succeeded(name);
   // A captured login sent again, from anywhere, is never newer than the one it copies.
   if (call.request.MsgNo <= account->lastLoginMsgNo) throw RequestError(kErrReplay);
   if (account->language.empty()) account->language = d.language;

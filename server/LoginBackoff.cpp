@@ -12,10 +12,17 @@ std::string AccountSubject(const std::string& account) { return "account:" + acc
 std::string HostSubject(const std::string& host) { return "host:" + host; }
 }  // namespace
 
-bool LoginBackoff::Refused(const std::string& account, const std::string& host, int64_t now) {
+bool LoginBackoff::Refused(const std::string& account, const std::string& host, int64_t now,
+                           bool* accountCounted) {
   std::vector<std::string> subjects{HostSubject(host)};
   if (!account.empty()) subjects.push_back(AccountSubject(account));
-  return now < storage_.LoginRefusedUntil(subjects);
+  bool refused = false, counted = false;
+  for (const auto& f : storage_.FindLoginFailures(subjects)) {
+    refused = refused || now < f.refusedUntil;
+    counted = counted || (!account.empty() && f.subject == subjects.back());
+  }
+  if (accountCounted != nullptr) *accountCounted = counted;
+  return refused;
 }
 
 void LoginBackoff::Count(const std::string& subject, int threshold, int64_t now) {

@@ -20,7 +20,10 @@ class LoginBackoff {
         max_(maxBackoffMicros) {}
 
   // True when a login of the account from the host is to be refused now without a check.
-  bool Refused(const std::string& account, const std::string& host, int64_t now);
+  // accountCounted, when given, receives whether the account has failures to clear after a
+  // good password (so that a login without them writes nothing here).
+  bool Refused(const std::string& account, const std::string& host, int64_t now,
+               bool* accountCounted = nullptr);
   // Counts a failed login (a wrong password, or an unknown account for the host only).
   void Failed(const std::string& account, const std::string& host, int64_t now);
   // Clears the account's failures after a good password.

@@ -1515,8 +1515,8 @@ std::vector<MailRecord> SqlStorage::ListMail() {
   });
 }
 
-int64_t SqlStorage::LoginRefusedUntil(const std::vector<std::string>& subjects) {
-  if (subjects.empty()) return 0;
+std::vector<LoginFailureRecord> SqlStorage::FindLoginFailures(const std::vector<std::string>& subjects) {
+  if (subjects.empty()) return {};
   return Guard("reading login failures", [&] {
     std::string marks;
     Binds binds;
@@ -1525,8 +1525,15 @@ int64_t SqlStorage::LoginRefusedUntil(const std::vector<std::string>& subjects) 
       binds.push_back(B(subject));
     }
     RecordSet rs = Run(
-        "SELECT MAX(refused_until) FROM login_failures WHERE subject IN (" + marks + ")", binds);
-    return rs.rowCount() == 0 ? int64_t{0} : Row{rs, 0}.I(0);
+        "SELECT subject, failures, refused_until, last_failure FROM login_failures"
+        " WHERE subject IN (" + marks + ")",
+        binds);
+    std::vector<LoginFailureRecord> out;
+    for (size_t i = 0; i < rs.rowCount(); ++i) {
+      Row r{rs, i};
+      out.push_back({r.S(0), static_cast<int>(r.I(1)), r.I(2), r.I(3)});
+    }
+    return out;
   });
 }
 

@@ -116,7 +116,7 @@ class SqlStorage : public Storage {
   void AppendMail(MailRecord& mail) override;
   std::vector<MailRecord> ListMail() override;
 
-  int64_t LoginRefusedUntil(const std::vector<std::string>& subjects) override;
+  std::vector<LoginFailureRecord> FindLoginFailures(const std::vector<std::string>& subjects) override;
   int CountLoginFailure(const std::string& subject, int64_t now, int64_t forgetBefore) override;
   void RefuseLoginsUntil(const std::string& subject, int64_t until) override;
   void ForgetLoginFailures(const std::string& subject) override;

@@ -152,6 +152,14 @@ struct HistoryRecord {
   int64_t created = 0;
 };
 
+// Failed logins of one subject (an account or a client host) and the refusal they earned.
+struct LoginFailureRecord {
+  std::string subject;
+  int failures = 0;
+  int64_t refusedUntil = 0;  // logins are refused before this time
+  int64_t lastFailure = 0;
+};
+
 struct MailRecord {
   int64_t id = 0;
   std::string recipient;
@@ -319,8 +327,8 @@ class Storage {
 
   // Login back-off, shared by every process on the database. A subject is an account or a
   // client host, named with its kind ("account:...", "host:...").
-  // The latest time before which logins of any of the subjects are refused (0: none).
-  virtual int64_t LoginRefusedUntil(const std::vector<std::string>& subjects) = 0;
+  // The stored failures of those of the subjects that have any.
+  virtual std::vector<LoginFailureRecord> FindLoginFailures(const std::vector<std::string>& subjects) = 0;
   // Counts a failed login of the subject at now (a count last raised before forgetBefore
   // starts over) and returns its failures so far.
   virtual int CountLoginFailure(const std::string& subject, int64_t now, int64_t forgetBefore) = 0;

@@ -58,7 +58,7 @@ class FailingCommit final : public Storage {
   bool MarkExecuted(int64_t k, int64_t n) override { return s.MarkExecuted(k, n); }
   void TouchSession(const SessionRecord& r, int64_t p) override { s.TouchSession(r, p); }
   Admission AdmitRequest(const AdmitQuery& q) override { return s.AdmitRequest(q); }
-  int64_t LoginRefusedUntil(const std::vector<std::string>& v) override { return s.LoginRefusedUntil(v); }
+  std::vector<LoginFailureRecord> FindLoginFailures(const std::vector<std::string>& v) override { return s.FindLoginFailures(v); }
   int CountLoginFailure(const std::string& k, int64_t n, int64_t f) override { return s.CountLoginFailure(k, n, f); }
   void RefuseLoginsUntil(const std::string& k, int64_t u) override { s.RefuseLoginsUntil(k, u); }
   void ForgetLoginFailures(const std::string& k) override { s.ForgetLoginFailures(k); }

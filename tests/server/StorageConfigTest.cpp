@@ -112,23 +112,33 @@ TEST(Storage, LoginFailuresAndRateEventsCountForgetAndStayBounded) {
   TempDir dir;
   auto db = TestStorage(dir);
   const std::string who = "account:o'brien; DROP TABLE accounts";
-  EXPECT_EQ(db->LoginRefusedUntil({who, "host:10.0.0.1"}), 0);
+  auto refusedUntil = [&](const std::vector<std::string>& subjects) {
+    int64_t until = 0;
+    for (const auto& f : db->FindLoginFailures(subjects)) until = std::max(until, f.refusedUntil);
+    return until;
+  };
+  EXPECT_EQ(refusedUntil({who, "host:10.0.0.1"}), 0);
   EXPECT_EQ(db->CountLoginFailure(who, 100, 0), 1);
   EXPECT_EQ(db->CountLoginFailure(who, 200, 0), 2);
   db->RefuseLoginsUntil(who, 900);
   db->RefuseLoginsUntil(who, 500);  // a shorter refusal leaves the longer one
-  EXPECT_EQ(db->LoginRefusedUntil({"host:10.0.0.1", who}), 900);
+  EXPECT_EQ(refusedUntil({"host:10.0.0.1", who}), 900);
+  auto found = db->FindLoginFailures({"host:10.0.0.1", who});
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].subject, who);
+  EXPECT_EQ(found[0].failures, 2);
+  EXPECT_EQ(found[0].lastFailure, 200);
   // A count last raised before the forgetting time starts over.
   EXPECT_EQ(db->CountLoginFailure(who, 5000, 1000), 1);
   db->ForgetLoginFailures(who);
-  EXPECT_EQ(db->LoginRefusedUntil({who}), 0);
+  EXPECT_EQ(refusedUntil({who}), 0);
   // Pruning forgets the quiet subjects, then keeps only the most recent.
   for (int i = 0; i < 6; ++i) db->CountLoginFailure("host:10.0.0." + std::to_string(i), 1000 + i, 0);
   for (int i = 0; i < 6; ++i) db->RefuseLoginsUntil("host:10.0.0." + std::to_string(i), 9000);
   EXPECT_EQ(db->PruneLoginFailures(1002, 100), 2);
   EXPECT_EQ(db->PruneLoginFailures(0, 2), 2);
-  EXPECT_EQ(db->LoginRefusedUntil({"host:10.0.0.3"}), 0);
-  EXPECT_EQ(db->LoginRefusedUntil({"host:10.0.0.5"}), 9000);
+  EXPECT_EQ(refusedUntil({"host:10.0.0.3"}), 0);
+  EXPECT_EQ(refusedUntil({"host:10.0.0.5"}), 9000);
 
   for (int64_t at : {10, 20, 30}) db->AddRateEvent("mail", who, at);
   db->AddRateEvent("mail", "other", 40);
