@@ -1566,14 +1566,7 @@ void SqlStorage::ForgetLoginFailures(const std::string& subject) {
 }
 
 int SqlStorage::PruneLoginFailures(int64_t lastBefore, int keep) {
-  return Guard("pruning login failures", [&] {
-    size_t gone = Change("DELETE FROM login_failures WHERE last_failure < ?", {B(lastBefore)});
-    gone += Change(
-        "DELETE FROM login_failures WHERE last_failure <= (SELECT last_failure FROM login_failures"
-        " ORDER BY last_failure DESC LIMIT 1 OFFSET ?)",
-        {B(keep)});
-    return static_cast<int>(gone);
-  });
+  return PruneByTime("pruning login failures", "login_failures", "last_failure", lastBefore, keep);
 }
 
 int SqlStorage::CountRateEvents(const std::string& kind, const std::string& subject, int64_t since) {
@@ -1593,12 +1586,16 @@ void SqlStorage::AddRateEvent(const std::string& kind, const std::string& subjec
 }
 
 int SqlStorage::PruneRateEvents(int64_t before, int keep) {
-  return Guard("pruning rate events", [&] {
-    size_t gone = Change("DELETE FROM rate_events WHERE at < ?", {B(before)});
-    gone += Change(
-        "DELETE FROM rate_events WHERE at <= (SELECT at FROM rate_events ORDER BY at DESC"
-        " LIMIT 1 OFFSET ?)",
-        {B(keep)});
+  return PruneByTime("pruning rate events", "rate_events", "at", before, keep);
+}
+
+int SqlStorage::PruneByTime(const char* what, const std::string& table, const std::string& column, int64_t before,
+                            int keep) {
+  return Guard(what, [&] {
+    size_t gone = Change("DELETE FROM " + table + " WHERE " + column + " < ?", {B(before)});
+    gone += Change("DELETE FROM " + table + " WHERE " + column + " <= (SELECT " + column + " FROM " + table +
+                       " ORDER BY " + column + " DESC LIMIT 1 OFFSET ?)",
+                   {B(keep)});
     return static_cast<int>(gone);
   });
 }

@@ -142,6 +142,9 @@ class SqlStorage : public Storage {
   Rows Run(const std::string& sql, const Binds& binds);
   // The same, returning the number of rows the statement changed.
   size_t Change(const std::string& sql, const Binds& binds);
+  // Deletes the table's rows whose time column is before `before`, then all but the `keep`
+  // newest; the number deleted. Table and column are the code's own names.
+  int PruneByTime(const char* what, const std::string& table, const std::string& column, int64_t before, int keep);
   // Runs a statement without values (schema steps, transaction control).
   void Exec(const std::string& sql);
   void SetSchemaVersion(int version);

@@ -47,3 +47,13 @@ class NoticeInfo2 : public LiveCounted<NoticeInfo2> {
 using BPowerStepInfo2Ptr = Poco::AutoPtr<BPowerStepInfo2>;
 using BPowerGroupPtr = Poco::AutoPtr<BPowerGroup>;
 using NoticeInfo2Ptr = Poco::AutoPtr<NoticeInfo2>;
+
+// A step-table row of the given values.
+inline BPowerStepInfo2Ptr MakeStepRow(int aStep, int32_t scoreLimit, int bStep, int stepSub) {
+  BPowerStepInfo2Ptr s(new BPowerStepInfo2());
+  s->AStep = static_cast<int16_t>(aStep);
+  s->ScoreLimit = scoreLimit;
+  s->BStep = static_cast<int8_t>(bStep);
+  s->StepSub = static_cast<int8_t>(stepSub);
+  return s;
+}

@@ -15,13 +15,14 @@ std::string RowText(const BPowerStepInfo2& row) {
 std::string LevelText(int aStep) {
   // The table's own lookup falls back to its first row for an unknown level, which would
   // show a weaker-than-the-table result as the strongest level; look the row up here.
-  const BPowerStepInfo2* weakest = nullptr;
-  for (const auto& row : AppIni::getInstance()->StepTable) {
-    if (!row) continue;
-    if (row->AStep == aStep && aStep != 0) return RowText(*row);
-    if (!weakest || row->AStep > weakest->AStep) weakest = row.get();
+  const AppIni* ini = AppIni::getInstance();
+  for (const auto& row : ini->StepTable) {
+    if (row && row->AStep == aStep && aStep != 0) return RowText(*row);
   }
-  if (weakest && aStep > weakest->AStep) return FormatMessageString("test.level.below", {RowText(*weakest)});
+  const int weakest = ini->GetStepBPowerAStepMinList();
+  if (weakest > 0 && aStep > weakest) {
+    return FormatMessageString("test.level.below", {RowText(*ini->GetStepBPowerListByAStep(weakest))});
+  }
   return "-";
 }
 

@@ -889,7 +889,7 @@ void RivovAdureFieldLayer::BTestEndShowMessage() {
   std::vector<BTestEndBoardExtra> extras;
   std::vector<std::vector<int>> worthsByBoard;
   std::vector<int> computerSums, levels;
-  int64_t studentTotal = 0, computerTotal = 0, movesTotal = 0;
+  int studentTotal = 0, computerTotal = 0, movesTotal = 0;
   for (const auto& b : boards) {
     BTestEndBoardExtra extra;
     std::error_code ec;
@@ -914,7 +914,7 @@ void RivovAdureFieldLayer::BTestEndShowMessage() {
     w.level = strength::TestLevel(levels);
     w.estimate = strength::EstimateTestStrength(worthsByBoard, computerSums);
     // As for a board: the strength from the stored sums, the spread from the measurements.
-    w.estimate.strength = movesTotal > 0 ? static_cast<int>((studentTotal - computerTotal) / movesTotal) : 0;
+    w.estimate.strength = strength::BoardStrength(studentTotal, computerTotal, movesTotal);
     w.range = strength::LevelsWithin(w.estimate, levelOf);
     w.verdict = strength::JudgeAgainstTarget(tryLevel, w.range);
     whole = w;

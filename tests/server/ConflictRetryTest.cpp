@@ -7,6 +7,7 @@
 #include <libpq-fe.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "server/OpenStorage.h"
 #include "server/ServerApp.h"
 #include "settings/Helpers.h"
+#include "tests/server/HeardReply.h"
 #include "tests/server/RawClient.h"
 #include "tests/server/ServerTestKit.h"
 
@@ -25,31 +27,8 @@ using namespace varnok::server::testkit;
 
 namespace {
 
-// The reply's command, and for an error reply its code.
-struct Heard {
-  int command = 0;
-  int code = 0;
-  JDMsgPtr msg;
-};
-
-Heard Decode(const std::vector<uint8_t>& bytes) {
-  Heard h;
-  if (bytes.size() < static_cast<size_t>(JDMsgClass::HeaderSize)) return h;
-  ByteBufferPtr copy = ByteBuffer::copyOf(bytes.data(), static_cast<int>(bytes.size()));
-  h.msg = JDMsgPtr(JDMsgClass::create(copy.get(), ABSocketAddress("127.0.0.1", 0)));
-  h.msg->ParseHeader();
-  h.command = h.msg->Command;
-  if (h.command == kErrorReplyCommand) {
-    h.msg->popu16();
-    h.code = h.msg->pop32();
-  }
-  return h;
-}
-
-Heard Ask(RawClient& raw, const JDMsgPtr& m, uint16_t port) {
-  raw.SendMessage(*m, port);
-  return Decode(raw.AwaitMessage(m->MsgNo, nullptr, 5000));
-}
+// The server may wait out a held lock before it answers.
+constexpr int kReplyWaitMs = 5000;
 
 // Waits (bounded) until done() holds; false when it never did.
 template <class F>
@@ -104,10 +83,10 @@ class ConflictRetry : public ::testing::Test {
     port = app->MainPorts()[0];
     Heard h = Ask(client, Req(1342).u32(0).text("han").text(Digest("pw")).text("kr").text("x")
                               .text("op").text("ko").text("").i8(0).i32(33).i8(0).Make(),
-                  port);
+                  port, kReplyWaitMs);
     ASSERT_EQ(h.command, 1343);
     key = h.msg->pop64();
-    ASSERT_EQ(Ask(client, Save("first"), port).command, 3003);
+    ASSERT_EQ(Ask(client, Save("first"), port, kReplyWaitMs).command, 3003);
   }
   void TearDown() override {
     if (app) app->Stop();
@@ -118,6 +97,25 @@ class ConflictRetry : public ::testing::Test {
     size_t at = c.find("dbname=");
     return c.substr(at + 7, c.find(' ', at) == std::string::npos ? std::string::npos
                                                                  : c.find(' ', at) - at - 7);
+  }
+  // Makes the server's transaction a deadlock victim: another transaction holds the group's
+  // row while `start` sets the server waiting for it, then asks for the session's row the
+  // server already holds, and commits once the server has let go.
+  void DeadlockWhile(uint32_t owner, int64_t group, int64_t sessionKey, const std::function<void()>& start,
+                     const char* waiter) {
+    PgWriter other(config.postgresConnection);
+    PgWriter watcher(config.postgresConnection);
+    other.Exec("SET deadlock_timeout = '10s'");
+    other.Exec("BEGIN");
+    other.Exec("UPDATE academy_groups SET extra_text = 'held' WHERE owner = " + std::to_string(owner) +
+               " AND group_key = " + std::to_string(group));
+    start();
+    ASSERT_TRUE(WaitFor([&] {
+      return watcher.Exec("SELECT COUNT(*) FROM pg_locks WHERE NOT granted") != "0";
+    })) << waiter << " never waited for the held row";
+    // Blocks until the server's transaction is chosen as the victim and lets go of the row.
+    other.Exec("UPDATE sessions SET socket_index = socket_index WHERE login_key = " + std::to_string(sessionKey));
+    other.Exec("COMMIT");
   }
   JDMsgPtr Save(const std::string& name) { return SaveOf(key, userNo, kGroup, name); }
   static JDMsgPtr SaveOf(int64_t key, uint32_t userNo, int64_t group, const std::string& name) {
@@ -150,7 +148,7 @@ TEST_F(ConflictRetry, SqliteWriteWaitingPastTheBusyTimeIsRunAgainAndAnswered) {
     return retried;
   });
   holding.get_future().wait();
-  Heard h = Ask(client, Save("second"), port);
+  Heard h = Ask(client, Save("second"), port, kReplyWaitMs);
   ASSERT_TRUE(writer.get()) << "the server never met the held lock";
   EXPECT_EQ(h.command, 3003) << "error code " << h.code;
   EXPECT_EQ(app->Store().FindGroup(userNo, kGroup)->name, "second");
@@ -163,21 +161,10 @@ TEST_F(ConflictRetry, PostgresDeadlockVictimIsRunAgainAndAnswered) {
   if (!OnPostgres()) GTEST_SKIP() << "deadlock detection is PostgreSQL's";
   // The other transaction holds the group's row; the server's request takes its session's
   // row, then waits for the group; the other then waits for the session: a deadlock.
-  PgWriter other(config.postgresConnection);
-  PgWriter watcher(config.postgresConnection);
-  other.Exec("SET deadlock_timeout = '10s'");
-  other.Exec("BEGIN");
-  other.Exec("UPDATE academy_groups SET extra_text = 'held' WHERE owner = " +
-             std::to_string(userNo) + " AND group_key = " + std::to_string(kGroup));
-  std::future<Heard> answer =
-      std::async(std::launch::async, [&] { return Ask(client, Save("second"), port); });
-  ASSERT_TRUE(WaitFor([&] {
-    return watcher.Exec("SELECT COUNT(*) FROM pg_locks WHERE NOT granted") != "0";
-  })) << "the server's request never waited for the held row";
-  // Blocks until the server's transaction is chosen as the victim and lets go of the row.
-  other.Exec("UPDATE sessions SET socket_index = socket_index WHERE login_key = " +
-             std::to_string(key));
-  other.Exec("COMMIT");
+  std::future<Heard> answer;
+  ASSERT_NO_FATAL_FAILURE(DeadlockWhile(userNo, kGroup, key, [&] {
+    answer = std::async(std::launch::async, [&] { return Ask(client, Save("second"), port, kReplyWaitMs); });
+  }, "the server's request"));
   Heard h = answer.get();
   EXPECT_EQ(h.command, 3003) << "error code " << h.code;
   EXPECT_GE(app->Udp().ConflictRetries(), 1u);
@@ -197,11 +184,11 @@ TEST_F(ConflictRetry, PostgresDeadlockVictimLaterInABatchRunsInTheNextTransactio
   RawClient kimClient;
   Heard h = Ask(kimClient, Req(1342).u32(0).text("kim").text(Digest("pw")).text("kr").text("x")
                                .text("op").text("ko").text("").i8(0).i32(33).i8(0).Make(),
-                port);
+                port, kReplyWaitMs);
   ASSERT_EQ(h.command, 1343);
   const int64_t kimKey = h.msg->pop64();
   const int64_t kimGroup = 78;
-  ASSERT_EQ(Ask(kimClient, SaveOf(kimKey, kimNo, kimGroup, "first"), port).command, 3003);
+  ASSERT_EQ(Ask(kimClient, SaveOf(kimKey, kimNo, kimGroup, "first"), port, kReplyWaitMs).command, 3003);
 
   // A loop of its own, fed both saves as one batch: han's (the lower port) runs first, kim's
   // second meets the deadlock.
@@ -228,19 +215,9 @@ TEST_F(ConflictRetry, PostgresDeadlockVictimLaterInABatchRunsInTheNextTransactio
   feed(hanSave, 1);
   feed(kimSave, 2);
 
-  PgWriter other(config.postgresConnection);
-  PgWriter watcher(config.postgresConnection);
-  other.Exec("SET deadlock_timeout = '10s'");
-  other.Exec("BEGIN");
-  other.Exec("UPDATE academy_groups SET extra_text = 'held' WHERE owner = " +
-             std::to_string(kimNo) + " AND group_key = " + std::to_string(kimGroup));
-  std::future<void> batch = std::async(std::launch::async, [&] { loop.Step(); });
-  ASSERT_TRUE(WaitFor([&] {
-    return watcher.Exec("SELECT COUNT(*) FROM pg_locks WHERE NOT granted") != "0";
-  })) << "the batch never waited for the held row";
-  other.Exec("UPDATE sessions SET socket_index = socket_index WHERE login_key = " +
-             std::to_string(kimKey));
-  other.Exec("COMMIT");
+  std::future<void> batch;
+  ASSERT_NO_FATAL_FAILURE(DeadlockWhile(
+      kimNo, kimGroup, kimKey, [&] { batch = std::async(std::launch::async, [&] { loop.Step(); }); }, "the batch"));
   batch.get();
   EXPECT_GE(loop.ConflictRetries(), 1u);
   EXPECT_EQ(replies[hanSave->MsgNo].command, 3003) << "error code " << replies[hanSave->MsgNo].code;

@@ -22,6 +22,7 @@
 #include "server/ServerApp.h"
 #include "settings/AppIni.h"
 #include "settings/AppUserInfo.h"
+#include "tests/server/HeardReply.h"
 #include "tests/server/RawClient.h"
 #include "tests/server/ServerTestKit.h"
 
@@ -563,31 +564,6 @@ TEST_F(TwoMainPorts, OneSessionServesBothPorts) {
 
 namespace {
 
-// The reply's command and, for an error reply, its code.
-struct Heard {
-  int command = 0;
-  int code = 0;
-  JDMsgPtr msg;
-};
-
-Heard Decode(const std::vector<uint8_t>& bytes) {
-  Heard h;
-  if (bytes.size() < static_cast<size_t>(JDMsgClass::HeaderSize)) return h;
-  ByteBufferPtr copy = ByteBuffer::copyOf(bytes.data(), static_cast<int>(bytes.size()));
-  h.msg = JDMsgPtr(JDMsgClass::create(copy.get(), ABSocketAddress("127.0.0.1", 0)));
-  h.msg->ParseHeader();
-  h.command = h.msg->Command;
-  if (h.command == kErrorReplyCommand) {
-    h.msg->popu16();
-    h.code = h.msg->pop32();
-  }
-  return h;
-}
-
-Heard Ask(RawClient& raw, const JDMsgPtr& m, uint16_t port) {
-  raw.SendMessage(*m, port);
-  return Decode(raw.AwaitMessage(m->MsgNo));
-}
 
 JDMsgPtr LoginRequest(const std::string& name, const std::string& digest) {
   return Req(1342).u32(0).text(name).text(digest).text("kr").text("x").text("op").text("ko")

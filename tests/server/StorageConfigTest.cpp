@@ -455,6 +455,21 @@ TEST(SessionTable, ReplayRules) {
   EXPECT_EQ(db->IntegrityCheck(), "");
 }
 
+// A session stored before executed numbers were kept: its login at minute 1000 and its
+// newest number, also its floor, ten minutes later.
+SessionRecord PutOldSession(Storage& db, int64_t key, uint32_t user, uint16_t port, int64_t minute) {
+  SessionRecord r;
+  r.loginKey = key;
+  r.userNo = user;
+  r.host = "127.0.0.1";
+  r.port = port;
+  r.loginMsgNo = 1000 * minute;
+  r.newestMsgNo = r.floorMsgNo = r.loginMsgNo + 10 * minute;
+  r.created = r.lastSeen = r.loginMsgNo;
+  db.PutSession(r);
+  return r;
+}
+
 TEST(SessionTable, StoredFloorRefusesEveryNumberUpToIt) {
   // A session stored before executed numbers were kept only knows its newest number; it and
   // all older ones may have run, so they are refused even inside the window.
@@ -462,15 +477,7 @@ TEST(SessionTable, StoredFloorRefusesEveryNumberUpToIt) {
   TempDir dir;
   auto db = TestStorage(dir);
   SessionTable t(*db, minute, 60 * minute);
-  SessionRecord r;
-  r.loginKey = 11;
-  r.userNo = 1;
-  r.host = "127.0.0.1";
-  r.port = 5000;
-  r.loginMsgNo = 1000 * minute;
-  r.newestMsgNo = r.floorMsgNo = r.loginMsgNo + 10 * minute;
-  r.created = r.lastSeen = r.loginMsgNo;
-  db->PutSession(r);
+  const SessionRecord r = PutOldSession(*db, 11, 1, 5000, minute);
   int64_t now = r.loginMsgNo;
   Session live = *t.ByKey(11, now);
   int64_t stored = r.floorMsgNo;
@@ -500,15 +507,7 @@ TEST(SessionTable, OneStepAdmissionKeepsTheReplayRulesAndMovesTheSession) {
   TempDir dir;
   auto db = TestStorage(dir);
   SessionTable t(*db, minute, 30 * minute);
-  SessionRecord r;
-  r.loginKey = 31;
-  r.userNo = 3;
-  r.host = "127.0.0.1";
-  r.port = 7000;
-  r.loginMsgNo = 1000 * minute;
-  r.newestMsgNo = r.floorMsgNo = r.loginMsgNo + 10 * minute;
-  r.created = r.lastSeen = r.loginMsgNo;
-  db->PutSession(r);
+  const SessionRecord r = PutOldSession(*db, 31, 3, 7000, minute);
   const int64_t stored = r.floorMsgNo;
   const ClientAddress home{"127.0.0.1", 7000}, moved{"127.0.0.1", 7001};
   struct Step {

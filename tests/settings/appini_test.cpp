@@ -7,15 +7,6 @@
 
 namespace {
 
-BPowerStepInfo2Ptr Step(int a, int limit, int b, int sub) {
-  BPowerStepInfo2Ptr s(new BPowerStepInfo2());
-  s->AStep = static_cast<int16_t>(a);
-  s->ScoreLimit = limit;
-  s->BStep = static_cast<int8_t>(b);
-  s->StepSub = static_cast<int8_t>(sub);
-  return s;
-}
-
 BPowerGroupPtr Group(int no, int min, int max) {
   BPowerGroupPtr g(new BPowerGroup());
   g->GroupNo = static_cast<int8_t>(no);
@@ -29,7 +20,8 @@ BPowerGroupPtr Group(int no, int min, int max) {
 TEST(AppIni, StepLookups) {
   AppIni::resetInstance();
   AppIni* ini = AppIni::getInstance();
-  ini->StepTable = {Step(1, 100, 18, 1), Step(2, 200, 17, 1), Step(30, 300, 1, 0), Step(30, 400, 2, 0)};
+  ini->StepTable = {MakeStepRow(1, 100, 18, 1), MakeStepRow(2, 200, 17, 1), MakeStepRow(30, 300, 1, 0),
+                    MakeStepRow(30, 400, 2, 0)};
   EXPECT_EQ(ini->GetStepBPowerList2(99)->AStep, 1);
   EXPECT_EQ(ini->GetStepBPowerList2(100)->AStep, 2) << "the limit must be greater than the score";
   EXPECT_TRUE(ini->GetStepBPowerList2(400).isNull());
@@ -51,7 +43,7 @@ TEST(AppIni, LookupsOnAnEmptyTableGiveNothingAndDoNotCrash) {
   EXPECT_TRUE(ini->GetStepBPowerListByBStep(1).isNull());
   EXPECT_EQ(ini->GetStepBPowerAStepMinList(), 0);
   EXPECT_EQ(ini->GetStepBPowerBStepMinList(), 0);
-  ini->StepTable = {Step(0, 10, 5, 1), Step(-3, 20, 6, 1)};
+  ini->StepTable = {MakeStepRow(0, 10, 5, 1), MakeStepRow(-3, 20, 6, 1)};
   EXPECT_EQ(ini->GetStepBPowerAStepMinList(), 0) << "no AStep above 0";
   EXPECT_TRUE(ini->GetBPowerGroupListByAStep(3).isNull());
   AppIni::resetInstance();

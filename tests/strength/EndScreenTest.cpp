@@ -5,6 +5,7 @@
 
 #include "platform/core/Assets.h"
 #include "platform/scene/Label.h"
+#include "platform/scene/LayoutAudit.h"
 #include "platform/scene/SceneTestKit.h"
 #include "settings/AppIni.h"
 #include "settings/AppMsg.h"
@@ -18,20 +19,11 @@ namespace tk = varnok::scene::testkit;
 
 namespace {
 
-BPowerStepInfo2Ptr Step(int aStep, int limit, int bStep, int sub) {
-  BPowerStepInfo2Ptr s(new BPowerStepInfo2());
-  s->AStep = static_cast<int16_t>(aStep);
-  s->ScoreLimit = limit;
-  s->BStep = static_cast<int8_t>(bStep);
-  s->StepSub = static_cast<int8_t>(sub);
-  return s;
-}
-
 // 2 dan (AStep 1), 1 dan, then 1 kyu to 10 kyu (AStep 3 to 12); weaker than the table is 13.
 void UseStepTable() {
   AppIni* ini = AppIni::getInstance();
-  ini->StepTable = {Step(1, 60, 2, 0), Step(2, 40, 1, 0)};
-  for (int k = 1; k <= 10; ++k) ini->StepTable.push_back(Step(k + 2, 40 - 10 * k, k, 1));
+  ini->StepTable = {MakeStepRow(1, 60, 2, 0), MakeStepRow(2, 40, 1, 0)};
+  for (int k = 1; k <= 10; ++k) ini->StepTable.push_back(MakeStepRow(k + 2, 40 - 10 * k, k, 1));
 }
 
 void UseLanguage(const std::string& language) {
@@ -100,11 +92,6 @@ Rect WorldBox(const Node* node) {
   return Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
 }
 
-bool Overlap(const Rect& a, const Rect& b) {
-  return a.getMinX() < b.getMaxX() - 1 && b.getMinX() < a.getMaxX() - 1 && a.getMinY() < b.getMaxY() - 1 &&
-         b.getMinY() < a.getMaxY() - 1;
-}
-
 }  // namespace
 
 TEST(EndScreen, LevelsReadAsTheStepTableNamesThem) {
@@ -162,22 +149,16 @@ TEST(EndScreen, EveryBoardAndTheWholeTestShowTheirLevelAndStrengthInEveryLanguag
       EXPECT_EQ(screen.Text("end.level.3"), "Below 10 kyu");
     }
 
-    // What a person reads stands inside the panel and clear of every other text and button.
+    // What a person reads stands inside the panel and clear of every other text and button;
+    // the buttons at both ends of the row of boards stand inside the panel too.
+    const auto faults = tk::AuditTextLayout(*screen.scene);
+    EXPECT_TRUE(faults.empty()) << tk::DescribeFaults(faults);
     const Rect panel = WorldBox(screen.end.get());
-    std::vector<std::pair<std::string, Rect>> boxes;
-    for (Label* label : tk::FindAll<Label>(screen.end.get())) {
-      if (!label->isVisible() || label->getString().empty()) continue;
-      boxes.emplace_back(label->getString(), WorldBox(label));
-    }
-    for (const char* button : {"end.check", "end.review.0", "end.review.4"})
-      boxes.emplace_back(button, WorldBox(tk::FindByName(screen.end.get(), button)));
-    for (size_t i = 0; i < boxes.size(); ++i) {
-      const Rect& a = boxes[i].second;
+    for (const char* button : {"end.check", "end.review.0", "end.review.4"}) {
+      const Rect a = WorldBox(tk::FindByName(screen.end.get(), button));
       EXPECT_TRUE(a.getMinX() >= panel.getMinX() + 20 && a.getMaxX() <= panel.getMaxX() - 20 &&
                   a.getMinY() >= panel.getMinY() + 20 && a.getMaxY() <= panel.getMaxY() - 20)
-          << boxes[i].first << " leaves the panel";
-      for (size_t j = i + 1; j < boxes.size(); ++j)
-        EXPECT_FALSE(Overlap(a, boxes[j].second)) << boxes[i].first << " runs into " << boxes[j].first;
+          << button << " leaves the panel";
     }
     EXPECT_TRUE(tk::SaveFrame(std::string("strength/end_") + lang + ".png"));
     screen.end->removeFromParent();

@@ -119,15 +119,6 @@ class DataPath : public DeviceServices {
   std::string p_;
 };
 
-BPowerStepInfo2Ptr Step(int a, int limit, int b, int sub) {
-  BPowerStepInfo2Ptr s(new BPowerStepInfo2());
-  s->AStep = static_cast<int16_t>(a);
-  s->ScoreLimit = limit;
-  s->BStep = static_cast<int8_t>(b);
-  s->StepSub = static_cast<int8_t>(sub);
-  return s;
-}
-
 class Screen : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -141,7 +132,7 @@ class Screen : public ::testing::Test {
     AppIni* ini = AppIni::getInstance();
     ini->Language = "en";
     ini->SystemCodeByte1 = 2;
-    ini->StepTable = {Step(3, -100, 3, 1), Step(2, 0, 2, 1), Step(1, 100, 1, 0)};
+    ini->StepTable = {MakeStepRow(3, -100, 3, 1), MakeStepRow(2, 0, 2, 1), MakeStepRow(1, 100, 1, 0)};
     packageDir = fs::temp_directory_path() / ("varnok-screen-" + std::to_string(getpid()));
     fs::create_directories(packageDir / "lib");
     InstallDeviceServices(std::make_shared<DataPath>(packageDir.string()));
@@ -575,7 +566,7 @@ TEST_F(Screen, TheUnitPictureFollowsTheLevel) {
 // timer after it and the unit at the field's far right against its frame. The number and its
 // unit belong together, before the timer, clear of the frame, in every language.
 TEST_F(Screen, TheLevelReadsAsNumberAndUnitBeforeTheTimer) {
-  AppIni::getInstance()->StepTable.push_back(Step(4, -200, 15, 1));  // a two-digit level
+  AppIni::getInstance()->StepTable.push_back(MakeStepRow(4, -200, 15, 1));  // a two-digit level
   // A node's box in world points.
   auto box = [](const sc::Node* n) {
     const sc::Vec2 lo = n->convertToWorldSpace(sc::Vec2(0, 0));

@@ -36,15 +36,6 @@ double Quantile(std::vector<double> v, double q) {
   return v[lo] + (pos - static_cast<double>(lo)) * (v[hi] - v[lo]);
 }
 
-BPowerStepInfo2Ptr Row(int a, int limit, int b, int sub) {
-  BPowerStepInfo2Ptr s(new BPowerStepInfo2());
-  s->AStep = static_cast<int16_t>(a);
-  s->ScoreLimit = limit;
-  s->BStep = static_cast<int8_t>(b);
-  s->StepSub = static_cast<int8_t>(sub);
-  return s;
-}
-
 int Level(const std::vector<BPowerStepInfo2Ptr>& table, int32_t s, int32_t c, int32_t m) {
   return strength::BoardLevel(table, s, c, m);
 }
@@ -108,7 +99,7 @@ std::vector<BPowerStepInfo2Ptr> DefaultTable() {
   std::vector<BPowerStepInfo2Ptr> rows;
   for (int a = 25; a >= 1; --a) {
     const bool kyu = a >= 8;
-    rows.push_back(Row(a, a == 1 ? std::numeric_limits<int32_t>::max() : -240 + (25 - a) * 20, kyu ? a - 7 : 8 - a, kyu ? 1 : 0));
+    rows.push_back(MakeStepRow(a, a == 1 ? std::numeric_limits<int32_t>::max() : -240 + (25 - a) * 20, kyu ? a - 7 : 8 - a, kyu ? 1 : 0));
   }
   return rows;
 }
