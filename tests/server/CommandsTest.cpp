@@ -671,8 +671,11 @@ TEST_F(Commands, MessageNumbersFarAheadOfTheClockAreRefusedUnrecorded) {
   // Nothing of them was kept: the next ordinary numbers are served.
   EXPECT_EQ(Send(loginReq(), B)->Command, 1343);
   EXPECT_EQ(Send(Req(1308).text("teacher1").text("ko").text("teacher1@example.org"), B)->Command, 1309);
-  // A number a little ahead (a client clock somewhat fast) is still fine.
-  EXPECT_EQ(Send(Req(1370).u32(m.userNo), B, now + config.futureMsgNoMicros / 2)->Command, 1371);
+  // Numbers a little ahead (a client clock somewhat fast) are still fine: the login's and the
+  // next requests' alike.
+  const int64_t fast = now + config.futureMsgNoMicros / 2;
+  EXPECT_EQ(Send(loginReq(), B, fast)->Command, 1343);
+  EXPECT_EQ(Send(Req(1370).u32(m.userNo), B, fast + kSecond)->Command, 1371);
 }
 
 // Two servers on one database (two processes in production): each has its own table and
