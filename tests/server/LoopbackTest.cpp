@@ -705,7 +705,7 @@ TEST_F(RealWorkFactor, AStreamOfWrongPasswordsCostsAFewChecks) {
     guesser.SendMessage(*last, port);
   }
   Heard h = Decode(guesser.AwaitMessage(last->MsgNo, nullptr, 20000));
-  EXPECT_EQ(h.code, kErrWrongNameOrPassword);
+  EXPECT_EQ(h.code, kErrTooManyAttempts);
   EXPECT_LE(app->Udp().Stats().passwordJobs, static_cast<uint64_t>(config.loginFailuresPerAccount + 1));
   // Meanwhile and afterwards others are served; the account itself waits out its back-off.
   RawClient other;
