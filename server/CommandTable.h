@@ -49,6 +49,8 @@ struct Outcome {
   bool conflict = false;
   // Runs given up for a concurrent transaction before this outcome.
   int conflictRetries = 0;
+  // The request carried a valid session key: its sender received the login reply.
+  bool keyed = false;
 };
 
 class CommandTable {

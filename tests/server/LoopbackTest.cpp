@@ -509,6 +509,15 @@ TEST_F(VirtualResends, UnacknowledgedReplyIsResentUntilItsOkArrives) {
       socket.sendTo(p->data, p->len, server);
     }
   };
+  // The client has shown that it receives (it acknowledged a first reply): a sender that
+  // has not is sent only a bounded multiple of what it sent (ForgedSendersTest).
+  JDMsgPtr first = MakeEmptyRequest(1100, true);
+  send(*first);
+  varnok::net::PacketHeader firstHeader;
+  ASSERT_EQ(Copies(socket, first->MsgNo, 300, &firstHeader), 1);
+  ByteBufferPtr firstOk = varnok::net::BuildOkPacket(firstHeader);
+  // Read before the next request on the same socket: no wait needed.
+  socket.sendTo(firstOk->data, firstOk->len, server);
   JDMsgPtr request = MakeEmptyRequest(6300, true);
   send(*request);
   EXPECT_EQ(Copies(socket, request->MsgNo, 300), 1);
