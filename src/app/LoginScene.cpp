@@ -119,6 +119,8 @@ void LoginScene::makeLoginNode() {
   m_NameBox = makeBox("msg.username", kNameBox);
   ApplyNameRule(m_NameBox);
   m_NameBox->setInputFlag(EditBoxInputFlag::Sensitive);
+  // The name of the last login stands in the box, so a person only types the password.
+  m_NameBox->setText(varnok::platform::KeyValueStore::Shared().GetText("UserName"));
   m_PasswordBox = makeBox("msg.inputpass", kPasswordBox);
   ApplyPasswordRule(m_PasswordBox);
 

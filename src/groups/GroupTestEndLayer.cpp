@@ -57,6 +57,7 @@ void GroupTestEndLayer::makeBackground() {
   box->setInputFlag(EditBoxInputFlag::Password);
   box->setInputMode(EditBoxInputMode::SingleLine);
   box->setReturnType(EditBoxReturnType::Done);
+  TellWhenTextIsCut(box.get());
   box->setDelegate(this);
   picture->addChild(box.get());
   m_Password = box.get();

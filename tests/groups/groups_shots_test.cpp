@@ -5,6 +5,7 @@
 #include "groups/GroupAddLayer.h"
 #include "groups/GroupAskPopupLayer.h"
 #include "groups/GroupTestEndLayer.h"
+#include "groups/LevelRules.h"
 #include "platform/scene/LayoutAudit.h"
 #include "settings/AppMsg.h"
 
@@ -62,6 +63,8 @@ TEST_P(Shots, GroupListFormMembersAndPopups) {
     Type(row->GetCurrentBox(), students[i][2]);
     Type(row->GetTryBox(), students[i][3]);
   }
+  // The allowed levels stand beside the boxes.
+  EXPECT_EQ(members->GetRangeLabel()->getString(), LevelRangeText());
   Shot("member_list");
   // The column headers above the boxes stay readable: at least 30 of their 40 points, on two
   // lines where one would have to shrink further.
@@ -71,6 +74,9 @@ TEST_P(Shots, GroupListFormMembersAndPopups) {
     EXPECT_GE(header->getFontSize() * header->getScale(), 30.f) << key << " " << header->getString();
   }
 
+  tk::Tap(members->GetSaveButton());
+  Settle();
+  AwaitBoxAndClose();
   tk::Tap(members->GetApplyButton());
   Settle();
   ASSERT_NE(Find<GroupAskPopupLayer>(), nullptr);

@@ -120,6 +120,8 @@ TEST(CatalogKeys, PlaceholdersOfTheFilledTexts) {
       {"test.strength", "i"}, {"test.level.whole", "s"}, {"test.level.below", "s"},
       {"test.review.title", "i"}, {"test.review.move", "ii"}, {"test.review.mistake", "iii"},
       {"test.review.folder", "s"},
+      {"msg.input.max.length", "i"}, {"user.level.kyu", "i"}, {"user.level.dan", "i"}, {"user.level.range", "ss"},
+      {"user.level.range.error", "iss"}, {"test.ask.row.empty", "i"}, {"user.row", "i"}, {"msg.at.row", "si"},
   };
   for (const char* lang : kLanguages) {
     const Catalogue& cat = Shipped().messages.at(lang);
