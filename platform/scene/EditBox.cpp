@@ -182,12 +182,16 @@ void EditBox::refreshFocus() {
   const Size size = getContentSize();
   focus_->clear();
   cursor_->clear();
+  // Sized as the box, so a clipping list (which culls what lies outside it) keeps them.
+  focus_->setContentSize(size);
+  cursor_->setContentSize(size);
   focus_->setVisible(editing_);
   cursor_->setVisible(editing_);
   if (!editing_) return;
-  // A frame just inside the box's edge, three points wide.
-  for (float inset : {1.f, 2.f, 3.f})
-    focus_->drawRect(Vec2(inset, inset), Vec2(size.width - inset, size.height - inset), kFocusColour);
+  // A frame just inside the box's edge, four points wide.
+  const float in = 3, r = 2;
+  const Vec2 corners[4] = {{in, in}, {size.width - in, in}, {size.width - in, size.height - in}, {in, size.height - in}};
+  for (int i = 0; i < 4; ++i) focus_->drawSegment(corners[i], corners[(i + 1) % 4], r, kFocusColour);
   // The cursor stands after the last character (of the composition too), or where the first
   // would go in an empty box.
   const Label* label = textLabel_.get();

@@ -212,6 +212,17 @@ TEST(EditBoxTest, TheEditedBoxShowsABlinkingCursorAfterItsText) {
   const float empty = cursorX();
   box->insertText("abc");
   EXPECT_GT(cursorX(), empty + 10) << "the cursor moves on with the text";
+  {
+    // What a person sees: the focus frame's colour on the box's edge, and the cursor.
+    testkit::Frame f;
+    const Vec2 origin = box->convertToWorldSpace(Vec2(0, 0));
+    const Color4B edge = f.at(origin + Vec2(200, 3));
+    EXPECT_GT(edge.r, 200);
+    EXPECT_GT(edge.g, 150);
+    EXPECT_LT(edge.b, 120);
+    const Color4B cursor = f.at(origin + Vec2(cursorX(), 40));
+    EXPECT_GT(cursor.r + cursor.g + cursor.b, 600) << "the white cursor is drawn";
+  }
   bool hidden = false, shownAgain = false;
   for (int i = 0; i < 60 && !(hidden && shownAgain); ++i) {
     h.advance(1.f / 30);
