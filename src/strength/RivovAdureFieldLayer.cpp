@@ -887,11 +887,13 @@ void RivovAdureFieldLayer::BTestEndShowMessage() {
   const std::vector<TestPanInfo2Ptr> boards = boards_ ? boards_->Boards() : std::vector<TestPanInfo2Ptr>();
   const std::string writable = varnok::platform::Assets::Shared().WritablePath();
   const auto& table = AppIni::getInstance()->StepTable;
-  const auto levelOf = [&table](int s) { return static_cast<int>(strength::BoardLevel(table, s, 0, 1)); };
+  const grading::StepTable rows = strength::GradingTable(table);
+  const auto levelOf = [&rows](int64_t s) { return static_cast<int>(grading::LevelOfStrength(rows, s)); };
   const int tryLevel = student_ ? student_->TryLevel : 0;
   std::vector<BTestEndBoardExtra> extras;
   std::vector<std::vector<int>> worthsByBoard;
-  std::vector<int> computerSums, levels;
+  std::vector<int> computerSums;
+  std::vector<grading::BoardSums> sums;
   int studentTotal = 0, computerTotal = 0, movesTotal = 0;
   for (const auto& b : boards) {
     BTestEndBoardExtra extra;
@@ -900,7 +902,7 @@ void RivovAdureFieldLayer::BTestEndShowMessage() {
     const auto it = measured_.find(b->boardNo);
     worthsByBoard.push_back(it != measured_.end() ? strength::StudentWorths(it->second) : std::vector<int>());
     computerSums.push_back(b->computerWorthSum);
-    levels.push_back(b->level);
+    sums.push_back({b->studentWorthSum, b->computerWorthSum, b->studentMoves});
     studentTotal += b->studentWorthSum;
     computerTotal += b->computerWorthSum;
     movesTotal += b->studentMoves;
@@ -914,7 +916,7 @@ void RivovAdureFieldLayer::BTestEndShowMessage() {
   std::optional<BTestEndTestExtra> whole;
   if (!boards.empty()) {
     BTestEndTestExtra w;
-    w.level = strength::TestLevel(levels);
+    w.level = strength::TestLevel(table, sums);
     w.estimate = strength::EstimateTestStrength(worthsByBoard, computerSums);
     // As for a board: the strength from the stored sums, the spread from the measurements.
     w.estimate.strength = strength::BoardStrength(studentTotal, computerTotal, movesTotal);
