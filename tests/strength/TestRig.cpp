@@ -375,7 +375,8 @@ bool Client::PlayTest() {
   });
   com_->resetComServerDelegate(this);
   scene->addChild(screen.get());
-  robot::RobotStudent student(screen.get(), robot::MakeGnuGoMover(1, o_.seeded ? 1 : 0));
+  robot::RobotStudent student(screen.get(), o_.randomStudent ? robot::MakeRandomMover(o_.seed)
+                                                              : robot::MakeGnuGoMover(1, o_.seeded ? 1 : 0));
   // Seeded runs start every board from ten given stones.
   student.SetStoneLimit(o_.robotStoneLimit, o_.seeded ? 10 : -1);
 
