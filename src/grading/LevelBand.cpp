@@ -35,8 +35,8 @@ double NormalQuantile(double confidence) {
   return (lo + hi) / 2;
 }
 
-double BandHalfWidth(double standardError, double confidence) {
-  return NormalQuantile(confidence) * kErrorScale * standardError;
+double BandHalfWidth(double standardError, double confidence, double scale) {
+  return NormalQuantile(confidence) * scale * standardError;
 }
 
 namespace {
@@ -51,12 +51,12 @@ LevelBand BandOfStrength(const StepTable& table, double strength, double half) {
 
 }  // namespace
 
-LevelBand BandOfEstimate(const StepTable& table, const StrengthEstimate& e, double confidence) {
+LevelBand BandOfEstimate(const StepTable& table, const StrengthEstimate& e, double confidence, double scale) {
   if (!e.errorKnown) {
     const int16_t level = e.moves > 0 ? LevelOfStrength(table, e.strength) : WeakestLevel(table);
     return {level, level};
   }
-  return BandOfStrength(table, static_cast<double>(e.strength), BandHalfWidth(e.standardError, confidence));
+  return BandOfStrength(table, static_cast<double>(e.strength), BandHalfWidth(e.standardError, confidence, scale));
 }
 
 LevelBand BandOfLevel(const StepTable& table, int16_t level, int boardSize, int boards, double confidence) {
