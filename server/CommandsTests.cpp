@@ -281,9 +281,11 @@ JDMsgPtr CommandTable::OnAddBoard(Call& call) {
 }
 
 JDMsgPtr CommandTable::OnTestHistory(Call& call) {
-  // The client never sends a body for this request that the server needs: the history is
-  // the sender's own finished tests.
-  Session& s = AddressSession(call);
+  // The history is the sender's own finished tests: the body is empty or the sender's user
+  // number, and nothing more.
+  uint32_t userNo = call.body.Remaining() > 0 ? call.body.U32() : 0;
+  call.body.Finish();
+  Session& s = AddressSession(call, userNo);
   auto tests = storage_.ListFinishedTests(s.userNo, 100);
   JDMsgPtr r = Reply(call);
   r->push(s.userNo);

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "account/ConfigLayer.h"
+#include "app/JDMainLayer.h"
 #include "net/ComServerManager.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Log.h"
@@ -103,7 +105,8 @@ void RivovAdureFieldLayer::Build() {
   top->setAnchorPoint(Vec2(0, 1));
   top->setPosition(Vec2(0, kDesignH));
   addChild(top.get(), 5);
-  Poco::AutoPtr<ControlButton> menu = MakeDialogButton("btn_menu.png", [] {});
+  Poco::AutoPtr<ControlButton> menu = MakeDialogButton("btn_menu.png", [this] { onKeyMenu(); });
+  menu->setName("menu");
   menu->setPosition(Vec2(80, top->getContentSize().height / 2));
   top->addChild(menu.get());
   Poco::AutoPtr<ControlButton> close = MakeDialogButton("btn_logout.png", [this] { ShowEndMessageBox(); });
@@ -949,6 +952,14 @@ void RivovAdureFieldLayer::EngineFailed() {
 
 bool RivovAdureFieldLayer::onKeyBack() {
   ShowEndMessageBox();
+  return true;
+}
+
+bool RivovAdureFieldLayer::onKeyMenu() {
+  // The menu is the settings (sound, language, password), over the main layer as the front
+  // gate opens them; the board waits under the popup.
+  if (!closing_ && !MessageBoxLayer::MsgBoxExistFlag)
+    if (JDMainLayer* main = AppIni::getInstance()->MainLayer) ShowConfigLayer(main);
   return true;
 }
 
