@@ -70,7 +70,7 @@ TEST(LadderStats, TheFittedTableOrdersATinyLadder) {
   EXPECT_NE(text.find("1:2147483647:7:0\n"), std::string::npos) << text;
 }
 
-// A test is graded as the server grades it, by the median of its board levels (the weaker of
+// A test is graded by the median of its board levels, as the server graded it before (the weaker of
 // the two middle ones for an even count), or by its boards' pooled sums.
 TEST(LadderStats, ATestIsGradedByItsMedianBoardLevelOrItsPooledSums) {
   const auto table = ladder::DefaultTable();  // limits -240, -220, ... by 20 from AStep 25

@@ -47,7 +47,7 @@ struct Options {
   std::string table;  // candidate whose table is written; empty: the best on the fitting set
   varnok::platform::GtpWorth engineWorth = varnok::platform::GtpWorth::kChoice;
   ladder::Fit fit = ladder::Fit::kQuantile;
-  ladder::Grading grading = ladder::Grading::kMedianBoard;
+  ladder::Grading grading = ladder::Grading::kPooled;
 };
 
 const char* kHelp =
@@ -93,9 +93,10 @@ const char* kHelp =
     "  --evaluator-level L   also measure every board again with a separate GNU Go at level L\n"
     "                        (1 to 30) that is not the opponent: the eval-* candidates, the\n"
     "                        computer's own stones valued too (default: none)\n"
-    "  --grading HOW         how a test is graded from its boards: median (default: the median\n"
-    "                        board level, as the server decides a test) or pooled (the boards'\n"
-    "                        sums pooled); the summary shows both, the table is fitted to this\n"
+    "  --grading HOW         how a test is graded from its boards: pooled (default: the boards'\n"
+    "                        sums pooled, as the server decides a test) or median (the median\n"
+    "                        board level, the earlier rule); the summary shows both, the table is\n"
+    "                        fitted to this\n"
     "  --help                this text\n"
     "Exit status 0 when every board was played (or read), 1 otherwise, 2 for bad options.\n";
 
@@ -728,7 +729,7 @@ int main(int argc, char** argv) {
     sum << "; " << separateSeconds / separatelyMeasured << " s per board measuring again with the separate evaluator ("
         << separatelyMeasured << " boards)";
   }
-  sum << ".\nTests graded by " << (o.grading == ladder::Grading::kPooled ? "their boards' pooled sums" : "the median board level, as the server grades them")
+  sum << ".\nTests graded by " << (o.grading == ladder::Grading::kPooled ? "their boards' pooled sums, as the server grades them" : "the median board level (the earlier rule)")
       << "; tables fitted to that grading.\n\n";
 
   // Raw board strengths per student, held out.
@@ -797,7 +798,7 @@ int main(int argc, char** argv) {
   };
   // One line per candidate first (its own fitted table), then the details.
   sum << "\nHeld-out figures, each candidate with its own fitted table (first line: today's worth and table);\n"
-         "each under the median board level (the server's grading) and the pooled sums:\n";
+         "each under the pooled sums (the server's grading) and the median board level:\n";
   if (o.folds == 2) sum << "(the mean of both halves held out in turn, each with a table fitted on the other)\n";
   sum << "candidate        grading held rho-boards rho-tests rho-gnugo medians  ends2+ weakest retest 4apart\n";
   // With two folds the second half's figures come from a table fitted on the first half; a
