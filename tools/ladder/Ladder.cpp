@@ -864,12 +864,15 @@ int main(int argc, char** argv) {
         << "-board tests' pooled sums;\n" << static_cast<int>(100 * grading::kBandConfidence)
         << " % band, its error scale the smallest that covers the fitting tests; held-out tests):\n";
     sum << "way (table)                boards  held    rho  rho-no-rnd retest weakest cover(fit)  rows  s.e.  MAE-Elo scale\n";
+    // With --steps, that table too, with the band's error scale as the grading rule ships it.
+    const auto givenRows = o.steps.empty() ? grading::StepTable() : strength::GradingTable(ReadSteps(o.steps));
     const auto row = [&](const std::string& way, ladder::BandOptions bo) {
       bo.candidate = pc;
       bo.bound = cands[pc].bound;
-      for (const bool noise : {false, true}) {
-      const std::string label = way + (noise ? " (noise)" : " (quantile)");
-      const auto f = ladder::MeasureBand(boards, noise ? noiseRows : quantileRows, ladderElo, bo);
+      for (int kind = 0; kind < (givenRows.empty() ? 2 : 3); ++kind) {
+      const std::string label = way + (kind == 0 ? " (quantile)" : kind == 1 ? " (noise)" : " (given)");
+      if (kind == 2) bo.scale = grading::kErrorScale;
+      const auto f = ladder::MeasureBand(boards, kind == 0 ? quantileRows : kind == 1 ? noiseRows : givenRows, ladderElo, bo);
       char text[256];
       std::snprintf(text, sizeof text, "%-26s %6.2f %5d %6.3f %10.3f %6s %7s %5s(%3s) %5.1f %5.1f %8s %5.2f\n", label.c_str(),
                     f.meanBoards, f.heldTests, f.rho, f.rhoWithoutRandom, Percent(f.retestWithinOne).c_str(),
@@ -895,11 +898,14 @@ int main(int argc, char** argv) {
       bo.testBoards = 5;
       bo.adaptiveFirst = 3;
       bo.adaptiveRows = stop;
-      row("adaptive 3-5 <=" + std::to_string(stop), bo);
+      row("adaptive band <=" + std::to_string(stop), bo);
+      bo.bySpread = true;
+      row("adaptive spread <=" + std::to_string(stop), bo);
     }
     sum << "(quantile: rows at even quantiles of the students' fitting tests; noise: rows as wide as the tests'\n"
-           " own noise; rows: median rows a band spans; s.e.: median standard error of the pooled strength, worth per move;\n"
-           " adaptive: 3 boards when their band spans at most that many rows, else 5; MAE-Elo: the test's level\n"
+           " own noise; given: the --steps table with the shipped error scale; rows: median rows a band spans; s.e.: median standard error of the pooled strength, worth per move;\n"
+           " adaptive: 3 boards when their band (or, spread, their boards' levels) spans at most that many rows,\n"
+           " else 5; MAE-Elo: the test's level\n"
            " read as Elo by a line fitted on the fitting tests, against the student's Elo from the spacing games)\n";
     static size_t strengthCandidate = 0;
     static int strengthBound = 0;

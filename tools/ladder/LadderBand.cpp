@@ -1,6 +1,7 @@
 #include "LadderBand.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <map>
 
@@ -82,7 +83,16 @@ std::vector<Graded> GradeAll(const std::vector<TestBoards>& tests, const grading
     int use = o.testBoards;
     if (o.adaptiveFirst > 0 && o.adaptiveFirst < o.testBoards) {
       const Graded first = Grade(t.boards, o.adaptiveFirst, table, o, scale);
-      if (first.band.Rows() <= o.adaptiveRows) use = o.adaptiveFirst;
+      int rows = first.band.Rows();
+      if (o.bySpread) {
+        int16_t lo = INT16_MAX, hi = INT16_MIN;
+        for (int i = 0; i < o.adaptiveFirst; ++i) {
+          const int16_t l = grading::BoardLevel(table, Sums(*t.boards[static_cast<size_t>(i)], o.candidate));
+          lo = std::min(lo, l), hi = std::max(hi, l);
+        }
+        rows = hi - lo + 1;
+      }
+      if (rows <= o.adaptiveRows) use = o.adaptiveFirst;
     }
     Graded g = Grade(t.boards, use, table, o, scale);
     g.rank = t.rank;

@@ -18,6 +18,8 @@ struct BandOptions {
   int testBoards = 3;        // boards per test; with adaptive, the most
   int adaptiveFirst = 0;     // above 0: stop after this many boards when the band spans at most
   int adaptiveRows = 0;      // this many rows, else play testBoards
+  bool bySpread = false;     // adaptive by the first boards' levels (rows from the weakest to the
+                             // strongest board) instead of their band: what a server can judge
   bool median = false;       // grade by the median board level instead of the pooled sums
   double scale = 0;          // the band's error scale; 0: the smallest covering 80 % of the fitting tests
   size_t candidate = 0;      // whose sums grade the test
