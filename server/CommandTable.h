@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "net/JDMsgClass.h"
+#include "net/codec/JDMsgClass.h"
 #include "server/BodyReader.h"
 #include "server/LogThrottle.h"
 #include "server/LoginBackoff.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "net/MsgDigest.h"
+#include "net/codec/MsgDigest.h"
 #include "platform/core/Deployment.h"
 #include "platform/core/Log.h"
 #include "server/OpenStorage.h"

@@ -7,7 +7,7 @@
 #include <exception>
 
 #include "platform/core/Deployment.h"
-#include "net/ProtocolNumbers.h"
+#include "net/codec/ProtocolNumbers.h"
 #include "platform/core/Log.h"
 #include "settings/AppIni.h"
 #include "settings/Helpers.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "net/ComServerManager.h"
-#include "net/JDMsgClass.h"
+#include "net/codec/JDMsgClass.h"
 #include "platform/core/Log.h"
 #include "settings/AppIni.h"
 #include "settings/AppMsg.h"

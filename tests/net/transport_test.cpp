@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "SimLink.h"
-#include "net/PacketLayer.h"
+#include "net/codec/PacketLayer.h"
 #include "settings/Helpers.h"
 
 using namespace varnok::net;

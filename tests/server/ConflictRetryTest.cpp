@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "net/PacketLayer.h"
+#include "net/codec/PacketLayer.h"
 #include "server/OpenStorage.h"
 #include "server/ServerApp.h"
 #include "settings/Helpers.h"

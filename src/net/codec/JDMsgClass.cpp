@@ -1,9 +1,9 @@
-#include "net/JDMsgClass.h"
+#include "net/codec/JDMsgClass.h"
 
 #include <cstring>
 #include <new>
 
-#include "net/MsgDigest.h"
+#include "net/codec/MsgDigest.h"
 #include "platform/core/Log.h"
 #include "settings/Helpers.h"
 #include "settings/LocalFiles.h"

@@ -1,4 +1,4 @@
-#include "net/PacketLayer.h"
+#include "net/codec/PacketLayer.h"
 
 #include <cstring>
 

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 #include "settings/ABSocketAddress.h"
-#include "net/StrBuffer.h"
+#include "net/codec/StrBuffer.h"
 #include "settings/ByteBuffer.h"
 
 class JDMsgClass : public Poco::RefCountedObject {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 #include "settings/ABSocketAddress.h"
-#include "net/JDMsgClass.h"
+#include "net/codec/JDMsgClass.h"
 #include "settings/ByteBuffer.h"
 
 // What a packet set may do now (the send-step decision table).

@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 #include "settings/ABSocketAddress.h"
-#include "net/PacketLayer.h"
+#include "net/codec/PacketLayer.h"
 #include "settings/ByteBuffer.h"
 
 namespace varnok::net {
