@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "NetFuzzSupport.h"
+#include "net/codec/Crc32.h"
 #include "net/codec/PacketLayer.h"
 #include "settings/Helpers.h"
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "net/codec/Crc32.h"
 #include "net/codec/JDMsgClass.h"
 #include "net/codec/MsgDigest.h"
 #include "net/codec/PacketLayer.h"

@@ -28,7 +28,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
-#include "settings/ABSocketAddress.h"
+#include "net/codec/ABSocketAddress.h"
 #include "net/ComServerManagerDelegateProtocol.h"
 #include "net/DatagramLink.h"
 #include "net/codec/JDMsgClass.h"

@@ -9,7 +9,7 @@
 // (int8), OS version (int32), phone type (int8, always 0).
 #include <cstdint>
 #include <string>
-#include "settings/ABSocketAddress.h"
+#include "net/codec/ABSocketAddress.h"
 #include "net/codec/JDMsgClass.h"
 #include "net/codec/ProtocolNumbers.h"
 

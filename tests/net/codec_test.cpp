@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "NetTestSupport.h"
+#include "net/codec/Crc32.h"
 #include "net/codec/JDMsgClass.h"
 #include "net/codec/MsgDigest.h"
 #include "platform/core/Assets.h"

@@ -15,7 +15,7 @@
 #include "net/codec/PacketLayer.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Deployment.h"
-#include "settings/ByteBuffer.h"
+#include "net/codec/ByteBuffer.h"
 
 namespace dirtest {
 

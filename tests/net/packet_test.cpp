@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "NetTestSupport.h"
+#include "net/codec/Crc32.h"
 #include "net/codec/JDPacketClass.h"
 #include "net/codec/MessageAssembly.h"
 #include "net/codec/PacketLayer.h"

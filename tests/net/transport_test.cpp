@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "SimLink.h"
+#include "net/codec/Crc32.h"
 #include "net/codec/PacketLayer.h"
 #include "settings/Helpers.h"
 

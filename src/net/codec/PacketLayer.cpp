@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/core/Log.h"
-#include "settings/Helpers.h"
+#include "net/codec/Crc32.h"
 
 namespace varnok::net {
 namespace {
