@@ -519,8 +519,12 @@ JDMsgPtr CommandTable::OnSettingsScreen(Call& call) {
   uint32_t userNo = call.body.U32();
   call.body.Finish();
   KeySession(call, key, userNo);
+  // The settings show how many tests the manager's students have finished; a client that
+  // reads only the user number leaves the count unread.
+  const int finished = storage_.CountFinishedTests(userNo);
   JDMsgPtr r = Reply(call);
   r->push(userNo);
+  r->push(static_cast<int32_t>(finished));
   Finish(call, *r);
   return r;
 }

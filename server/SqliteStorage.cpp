@@ -1375,6 +1375,13 @@ std::vector<TestRecord> SqlStorage::ListFinishedTests(uint32_t owner, int limit)
   });
 }
 
+int SqlStorage::CountFinishedTests(uint32_t owner) {
+  return Guard("counting tests", [&] {
+    RecordSet rs = Run("SELECT COUNT(*) FROM tests WHERE owner = ? AND state = 2", {B(owner)});
+    return static_cast<int>(Row{rs, 0}.I(0));
+  });
+}
+
 std::vector<BoardRecord> SqlStorage::ListBoards(uint32_t owner, int64_t groupKey,
                                                    uint32_t studentNo) {
   return Guard("listing boards", [&] {

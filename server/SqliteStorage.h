@@ -102,6 +102,7 @@ class SqlStorage : public Storage {
   std::optional<TestRecord> FindLatestTest(uint32_t owner, int64_t groupKey,
                                          uint32_t studentNo) override;
   std::vector<TestRecord> ListFinishedTests(uint32_t owner, int limit) override;
+  int CountFinishedTests(uint32_t owner) override;
   std::vector<BoardRecord> ListBoards(uint32_t owner, int64_t groupKey,
                                       uint32_t studentNo) override;
   void PutBoard(const BoardRecord& board) override;

@@ -309,6 +309,8 @@ class Storage {
                                                  uint32_t studentNo) = 0;
   // Finished tests of an owner, newest first.
   virtual std::vector<TestRecord> ListFinishedTests(uint32_t owner, int limit) = 0;
+  // How many of the owner's tests are finished (all of them, not only the listed ones).
+  virtual int CountFinishedTests(uint32_t owner) = 0;
   // The stored boards of a student's test, by board number.
   virtual std::vector<BoardRecord> ListBoards(uint32_t owner, int64_t groupKey,
                                               uint32_t studentNo) = 0;

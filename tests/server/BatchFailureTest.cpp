@@ -80,6 +80,7 @@ class FailingCommit final : public Storage {
   int64_t PutTest(TestRecord& t) override { return s.PutTest(t); }
   std::optional<TestRecord> FindLatestTest(uint32_t o, int64_t g, uint32_t n) override { return s.FindLatestTest(o, g, n); }
   std::vector<TestRecord> ListFinishedTests(uint32_t o, int l) override { return s.ListFinishedTests(o, l); }
+  int CountFinishedTests(uint32_t o) override { return s.CountFinishedTests(o); }
   std::vector<BoardRecord> ListBoards(uint32_t o, int64_t g, uint32_t n) override { return s.ListBoards(o, g, n); }
   void PutBoard(const BoardRecord& b) override { s.PutBoard(b); }
   StudentView ReadStudentView(uint32_t o, int64_t g, uint32_t n) override { return s.ReadStudentView(o, g, n); }
