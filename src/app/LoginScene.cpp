@@ -1,5 +1,5 @@
 #include "app/LoginScene.h"
-#include "net/ProtocolNumbers.h"
+#include "net/codec/ProtocolNumbers.h"
 
 #include "account/AccountLostPasswdLayer.h"
 #include "account/CredentialRules.h"
@@ -9,7 +9,7 @@
 #include "app/ScreenPieces.h"
 #include "device/DeviceServices.h"
 #include "net/ComServerManager.h"
-#include "net/MsgDigest.h"
+#include "net/codec/MsgDigest.h"
 #include "net/Requests.h"
 #include "net/UserData.h"
 #include "platform/core/KeyValueStore.h"

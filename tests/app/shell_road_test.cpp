@@ -14,7 +14,7 @@
 #include "app/LoadScene.h"
 #include "app/LoginScene.h"
 #include "groups/FrontGateLayer.h"
-#include "net/MsgDigest.h"
+#include "net/codec/MsgDigest.h"
 #include "platform/core/KeyValueStore.h"
 #include "platform/scene/Director.h"
 #include "server/PasswordHasher.h"

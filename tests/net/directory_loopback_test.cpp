@@ -18,7 +18,7 @@
 #include "directory_device_fixture.h"
 #include "net/ComServerManager.h"
 #include "net/DatagramLink.h"
-#include "net/MsgDigest.h"
+#include "net/codec/MsgDigest.h"
 #include "net/Requests.h"
 #include "net/UserData.h"
 #include "platform/core/Deployment.h"

@@ -11,7 +11,7 @@
 
 #include "device/DeviceServices.h"
 #include "net/ComServerManager.h"
-#include "net/PacketLayer.h"
+#include "net/codec/PacketLayer.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Deployment.h"
 #include "platform/core/KeyValueStore.h"
