@@ -23,6 +23,8 @@ class Shots : public GroupsScreenTest, public ::testing::WithParamInterface<cons
     ASSERT_TRUE(tk::SaveFrame("groups/" + what + "_" + Language() + ".png"));
     const auto faults = tk::AuditTextLayout(*Scene());
     EXPECT_TRUE(faults.empty()) << what << "_" << Language() << tk::DescribeFaults(faults);
+    const auto small = tk::AuditTouchTargets(*Scene());
+    EXPECT_TRUE(small.empty()) << what << "_" << Language() << tk::DescribeFaults(small);
   }
 };
 

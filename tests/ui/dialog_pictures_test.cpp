@@ -61,6 +61,7 @@ class DialogPictures : public ::testing::TestWithParam<const char*> {
     a.SetGeneratedRoot(std::string(VARNOK_BINARY_DIR) + "/assets-generated");
     a.SetSearchPaths({"imagefont", "images", "images/large", "flag"});
     harness_ = std::make_unique<tk::Harness>();
+    AppIni::getInstance()->TabletFlag = tk::CurrentTestScreen().tablet;
     scene_ = harness_->runEmptyScene();
     screen_ = sc::LayerColor::create(sc::Color4B(46, 52, 64, 255));
     scene_->addChild(screen_.get());
