@@ -145,6 +145,7 @@ class Screen : public ::testing::Test {
     ComServerManager::replaceInstance(com.get());
     InstallAIEngine(engine);
     harness = std::make_unique<tk::Harness>();
+    AppIni::getInstance()->TabletFlag = tk::CurrentTestScreen().tablet;
     scene = harness->runEmptyScene();
     AppUserInfo::getInstance()->UserNo = 7;
     group = TestGroupInfo::create();
@@ -713,6 +714,8 @@ TEST_P(ScreenInLanguage, Screenshots) {
     EXPECT_FALSE(c.r == 0 && c.g == 0 && c.b == 0) << file;
     const auto faults = tk::AuditTextLayout(*scene);
     EXPECT_TRUE(faults.empty()) << file << tk::DescribeFaults(faults);
+    const auto small = tk::AuditTouchTargets(*scene);
+    EXPECT_TRUE(small.empty()) << file << tk::DescribeFaults(small);
   };
   Open();
   Advance(0.2f);

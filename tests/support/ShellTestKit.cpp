@@ -223,6 +223,7 @@ void ShellTest::Launch() {
   varnok::platform::KeyValueStore::Shared().Reset();
   varnok::platform::KeyValueStore::Shared().Open(StorePath());
   AppIni::resetInstance();
+  AppIni::getInstance()->TabletFlag = tk::CurrentTestScreen().tablet;
   AppMsg::release();
   AppUserInfo* user = AppUserInfo::getInstance();
   user->Init();
