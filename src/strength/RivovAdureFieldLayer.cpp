@@ -589,7 +589,7 @@ bool RivovAdureFieldLayer::onKeyBack() {
 bool RivovAdureFieldLayer::onKeyMenu() {
   // The menu is the settings (sound, language, password), over the main layer as the front
   // gate opens them; the board waits under the popup.
-  if (!closing_ && !MessageBoxLayer::MsgBoxExistFlag)
+  if (!Closing() && !MessageBoxLayer::MsgBoxExistFlag)
     if (JDMainLayer* main = AppIni::getInstance()->MainLayer) ShowConfigLayer(main);
   return true;
 }
