@@ -11,8 +11,8 @@
 
 #include "platform/core/Assets.h"
 #include "platform/core/Log.h"
-#include "settings/ByteBuffer.h"
-#include "settings/LocalFiles.h"
+#include "net/codec/ByteBuffer.h"
+#include "net/codec/LocalFiles.h"
 
 using varnok::platform::Assets;
 

@@ -16,9 +16,9 @@
 #include "app/SceneSwitch.h"
 #include "app/ShellScenes.h"
 #include "device/DeviceServices.h"
-#include "net/JDPacketClass.h"
-#include "net/MsgDigest.h"
-#include "net/PacketLayer.h"
+#include "net/codec/JDPacketClass.h"
+#include "net/codec/MsgDigest.h"
+#include "net/codec/PacketLayer.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Deployment.h"
 #include "platform/core/KeyValueStore.h"
@@ -223,6 +223,7 @@ void ShellTest::Launch() {
   varnok::platform::KeyValueStore::Shared().Reset();
   varnok::platform::KeyValueStore::Shared().Open(StorePath());
   AppIni::resetInstance();
+  AppIni::getInstance()->TabletFlag = tk::CurrentTestScreen().tablet;
   AppMsg::release();
   AppUserInfo* user = AppUserInfo::getInstance();
   user->Init();
