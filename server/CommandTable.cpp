@@ -98,7 +98,7 @@ Outcome CommandTable::Handle(JDMsgClass& request, const ClientAddress& client, i
     // A run given up for a concurrent transaction left nothing: the next starts afresh.
     request.Position = bodyStart;
     request.Status = bodyStatus;
-    Call call{request, BodyReader(request), client, socketIndex, wallClock_(), {}, answers, 0, {}, {}};
+    Call call{request, BodyReader(request), client, socketIndex, wallClock_(), {}, answers, 0, {}, {}, false};
     if (Run(call, attempt, handBackConflicts)) {
       call.out.conflictRetries = attempt - 1;
       return std::move(call.out);

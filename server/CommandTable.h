@@ -102,6 +102,9 @@ class CommandTable {
     // Writes that stand even when the request is refused (failed logins, counted mails):
     // done in the request's transaction and, after a refusal undid it, done again.
     std::vector<std::function<void()>> standing;
+    // The login's host and device are known sources of the account already (nothing to
+    // remember after it).
+    bool sourcesKnown = false;
   };
   using Handler = JDMsgPtr (CommandTable::*)(Call&);
 

@@ -83,16 +83,19 @@ LoginAttempt CommandTable::CheckBackoff(Call& call, const std::string& name,
   // Read once per request: the run after the password work keeps the first run's verdict
   // (and source), so that the failure it counts is the one it was checked under.
   auto decide = [&] {
-    if (account) attempt.known = backoff_.KnownSource(account->userNo, call.client.host, device);
+    bool allKnown = false;
+    if (account) attempt.known = backoff_.KnownSource(account->userNo, call.client.host, device, &allKnown);
     BackoffVerdict v = backoff_.Check(attempt, call.now);
     return std::string(v.refused ? "refused" : v.counted ? "counted" : "clear") + " " +
-           std::to_string(v.retryMicros) + " " + attempt.known;
+           std::to_string(v.retryMicros) + " " + (allKnown ? "1" : "0") + " " + attempt.known;
   };
   const std::string verdict =
       call.answers != nullptr ? call.answers->Remember("login back-off", decide) : decide();
   const size_t first = verdict.find(' '), second = verdict.find(' ', first + 1);
+  const size_t third = verdict.find(' ', second + 1);
   const std::string kind = verdict.substr(0, first);
-  attempt.known = verdict.substr(second + 1);
+  call.sourcesKnown = verdict.substr(second + 1, third - second - 1) == "1";
+  attempt.known = verdict.substr(third + 1);
   if (kind == "refused") {
     throw RequestError::TooManyAttempts(std::stoll(verdict.substr(first + 1, second - first - 1)));
   }
@@ -120,7 +123,7 @@ JDMsgPtr CommandTable::LoginReply(Call& call, AccountRecord& account, uint16_t r
   storage_.InTransaction([&] {
     storage_.UpdateAccount(account);
     closed = sessions_.Open(s, call.now);
-    backoff_.Remember(account.userNo, call.client.host, device, call.now);
+    if (!call.sourcesKnown) backoff_.Remember(account.userNo, call.client.host, device, call.now);
   });
   for (const Session& old : closed) {
     if (old.userNo == account.userNo && !(old.client == call.client)) {

@@ -19,11 +19,13 @@ std::string KnownSubject(uint32_t userNo, const std::string& source) {
 }
 }  // namespace
 
-std::string LoginBackoff::KnownSource(uint32_t userNo, const std::string& host, const std::string& device) {
+std::string LoginBackoff::KnownSource(uint32_t userNo, const std::string& host, const std::string& device,
+                                      bool* allKnown) {
   std::vector<std::string> asked;
   if (!device.empty()) asked.push_back("device:" + device);
   asked.push_back("host:" + host);
   auto found = storage_.FindLoginSources(userNo, asked);
+  if (allKnown != nullptr) *allKnown = found.size() == asked.size();
   for (const auto& source : asked) {
     if (std::find(found.begin(), found.end(), source) != found.end()) return source;
   }

@@ -53,8 +53,10 @@ class LoginBackoff {
   LoginBackoff(Storage& storage, LoginBackoffLimits limits) : storage_(storage), limits_(limits) {}
 
   // The source of userNo's login from host with that device name that the account has
-  // logged in from before ("device:..." first, then "host:..."); empty when none.
-  std::string KnownSource(uint32_t userNo, const std::string& host, const std::string& device);
+  // logged in from before ("device:..." first, then "host:..."); empty when none. allKnown,
+  // when given, receives whether both (the host alone without a device) are known already.
+  std::string KnownSource(uint32_t userNo, const std::string& host, const std::string& device,
+                          bool* allKnown = nullptr);
   // Records a login of userNo from host and device (empty: none) as known sources.
   void Remember(uint32_t userNo, const std::string& host, const std::string& device, int64_t now);
 
