@@ -66,6 +66,13 @@ class ShellDevice : public DeviceServices {
   void removeDownloadUpdateAPK(const std::string& fileName) override { removed.push_back(fileName); }
   void GotoUpgradePage() override { ++upgradePages; }
   std::string GetMyGcmRegId() override { return pushId; }
+  // Records the address; opens it (true) only when hasBrowser is set.
+  bool OpenUrl(const std::string& url) override {
+    openedUrls.push_back(url);
+    return hasBrowser;
+  }
+  bool hasBrowser = false;
+  std::vector<std::string> openedUrls;
   // The app's data folder (where lib/libubterritory.so is looked for); empty by default.
   std::string getMyPackageDataPath() override { return packageDataPath; }
   std::string packageDataPath;
