@@ -122,6 +122,8 @@ TEST(CatalogKeys, PlaceholdersOfTheFilledTexts) {
       {"test.review.folder", "s"},
       {"msg.input.max.length", "i"}, {"user.level.kyu", "i"}, {"user.level.dan", "i"}, {"user.level.range", "ss"},
       {"user.level.range.error", "iss"}, {"test.ask.row.empty", "i"}, {"user.row", "i"}, {"msg.at.row", "si"},
+      {"group.print.board", "i"}, {"group.print.fail", "s"}, {"group.print.meta", "si"},
+      {"group.print.opened", "s"}, {"group.print.saved", "s"},
   };
   for (const char* lang : kLanguages) {
     const Catalogue& cat = Shipped().messages.at(lang);
