@@ -21,6 +21,7 @@
 
 #include "server/SqliteStorage.h"
 #include "tests/strength/TestRig.h"
+#include "tests/support/Installed.h"
 
 using namespace varnok::server;
 using namespace varnok::server::testkit;
@@ -32,6 +33,7 @@ constexpr int kBoards = 2;
 class EndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
+    VARNOK_REQUIRE(varnok::testsupport::MissingGnuGo());
     UseTestSecret();
     ASSERT_TRUE(server.Start());
   }
@@ -258,6 +260,7 @@ std::map<std::string, std::string> PlayFixedTest(bool kill) {
 // GNU Go seeded before every move chooses the same moves in the same positions, so a test
 // resumed after a kill ends as one played straight through: the same moves, sums and levels.
 TEST(EndToEndReplay, AResumedTestEndsAsOnePlayedWithoutTheKill) {
+  VARNOK_REQUIRE(varnok::testsupport::MissingGnuGo());
   UseTestSecret();
   const auto straight = PlayFixedTest(false);
   const auto resumed = PlayFixedTest(true);

@@ -24,6 +24,10 @@ inline std::string MissingFile(const std::string& path, const std::string& what,
   return what + " is missing: no " + path + " (" + provider + ")";
 }
 
+// GNU Go as Debian installs it (the engine of the strength tests and the reference of the rules tests).
+inline constexpr const char kGnuGo[] = "/usr/games/gnugo";
+inline std::string MissingGnuGo() { return MissingProgram(kGnuGo, "GNU Go"); }
+
 }  // namespace varnok::testsupport
 
 // Fails the current test (and returns from it) with the one line when `missing` is not empty.
