@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "grading/Grading.h"
 #include "net/JDMsgClass.h"
 #include "server/BodyReader.h"
 #include "server/LogThrottle.h"
@@ -201,6 +202,8 @@ class CommandTable {
   // view, when given, holds the board's student as read with the admission.
   std::pair<BoardRecord, TestRecord> SaveBoard(const BoardRecord& board, int64_t now,
                                                StudentView* view = nullptr);
+  // The step table in the grading rule's rows, and a board's level by that rule.
+  grading::StepTable StepTable() const;
   int16_t BoardLevel(const BoardRecord& board) const;
   void WriteBoardRecord(JDMsgClass& reply, const BoardRecord& board) const;
 

@@ -104,12 +104,10 @@ JDMsgPtr CommandTable::OnSystemCodes(Call& call) {
 }
 
 JDMsgPtr CommandTable::OnNotices(Call& call) {
-  // The asking user's number may follow; notices are the same for everyone, so the body is
-  // not needed (the settings screen's request has no fixed body).
-  if (call.request.Command == net::Command::OfficialView) {
-    call.body.U32();
-    call.body.Finish();
-  }
+  // The asking user's number follows (for the settings screen's request it may be left
+  // out); notices are the same for everyone, so it is read only to refuse more than that.
+  if (call.request.Command == net::Command::OfficialView || call.body.Remaining() > 0) call.body.U32();
+  call.body.Finish();
   auto notices = storage_.ListNotices();
   JDMsgPtr r = Reply(call);
   r->push(static_cast<int16_t>(notices.size()));

@@ -36,6 +36,15 @@ ServerApp::ServerApp(ServerConfig config, std::shared_ptr<platform::Clock> clock
                                             &hasher_, workers);
     loops_.push_back(std::move(loop));
   }
+  mailStorage_ = OpenStorage(config_);
+  mail_ = std::make_unique<MailDelivery>(config_, *mailStorage_, MakeMailCourier(config_),
+                                         [] { return GetLocalTimeStamp(); });
+  if (config_.mailRelayHost.empty()) {
+    VLOG("no mail relay is set (mail.relay.host): each mail, such as a new password, is written as"
+         " an .eml file to %s", config_.MailDropFolder().c_str());
+  } else {
+    VLOG("mail is sent to %s", mail_->Describe().c_str());
+  }
 }
 
 ServerApp::~ServerApp() { Stop(); }
@@ -65,8 +74,10 @@ void ServerApp::Run(const std::atomic<bool>& stop) {
   for (size_t i = 1; i < loops_.size(); ++i) {
     others.emplace_back([this, i, &stop] { loops_[i]->udp->Run(stop); });
   }
+  mail_->Start();
   loops_[0]->udp->Run(stop);
   for (auto& t : others) t.join();
+  mail_->Stop();
 }
 
 void ServerApp::Start() {
@@ -76,6 +87,7 @@ void ServerApp::Start() {
     UdpServer* udp = loop->udp.get();
     loop->thread = std::thread([this, udp] { udp->Run(stop_); });
   }
+  mail_->Start();
 }
 
 void ServerApp::Stop() {
@@ -83,6 +95,7 @@ void ServerApp::Stop() {
   for (auto& loop : loops_) {
     if (loop->thread.joinable()) loop->thread.join();
   }
+  if (mail_) mail_->Stop();
 }
 
 std::string ServerApp::Describe() const {

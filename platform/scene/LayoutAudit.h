@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/scene/Geometry.h"
+
 namespace varnok::scene {
 
 class Node;
@@ -18,6 +20,23 @@ namespace testkit {
 // cleanly). A text hidden under an opaque picture drawn later (a dialog above the screen) is
 // not compared with what covers it.
 std::vector<std::string> AuditTextLayout(const Node& root);
+// A screen a finger uses: its diagonal and its pixels in portrait.
+struct TouchScreen {
+  const char* name;
+  float diagonalInches;
+  float widthPixels, heightPixels;
+};
+// A 6-inch 1080 x 1920 phone and a 10-inch 1200 x 1920 tablet.
+extern const TouchScreen kPhone6Inch;
+extern const TouchScreen kTablet10Inch;
+// The least touch area a finger hits reliably: 48 density-independent pixels (1/160 inch
+// each), in design points of the running view shown on `screen` (turned to the view's
+// orientation, stretched to fit), across and up.
+Size MinimumTouchSize(const TouchScreen& screen);
+// The visible buttons under root whose touch area (Control::getTouchArea) is smaller than
+// MinimumTouchSize(screen), one line each naming the button and both sizes.
+std::vector<std::string> AuditTouchTargets(const Node& root, const TouchScreen& screen);
+
 // The faults joined into one message for a test's failure output.
 std::string DescribeFaults(const std::vector<std::string>& faults);
 

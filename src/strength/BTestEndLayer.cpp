@@ -1,5 +1,7 @@
 #include "strength/BTestEndLayer.h"
 
+#include <cmath>
+
 #include <cstdio>
 
 #include "platform/scene/Label.h"
@@ -151,7 +153,8 @@ void BTestEndLayer::BuildWholeTest(Node* bg, const Size& size) {
   std::string levelText = FormatMessageString("test.level.whole", {strength::LevelText(whole.level)});
   if (whole.range.strongest != whole.range.weakest) {
     levelText += " (" + FormatMessageString("test.level.range", {strength::LevelText(whole.range.strongest),
-                                                                  strength::LevelText(whole.range.weakest)}) + ")";
+                                                                  strength::LevelText(whole.range.weakest),
+                                                                  static_cast<int>(std::lround(100 * grading::kBandConfidence))}) + ")";
   }
   Poco::AutoPtr<Label> level = SmallText(levelText, 28, 940);
   level->setPosition(Vec2(size.width / 2, 700));

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "account/ConfigLayer.h"
+#include "app/JDMainLayer.h"
 #include "net/ComServerManager.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Log.h"
@@ -103,7 +105,8 @@ void RivovAdureFieldLayer::Build() {
   top->setAnchorPoint(Vec2(0, 1));
   top->setPosition(Vec2(0, kDesignH));
   addChild(top.get(), 5);
-  Poco::AutoPtr<ControlButton> menu = MakeDialogButton("btn_menu.png", [] {});
+  Poco::AutoPtr<ControlButton> menu = MakeDialogButton("btn_menu.png", [this] { onKeyMenu(); });
+  menu->setName("menu");
   menu->setPosition(Vec2(80, top->getContentSize().height / 2));
   top->addChild(menu.get());
   Poco::AutoPtr<ControlButton> close = MakeDialogButton("btn_logout.png", [this] { ShowEndMessageBox(); });
@@ -884,11 +887,13 @@ void RivovAdureFieldLayer::BTestEndShowMessage() {
   const std::vector<TestPanInfo2Ptr> boards = boards_ ? boards_->Boards() : std::vector<TestPanInfo2Ptr>();
   const std::string writable = varnok::platform::Assets::Shared().WritablePath();
   const auto& table = AppIni::getInstance()->StepTable;
-  const auto levelOf = [&table](int s) { return static_cast<int>(strength::BoardLevel(table, s, 0, 1)); };
+  const grading::StepTable rows = strength::GradingTable(table);
+  const auto levelOf = [&rows](int64_t s) { return static_cast<int>(grading::LevelOfStrength(rows, s)); };
   const int tryLevel = student_ ? student_->TryLevel : 0;
   std::vector<BTestEndBoardExtra> extras;
   std::vector<std::vector<int>> worthsByBoard;
-  std::vector<int> computerSums, levels;
+  std::vector<int> computerSums;
+  std::vector<grading::BoardSums> sums;
   int studentTotal = 0, computerTotal = 0, movesTotal = 0;
   for (const auto& b : boards) {
     BTestEndBoardExtra extra;
@@ -897,7 +902,7 @@ void RivovAdureFieldLayer::BTestEndShowMessage() {
     const auto it = measured_.find(b->boardNo);
     worthsByBoard.push_back(it != measured_.end() ? strength::StudentWorths(it->second) : std::vector<int>());
     computerSums.push_back(b->computerWorthSum);
-    levels.push_back(b->level);
+    sums.push_back({b->studentWorthSum, b->computerWorthSum, b->studentMoves});
     studentTotal += b->studentWorthSum;
     computerTotal += b->computerWorthSum;
     movesTotal += b->studentMoves;
@@ -911,7 +916,7 @@ void RivovAdureFieldLayer::BTestEndShowMessage() {
   std::optional<BTestEndTestExtra> whole;
   if (!boards.empty()) {
     BTestEndTestExtra w;
-    w.level = strength::TestLevel(levels);
+    w.level = strength::TestLevel(table, sums);
     w.estimate = strength::EstimateTestStrength(worthsByBoard, computerSums);
     // As for a board: the strength from the stored sums, the spread from the measurements.
     w.estimate.strength = strength::BoardStrength(studentTotal, computerTotal, movesTotal);
@@ -947,6 +952,14 @@ void RivovAdureFieldLayer::EngineFailed() {
 
 bool RivovAdureFieldLayer::onKeyBack() {
   ShowEndMessageBox();
+  return true;
+}
+
+bool RivovAdureFieldLayer::onKeyMenu() {
+  // The menu is the settings (sound, language, password), over the main layer as the front
+  // gate opens them; the board waits under the popup.
+  if (!closing_ && !MessageBoxLayer::MsgBoxExistFlag)
+    if (JDMainLayer* main = AppIni::getInstance()->MainLayer) ShowConfigLayer(main);
   return true;
 }
 

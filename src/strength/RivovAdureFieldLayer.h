@@ -93,6 +93,8 @@ class RivovAdureFieldLayer : public JDAnimationLayer,
   bool onComSuccess(JDMsgClass* message, int command, const ABSocketAddress& address, int64_t messageNo) override;
   bool onComError(JDMsgClass* message, int command, int code, int64_t messageNo) override;
   bool onKeyBack() override;
+  // The menu button and the Menu key open the settings.
+  bool onKeyMenu() override;
   void onMsgBoxOkEnd(int id) override;
   void onMsgBoxCloseEnd(int id) override;
   void onEnter() override;

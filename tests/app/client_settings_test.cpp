@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/ClientSettings.h"
+#include "tests/support/BuiltProgram.h"
 #include "tests/support/Installed.h"
 
 using varnok::platform::Deployment;
@@ -121,8 +122,8 @@ TEST(ClientSettings, TheProgramStopsWithStatusTwoAndTheReason) {
       env["VARNOK_CONFIG"] = "";
     }
     Poco::Pipe err;
-    Poco::ProcessHandle h = Poco::Process::launch(program, {"--headless", "--frames", "1"}, dir, nullptr,
-                                                  nullptr, &err, env);
+    const auto client = testsupport::Built(program, {"--headless", "--frames", "1"});
+    Poco::ProcessHandle h = Poco::Process::launch(client.program, client.args, dir, nullptr, nullptr, &err, env);
     Poco::PipeInputStream errStream(err);
     std::ostringstream text;
     text << errStream.rdbuf();

@@ -43,6 +43,7 @@ TEST_F(ShellReplies, TheScreensReadTheRecordedReplies) {
   Deliver(4507, Recorded(4507, recorded::kSettingsReply));
   Wait(0.3f);
   EXPECT_EQ(tk::FindAll<ConfigLayer>(Scene()).size(), 1u);
+  EXPECT_EQ(Find<ConfigLayer>()->GetTestCountLabel()->getString(), "0");
   tk::Tap(Find<ConfigLayer>()->GetCloseButton());
   Wait(0.3f);
 

@@ -181,8 +181,13 @@ TEST_F(ShellRoad, FirstStartRegistrationSettingsLogoutAndSecondStart) {
   EXPECT_NE(gate->GetTopBar()->getTextureName().find("ja/main_top_bg.png"), std::string::npos)
       << gate->GetTopBar()->getTextureName();
 
-  // Logout: the app ends once the server confirmed it.
+  // Logout: asked first; the app ends once the server confirmed it.
   tk::Tap(gate->GetLogoutButton());
+  MessageBoxLayer* quit = AwaitBox();
+  ASSERT_NE(quit, nullptr);
+  EXPECT_EQ(quit->GetText(), CatalogueText("ja", "msg.end.check"));
+  Wait(0.5f);
+  Confirm(quit);
   ASSERT_TRUE(Pump([&] { return Ended(); }));
   EXPECT_GE(Link().Sent(1314), 1);
   EXPECT_FALSE(Server().Store().FindSession(user->LoginKey).has_value());  // the session is closed

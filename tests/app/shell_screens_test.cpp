@@ -159,15 +159,12 @@ TEST_F(ShellScreens, ThePushIdIsRegisteredFiveSecondsAfterLogin) {
   EXPECT_EQ(Server().Store().FindAccountByName("manager01")->pushRegId, "push-0042");
 }
 
-TEST_F(ShellScreens, MenuOnABlockedAccountSaysWhy) {
+TEST_F(ShellScreens, ABlockedAccountIsToldWhyOnTheMenu) {
   JDMainLayer* main = LogInManager();
   ASSERT_NE(main, nullptr);
   Wait(0.7f);
-  tk::PressKey(sc::KeyCode::Menu);  // not blocked: nothing
-  Wait(0.2f);
-  EXPECT_EQ(Box(), nullptr);
   AppUserInfo::getInstance()->UseStop = true;
-  tk::PressKey(sc::KeyCode::Menu);
+  tk::Tap(dynamic_cast<FrontGateLayer*>(main->GetMidLayer())->GetHistoryButton());
   MessageBoxLayer* box = AwaitBox();
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->GetText(), CatalogueText("ko", "err.use.stop"));

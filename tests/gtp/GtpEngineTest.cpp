@@ -15,6 +15,7 @@
 #include "platform/core/Log.h"
 #include "platform/gtp/GtpClient.h"
 #include "platform/gtp/GtpEngine.h"
+#include "tests/support/BuiltProgram.h"
 #include "tests/support/Installed.h"
 
 using namespace varnok::platform;
@@ -43,7 +44,7 @@ class Transcript {
   ~Transcript() { fs::remove_all(dir_); }
   GtpEngineSettings Settings(int64_t timeoutMicros = 2000000) const {
     GtpEngineSettings s = GtpEngineSettings::Defaults();
-    s.command = {kFake, (dir_ / "transcript").string(), (dir_ / "log").string()};
+    s.command = testsupport::BuiltArgv(kFake, {(dir_ / "transcript").string(), (dir_ / "log").string()});
     s.commandTimeoutMicros = timeoutMicros;
     // The transcripts check the engine's own values; the bound has a test of its own.
     s.worthBound = 0;

@@ -26,6 +26,7 @@
 #include "settings/AppIni.h"
 #include "settings/AppMsg.h"
 #include "settings/AppUserInfo.h"
+#include "tests/support/BuiltProgram.h"
 #include "tests/support/Installed.h"
 
 using namespace dirtest;
@@ -52,7 +53,9 @@ class ServerProcess {
                                      "--set", "server.port.hostcheck=0", "--set", "server.port.main=0",
                                      "--set", "notice.1=First notice", "--set", "notice.2=공지 두 번째"};
     Poco::Pipe out;
-    handle_ = std::make_unique<Poco::ProcessHandle>(Poco::Process::launch(exe, args, nullptr, &out, nullptr));
+    const auto server = testsupport::Built(exe, args);
+    handle_ = std::make_unique<Poco::ProcessHandle>(
+        Poco::Process::launch(server.program, server.args, nullptr, &out, nullptr));
     Poco::PipeInputStream in(out);
     std::string line;
     std::getline(in, line);  // "varnok-server listening on ...: service S, router R, host check H, main M; ..."

@@ -80,6 +80,7 @@ class FailingCommit final : public Storage {
   int64_t PutTest(TestRecord& t) override { return s.PutTest(t); }
   std::optional<TestRecord> FindLatestTest(uint32_t o, int64_t g, uint32_t n) override { return s.FindLatestTest(o, g, n); }
   std::vector<TestRecord> ListFinishedTests(uint32_t o, int l) override { return s.ListFinishedTests(o, l); }
+  int CountFinishedTests(uint32_t o) override { return s.CountFinishedTests(o); }
   std::vector<BoardRecord> ListBoards(uint32_t o, int64_t g, uint32_t n) override { return s.ListBoards(o, g, n); }
   void PutBoard(const BoardRecord& b) override { s.PutBoard(b); }
   StudentView ReadStudentView(uint32_t o, int64_t g, uint32_t n) override { return s.ReadStudentView(o, g, n); }
@@ -89,6 +90,11 @@ class FailingCommit final : public Storage {
   std::vector<HistoryRecord> ListHistory(uint32_t u, int l) override { return s.ListHistory(u, l); }
   void AppendMail(MailRecord& m) override { s.AppendMail(m); }
   std::vector<MailRecord> ListMail() override { return s.ListMail(); }
+  std::vector<MailRecord> ListDueMail(int64_t t, int l) override { return s.ListDueMail(t, l); }
+  int CountWaitingMail() override { return s.CountWaitingMail(); }
+  bool ClaimMail(int64_t i, int64_t n, int64_t l) override { return s.ClaimMail(i, n, l); }
+  void PostponeMail(int64_t i, int64_t n) override { s.PostponeMail(i, n); }
+  void FinishMail(int64_t i, MailState m, int64_t t) override { s.FinishMail(i, m, t); }
   std::string IntegrityCheck() override { return s.IntegrityCheck(); }
 
   bool failing = true;

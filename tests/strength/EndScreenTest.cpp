@@ -136,7 +136,7 @@ TEST(EndScreen, EveryBoardAndTheWholeTestShowTheirLevelAndStrengthInEveryLanguag
     using strength::LevelText;
     EXPECT_EQ(screen.Text("end.test.level"),
               FormatMessageString("test.level.whole", {LevelText(6)}) + " (" +
-                  FormatMessageString("test.level.range", {LevelText(5), LevelText(7)}) + ")");
+                  FormatMessageString("test.level.range", {LevelText(5), LevelText(7), 80}) + ")");
     EXPECT_EQ(screen.Text("end.test.strength"), FormatMessageString("test.strength.error", {-16, 3}));
     EXPECT_EQ(screen.Text("end.test.close"), GetMessageString("test.close.target"));
     for (int k = 0; k < 5; ++k) {

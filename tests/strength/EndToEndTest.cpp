@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -231,7 +232,7 @@ namespace {
 
 // One whole test on a fresh server whose boards all start from the same stones; the client
 // killed mid board 2 and started again when kill is set. The end file's lines.
-std::map<std::string, std::string> PlayFixedTest(bool kill) {
+std::map<std::string, std::string> PlayFixedTest(bool kill, bool randomStudent = false) {
   TempDir dir;
   rig::ServerProcess server(dir, kBoards, true);
   if (!server.Start()) return {};
@@ -240,6 +241,8 @@ std::map<std::string, std::string> PlayFixedTest(bool kill) {
   o.workDir = dir.Path();
   o.closeGroupTests = false;
   o.seeded = true;
+  o.randomStudent = randomStudent;
+  if (randomStudent) o.seed = 5;
   if (kill) {
     o.markBoard = 1;
     o.markStones = 2;
@@ -270,4 +273,28 @@ TEST(EndToEndReplay, AResumedTestEndsAsOnePlayedWithoutTheKill) {
       EXPECT_EQ(straight.at(key), resumed.at(key)) << key;
     }
   }
+}
+
+// A whole seeded test plays as it did when its fixture was recorded: the same moves, sums
+// and levels on every board. The fixture holds what the test gave before the test's logic
+// left its screen and the computer stopped waiting on timers; VARNOK_RECORD_FIXTURES=1
+// writes it anew (after a deliberate change of the moves or the grading).
+TEST(EndToEndReplay, ASeededTestPlaysAsItsFixtureRecorded) {
+  UseTestSecret();
+  const auto played = PlayFixedTest(false, true);
+  ASSERT_FALSE(played.empty());
+  const std::string path = std::string(VARNOK_SOURCE_DIR) + "/tests/strength/fixtures/seeded-test.txt";
+  std::vector<std::string> keys;
+  for (int k = 0; k < kBoards; ++k) {
+    for (const char* field : {"moves", "studentWorth", "computerWorth", "studentMoves", "level"}) {
+      keys.push_back("board." + std::to_string(k) + "." + field);
+    }
+  }
+  if (const char* record = std::getenv("VARNOK_RECORD_FIXTURES"); record && std::string(record) == "1") {
+    std::ofstream out(path);
+    for (const auto& key : keys) out << key << " = " << played.at(key) << "\n";
+  }
+  const auto recorded = rig::ReadKeyValues(path);
+  ASSERT_FALSE(recorded.empty()) << path;
+  for (const auto& key : keys) EXPECT_EQ(played.at(key), recorded.at(key)) << key;
 }

@@ -33,6 +33,7 @@
 #include "settings/AppIni.h"
 #include "settings/AppUserInfo.h"
 #include "strength/RivovAdureFieldLayer.h"
+#include "tests/support/BuiltProgram.h"
 
 namespace fs = std::filesystem;
 using namespace varnok::server::testkit;
@@ -77,8 +78,9 @@ bool ServerProcess::Start() {
     args.push_back("--set");
     args.push_back("board.data." + std::to_string(n + 1) + "=" + data[n]);
   }
+  const auto server = testsupport::Built(std::string(VARNOK_BINARY_DIR) + "/server/varnok-server", args);
   auto handle = std::make_unique<Poco::ProcessHandle>(
-      Poco::Process::launch(std::string(VARNOK_BINARY_DIR) + "/server/varnok-server", args, nullptr, &out, nullptr));
+      Poco::Process::launch(server.program, server.args, nullptr, &out, nullptr));
   Poco::PipeInputStream in(out);
   std::string line;
   std::getline(in, line);
@@ -393,7 +395,8 @@ bool Client::PlayTest() {
   });
   com_->resetComServerDelegate(this);
   scene->addChild(screen.get());
-  robot::RobotStudent student(screen.get(), robot::MakeGnuGoMover(1, o_.seeded ? 1 : 0));
+  robot::RobotStudent student(screen.get(), o_.randomStudent ? robot::MakeRandomMover(o_.seed)
+                                                              : robot::MakeGnuGoMover(1, o_.seeded ? 1 : 0));
   // Seeded runs start every board from ten given stones.
   student.SetStoneLimit(o_.robotStoneLimit, o_.seeded ? 10 : -1);
 

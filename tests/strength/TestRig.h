@@ -57,6 +57,9 @@ struct ClientOptions {
   bool closeGroupTests = true;  // at the end, close the group's tests with the password
   std::string screenshotDir;    // when set, screenshots of the screen's stages
   bool seeded = false;          // GNU Go seeded before every move (both sides): replayable
+  // The robot student's moves from a seeded random mover instead of GNU Go, so that its
+  // stones fall short of the engine's choice and the sums are not all 0.
+  bool randomStudent = false;
 };
 
 // Runs the client in a child process; returns its pid.

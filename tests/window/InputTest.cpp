@@ -23,6 +23,8 @@
 using namespace varnok::scene;
 using varnok::window::DesktopWindow;
 
+bool SendWindowCloseRequest(unsigned long xid);
+
 namespace {
 
 class WindowTest : public ::testing::Test {
@@ -179,6 +181,21 @@ TEST_F(WindowTest, KeysBecomeBackAndMenuAndCloseAsksToQuit) {
   Director::getInstance()->setQuitHandler({});
   PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
   EXPECT_TRUE(PumpUntil([] { return Director::getInstance()->isEnded(); }, 2.0));
+}
+
+// The window manager's close button reaches the app as one quit request: SDL's own quit event
+// for the last window closed must not follow it as a second one (a second request ends the app
+// without the question the first one opened).
+TEST_F(WindowTest, ClosingThroughTheXServerAsksToQuitOnce) {
+  int quitAsks = 0;
+  Director::getInstance()->setQuitHandler([&] { ++quitAsks; });
+  const unsigned long xid = window->x11Window();
+  ASSERT_NE(xid, 0ul) << "not an X11 window";
+  ASSERT_TRUE(SendWindowCloseRequest(xid));
+  ASSERT_TRUE(PumpUntil([&] { return quitAsks > 0; }, 2.0));
+  PumpUntil([] { return false; }, 0.3);  // whatever else the close brought
+  EXPECT_EQ(quitAsks, 1);
+  EXPECT_FALSE(Director::getInstance()->isEnded());
 }
 
 TEST_F(WindowTest, FocusAndMinimisingAreBackgroundAndForeground) {

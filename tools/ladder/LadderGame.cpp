@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <random>
+#include <optional>
 #include <thread>
 
 #include "board/BKDolData.h"
@@ -79,6 +80,37 @@ bool MeasureSeparately(varnok::platform::GtpEngine& evaluator, int size, const s
   return true;
 }
 
+// The prepared stones, drawn by the test's own code from a seeded source, on a fresh record;
+// null for a size the record does not take.
+Poco::AutoPtr<BKPanData> PreparedStart(const BoardSetup& setup, Poco::AutoPtr<TestPanInfo2>& board) {
+  board = TestPanInfo2::create();
+  board->boardSize = static_cast<uint8_t>(setup.size);
+  board->testData = BTestDataInfo::create();
+  std::mt19937 rng(setup.seed);
+  strength::MakePrevRandomDol2(*board, [&rng](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n + 1)); });
+  Poco::AutoPtr<BKPanData> record(BKPanData::create(setup.size));
+  if (!record) return record;
+  for (size_t i = 0; i + 1 < board->moves.size(); i += 2) {
+    Poco::AutoPtr<BKDolData> d(BKDolData::createFromCode(board->moves[i], board->moves[i + 1], static_cast<int16_t>(i / 2)));
+    record->PrevDol(d->col, d->row, d->color);
+  }
+  return record;
+}
+
+// The record's finished position counted as the test counts it: black - white in half points.
+std::optional<int> Margin(BKPanData& record, int size) {
+  unsigned char codes[19 * 19] = {};
+  unsigned char stones[19 * 19] = {};
+  for (const auto& d : record.Moves()) {
+    if (d->alive && d->isStone) {
+      codes[d->col * 19 + (size - 1 - d->row)] = stones[d->col * 19 + (size - 1 - d->row)] = static_cast<unsigned char>(d->color + 1);
+    }
+  }
+  if (!PB_GetTerritory(size, 0, codes)) return std::nullopt;
+  const auto h = strength::CountHalfPoints(codes, stones, size, record.GetKillDolCount(0), record.GetKillDolCount(1));
+  return h.black - h.white;
+}
+
 }  // namespace
 
 const std::vector<Candidate>& Candidates() {
@@ -112,20 +144,11 @@ BoardResult PlayBoard(varnok::platform::GtpEngine& engine, robot::Mover& student
   r.computerSums.assign(nc, 0);
   const int size = setup.size;
 
-  // The prepared stones, drawn by the test's own code from a seeded source.
-  Poco::AutoPtr<TestPanInfo2> board(TestPanInfo2::create());
-  board->boardSize = static_cast<uint8_t>(size);
-  board->testData = BTestDataInfo::create();
-  std::mt19937 rng(setup.seed);
-  strength::MakePrevRandomDol2(*board, [&rng](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n + 1)); });
-  Poco::AutoPtr<BKPanData> record(BKPanData::create(size));
+  Poco::AutoPtr<TestPanInfo2> board;
+  Poco::AutoPtr<BKPanData> record = PreparedStart(setup, board);
   if (!record) {
     r.error = "no record for that size";
     return r;
-  }
-  for (size_t i = 0; i + 1 < board->moves.size(); i += 2) {
-    Poco::AutoPtr<BKDolData> d(BKDolData::createFromCode(board->moves[i], board->moves[i + 1], static_cast<int16_t>(i / 2)));
-    record->PrevDol(d->col, d->row, d->color);
   }
 
   ProEngine bridge;
@@ -137,6 +160,7 @@ BoardResult PlayBoard(varnok::platform::GtpEngine& engine, robot::Mover& student
     return r;
   }
   const auto add = [&](const MeasuredMove& m, const varnok::platform::GtpStoneMeasures& e) {
+    if (m.colour == 1) r.studentDetail.push_back({m.seq, !m.stone, m.stone ? e.choiceWorth : m.worth});
     int passes = 0;
     for (size_t c = 0; c < nc; ++c) {
       if (Candidates()[c].separate) continue;
@@ -212,16 +236,8 @@ BoardResult PlayBoard(varnok::platform::GtpEngine& engine, robot::Mover& student
   r.studentMoves = feed.Score().studentMoves;
   r.feedStudentSum = feed.Score().studentWorthSum;
   r.feedComputerSum = feed.Score().computerWorthSum;
-  unsigned char codes[19 * 19] = {};
-  unsigned char stones[19 * 19] = {};
-  for (const auto& d : record->Moves()) {
-    if (d->alive && d->isStone) {
-      codes[d->col * 19 + (size - 1 - d->row)] = stones[d->col * 19 + (size - 1 - d->row)] = static_cast<unsigned char>(d->color + 1);
-    }
-  }
-  if (PB_GetTerritory(size, 0, codes)) {
-    const auto h = strength::CountHalfPoints(codes, stones, size, record->GetKillDolCount(0), record->GetKillDolCount(1));
-    r.marginHalfPoints = h.black - h.white;
+  if (const auto margin = Margin(*record, size)) {
+    r.marginHalfPoints = *margin;
     r.counted = true;
   }
   if (evaluator) {
@@ -236,6 +252,44 @@ BoardResult PlayBoard(varnok::platform::GtpEngine& engine, robot::Mover& student
     r.evaluated = true;
     r.separateSeconds = Since(t);
   }
+  r.seconds = Since(started);
+  r.ok = true;
+  return r;
+}
+
+}  // namespace ladder
+
+namespace ladder {
+
+MatchResult PlayMatch(Student& black, Student& white, const BoardSetup& setup) {
+  const auto started = Clock::now();
+  MatchResult r;
+  Poco::AutoPtr<TestPanInfo2> board;
+  Poco::AutoPtr<BKPanData> record = PreparedStart(setup, board);
+  if (!record) {
+    r.error = "no record for that size";
+    return r;
+  }
+  bool passed[2] = {false, false};
+  for (int colour = 0; r.moves < setup.maxMoves; colour = 1 - colour, ++r.moves) {
+    Student& s = colour == 0 ? black : white;
+    const auto move = s.ChooseFor(*record, colour);
+    if (!s.Error().empty()) {
+      r.error = std::string(colour ? "white: " : "black: ") + s.Error();
+      return r;
+    }
+    // A refused point is passed, as on the test screen.
+    const bool placed = move && record->PutDolColor(move->col, move->row, colour) == 1;
+    if (!placed) record->PassDol(colour);
+    passed[colour] = !placed;
+    if (passed[0] && passed[1]) break;
+  }
+  const auto margin = Margin(*record, setup.size);
+  if (!margin) {
+    r.error = "the territory count failed";
+    return r;
+  }
+  r.marginHalfPoints = *margin;
   r.seconds = Since(started);
   r.ok = true;
   return r;
