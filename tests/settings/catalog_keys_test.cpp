@@ -182,7 +182,7 @@ TEST(CatalogKeys, EveryErrorCodeHasAText) {
 // reaches a message box, so each needs a text.
 TEST(CatalogKeys, EveryCodeTheReferenceServerSendsHasAText) {
   fs::path header = fs::path(VARNOK_SOURCE_DIR) / "src" / "net" / "ProtocolNumbers.h";
-  if (!fs::exists(header)) GTEST_SKIP() << "no " << header;
+  ASSERT_TRUE(fs::exists(header)) << "no " << header;
   std::ifstream in(header);
   std::stringstream text;
   text << in.rdbuf();
