@@ -181,7 +181,7 @@ TEST(CatalogKeys, EveryErrorCodeHasAText) {
 // The codes of the error replies are listed in one header shared by client and server; each of them
 // reaches a message box, so each needs a text.
 TEST(CatalogKeys, EveryCodeTheReferenceServerSendsHasAText) {
-  fs::path header = fs::path(VARNOK_SOURCE_DIR) / "src" / "net" / "ProtocolNumbers.h";
+  fs::path header = fs::path(VARNOK_SOURCE_DIR) / "src" / "net" / "codec" / "ProtocolNumbers.h";
   ASSERT_TRUE(fs::exists(header)) << "no " << header;
   std::ifstream in(header);
   std::stringstream text;
