@@ -214,3 +214,22 @@ TEST(Sgf, AtomicWriteKeepsTheOldFileWhenTheFolderCannotBeWritten) {
 }
 
 }  // namespace
+
+// The writer's bytes, pinned: the same game gives this text on every CPU the core is built
+// for (the seeded game uses only integer draws; the komi and the worths are written from
+// doubles and ints).
+TEST(Sgf, TheWriterGivesTheseBytes) {
+  auto record = RandomGame(9, 2027u, 14);
+  const SgfGame game = WithWorths(SgfFromRecord(*record, 6.5, "2027-01-04", "W+0.5"));
+  EXPECT_EQ(WriteSgf(game),
+            "(;GM[1]FF[4]CA[UTF-8]AP[Varnok]SZ[9]KM[6.5]PB[Kim \\\\ student\\]]PW[computer]DT[2027-01-04]RE[W+0.5]"
+            "AB[ec][bd]AW[ci]\n"
+            ";B[cc]C[worth -5, stage weight 1]VW[-5]VS[1]\n;W[df]\n"
+            ";B[ch]C[worth -3, stage weight 1]VW[-3]VS[1]\n;W[ah]\n"
+            ";B[ic]C[worth -1, stage weight 1]VW[-1]VS[1]\n;W[bg]\n"
+            ";B[ee]C[worth 1, stage weight 1]VW[1]VS[1]\n;W[gf]\n"
+            ";B[ag]C[worth -4, stage weight 1]VW[-4]VS[1]\n;W[dh]\n"
+            ";B[bf]C[worth -2, stage weight 1]VW[-2]VS[1]\n;W[ib]\n"
+            ";B[hb]C[worth 0, stage weight 1]VW[0]VS[1]\n;W[bb]\n"
+            ")\n");
+}
