@@ -133,7 +133,7 @@ void ConfigLayer::makeBackground() {
       MakeScreenLabel(finished >= 0 ? std::to_string(finished) : std::string("-"), kItemFontSize);
   count->setAnchorPoint(Vec2(1, 0.5f));
   count->setPosition(fs.width - 40, fs.height / 2);
-  count->setName("test.count");
+  count->setName("tries_number");
   flag->addChild(count.get());
   m_TestCountLabel = count.get();
 

@@ -119,7 +119,8 @@ TEST(CatalogKeys, PlaceholdersOfTheFilledTexts) {
       {"test.ask.msg.money", "s"}, {"test.strength.error", "ii"}, {"test.level.range", "ss"},
       {"test.strength", "i"}, {"test.level.whole", "s"}, {"test.level.below", "s"},
       {"test.review.title", "i"}, {"test.review.move", "ii"}, {"test.review.mistake", "iii"},
-      {"test.review.folder", "s"},
+      {"group.print.meta", "si"}, {"group.print.board", "i"}, {"group.print.opened", "s"},
+      {"group.print.saved", "s"}, {"group.print.fail", "s"},
   };
   for (const char* lang : kLanguages) {
     const Catalogue& cat = Shipped().messages.at(lang);

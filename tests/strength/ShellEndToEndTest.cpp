@@ -230,8 +230,9 @@ TEST_F(StrengthThroughTheScreens, AManagerRunsAStudentsTestFromTheMemberListToTh
   }
   auto* folder = dynamic_cast<varnok::scene::Label*>(tk::FindByName(end, "end.folder"));
   ASSERT_NE(folder, nullptr);
-  EXPECT_NE(folder->getString().find(WritableDir() + "games/" + std::to_string(kGroupKey) + "/"), std::string::npos)
-      << folder->getString();
+  // The student reads that the games are kept, not a folder path.
+  EXPECT_EQ(folder->getString(), Text("test.review.folder"));
+  EXPECT_EQ(folder->getString().find('/'), std::string::npos) << folder->getString();
   // Above the boards: the level the server recorded for the whole test, and the pooled
   // strength with its error.
   const auto recorded = Server().Store().FindLatestTest(User()->UserNo, kGroupKey, members->GetRows()[0]->GetStudent()->StudentNo);
