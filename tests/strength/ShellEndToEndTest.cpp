@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "GtpPeer.h"
+#include "account/ConfigLayer.h"
 #include "RobotStudent.h"
 #include "board/BKDolData.h"
 #include "board/GameSgf.h"
@@ -156,6 +157,14 @@ TEST_F(StrengthThroughTheScreens, AManagerRunsAStudentsTestFromTheMemberListToTh
   ASSERT_TRUE(Until([&] { return screen->GetReadyLayer() != nullptr; }, "the ready screen"));
   Advance(0.4f);
   tk::Tap(screen->GetReadyLayer()->GetYesButton());
+  Advance(0.2f);
+  // The menu button opens the settings over the board; closing them goes back to the board.
+  tk::Tap(tk::FindByName(screen, "menu"));
+  ASSERT_TRUE(Until([&] { return Find<ConfigLayer>() != nullptr; }, "the settings"));
+  Advance(0.4f);
+  tk::Tap(Find<ConfigLayer>()->GetCloseButton());
+  Advance(0.4f);
+  EXPECT_EQ(Find<ConfigLayer>(), nullptr);
   // A random student loses points the engine measures, so the worths and the review's graph
   // are not all zero (a GNU Go student plays the engine's own choices, each worth 0).
   robot::RobotStudent student(screen, robot::MakeRandomMover(7));
