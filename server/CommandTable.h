@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "net/JDMsgClass.h"
+#include "grading/Grading.h"
+#include "net/codec/JDMsgClass.h"
 #include "server/BodyReader.h"
 #include "server/LogThrottle.h"
 #include "server/LoginBackoff.h"
@@ -201,6 +202,8 @@ class CommandTable {
   // view, when given, holds the board's student as read with the admission.
   std::pair<BoardRecord, TestRecord> SaveBoard(const BoardRecord& board, int64_t now,
                                                StudentView* view = nullptr);
+  // The step table in the grading rule's rows, and a board's level by that rule.
+  grading::StepTable StepTable() const;
   int16_t BoardLevel(const BoardRecord& board) const;
   void WriteBoardRecord(JDMsgClass& reply, const BoardRecord& board) const;
 

@@ -1,7 +1,7 @@
 // Accounts: login, registration, user details, password and e-mail, configuration, logout.
 #include <Poco/String.h>
 
-#include "net/MsgDigest.h"
+#include "net/codec/MsgDigest.h"
 #include "platform/core/Log.h"
 #include "server/CommandTable.h"
 
@@ -381,7 +381,7 @@ JDMsgPtr CommandTable::OnEmailChange(Call& call) {
 
 JDMsgPtr CommandTable::OnLostPassword(Call& call) {
   std::string name = call.body.Text(kMaxName);
-  call.body.Text(64);  // language of the mail; the outbox mail is written in English
+  call.body.Text(64);  // language of the mail; the mail is written in English
   std::string email = call.body.Text(kMaxEmail);
   call.body.Finish();
   // Anyone who knows a manager's name and e-mail can ask; the mails stay few, and the old
@@ -398,6 +398,14 @@ JDMsgPtr CommandTable::OnLostPassword(Call& call) {
   if (call.request.MsgNo <= a->lastResetMsgNo) throw RequestError(kErrReplay);
   if (!AllowOnce(call, lostPasswordPerAccount_, std::to_string(a->userNo), "lost passwords per account")) {
     throw RequestError(kErrWithText, tooMany);
+  }
+  // The outbox is bounded: while the relay has been away long, a new password is refused
+  // rather than queued behind thousands of others.
+  if (storage_.CountWaitingMail() >= config_.mailQueueMax) {
+    if (Loggable("mail outbox full", call.now)) {
+      VLOG("lost-password request refused: %d mails wait in the outbox (mail.queue.max)", config_.mailQueueMax);
+    }
+    throw RequestError(kErrWithText, "The server cannot send mail at the moment. Please try again later.");
   }
   a->lastResetMsgNo = call.request.MsgNo;
   static const char alphabet[] = "abcdefghjkmnpqrstuvwxyzACDEFGHJKLMNPQRSTUVWXYZ23456789";
@@ -424,7 +432,7 @@ JDMsgPtr CommandTable::OnLostPassword(Call& call) {
     storage_.AppendMail(mail);
     History(a->userNo, "new password mailed", call.now);
   });
-  VLOG("new password mail %lld for user %u queued in the outbox", static_cast<long long>(mail.id),
+  VLOG("new password mail %lld for user %u queued for delivery", static_cast<long long>(mail.id),
        a->userNo);
   JDMsgPtr r = Reply(call);
   r->push(a->userNo);

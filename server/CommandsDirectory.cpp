@@ -104,15 +104,15 @@ JDMsgPtr CommandTable::OnSystemCodes(Call& call) {
 }
 
 JDMsgPtr CommandTable::OnNotices(Call& call) {
-  // The asking user's number may follow; notices are the same for everyone, so the body is
-  // not needed (the settings screen's request has no fixed body).
-  // A known user reads the notices in the account's language where the settings have it.
+  // The asking user's number follows (for the settings screen's request it may be left
+  // out); a known user reads the notices in the account's language where the settings have
+  // them.
   std::string language;
-  if (call.request.Command == net::Command::OfficialView) {
+  if (call.request.Command == net::Command::OfficialView || call.body.Remaining() > 0) {
     const uint32_t userNo = call.body.U32();
-    call.body.Finish();
     if (auto account = storage_.FindAccount(userNo)) language = account->language;
   }
+  call.body.Finish();
   auto notices = storage_.ListNotices();
   JDMsgPtr r = Reply(call);
   r->push(static_cast<int16_t>(notices.size()));

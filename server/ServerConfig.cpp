@@ -4,13 +4,14 @@
 #include <Poco/DateTimeParser.h>
 #include <Poco/Exception.h>
 #include <Poco/NumberParser.h>
+#include <Poco/Path.h>
 #include <Poco/String.h>
 #include <Poco/StringTokenizer.h>
 #include <Poco/Util/PropertyFileConfiguration.h>
 
 #include <fstream>
 
-#include "net/ProtocolNumbers.h"
+#include "net/codec/ProtocolNumbers.h"
 #include "platform/core/SettingsCheck.h"
 #include <limits>
 #include <set>
@@ -199,6 +200,19 @@ void Apply(ServerConfig& c, AbstractConfiguration& p) {
   integer("security.lostpassword.per.address", c.lostPasswordPerAddress, 1, 1000000);
   integer("security.register.device.per.address", c.deviceRegistrationsPerAddress, 1, 1000000);
 
+  text("mail.relay.host", c.mailRelayHost);
+  integer("mail.relay.port", c.mailRelayPort, 1, 65535);
+  seconds("mail.relay.timeout.seconds", c.mailRelayTimeoutMicros, 1, 600);
+  text("mail.from", c.mailFrom);
+  text("mail.drop.dir", c.mailDropDir);
+  integer("mail.queue.max", c.mailQueueMax, 1, 10000000);
+  seconds("mail.retry.first.seconds", c.mailRetryFirstMicros, 1, 86400);
+  seconds("mail.retry.max.seconds", c.mailRetryMaxMicros, 1, 7 * 86400);
+  seconds("mail.expiry.hours", c.mailExpiryMicros, 1, 30 * 24);
+  if (p.hasProperty("mail.expiry.hours")) c.mailExpiryMicros *= 3600;
+  integer("mail.poll.ms", c.mailPollMicros, 10, 600000);
+  if (p.hasProperty("mail.poll.ms")) c.mailPollMicros *= 1000;
+
   integer("versions.settings.date", c.settingsDate, 0, std::numeric_limits<int32_t>::max());
   integer("versions.force", c.forceVersion, 0, std::numeric_limits<int32_t>::max());
   integer("versions.current", c.currentVersion, 0, std::numeric_limits<int32_t>::max());
@@ -368,6 +382,13 @@ void ServerConfig::Validate() const {
   for (const auto& s : serverList) {
     if (s.host.empty()) throw ConfigError("setting directory.servers: empty host");
   }
+  if (mailRetryMaxMicros < mailRetryFirstMicros) {
+    throw ConfigError("setting mail.retry.max.seconds: below mail.retry.first.seconds");
+  }
+  if (mailFrom.find('@') == std::string::npos) throw ConfigError("setting mail.from: no e-mail address");
+  for (char ch : mailFrom + mailRelayHost) {
+    if (static_cast<unsigned char>(ch) < 0x20) throw ConfigError("setting mail.from or mail.relay.host: control character");
+  }
   if (stopStart != 0 && stopEnd != 0 && stopEnd <= stopStart) {
     throw ConfigError("setting service.stop.end: not after service.stop.start");
   }
@@ -382,6 +403,17 @@ std::string ServerConfig::DescribeStorage() const {
     out += (out.empty() ? "" : " ") + word;
   }
   return "postgresql " + out;
+}
+
+std::string ServerConfig::MailDropFolder() const {
+  if (!mailDropDir.empty()) return mailDropDir;
+  if (storageBackend != "sqlite") return "data/mail";
+  Poco::Path folder(databasePath);
+  folder.makeParent();
+  folder.pushDirectory("mail");
+  std::string text = folder.toString();
+  if (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
 }
 
 int ServerConfig::PasswordWorkerCount() const {

@@ -105,6 +105,19 @@ struct ServerConfig {
   int lostPasswordPerAddress = 10;
   int deviceRegistrationsPerAddress = 10;
 
+  // Mail (the lost-password mails of the outbox). With a relay host every mail is sent to it
+  // by SMTP; without one each is written as an .eml file to the drop folder.
+  std::string mailRelayHost;              // empty: no relay, the drop folder
+  uint16_t mailRelayPort = 25;
+  int64_t mailRelayTimeoutMicros = 30LL * 1000000;  // a relay silent this long has failed
+  std::string mailFrom = "Varnok <varnok@localhost>";
+  std::string mailDropDir;                // empty: "mail" beside the SQLite database
+  int mailQueueMax = 1000;                // waiting mails; lost-password requests beyond are refused
+  int64_t mailRetryFirstMicros = 30LL * 1000000;  // the first wait after a failure; it doubles
+  int64_t mailRetryMaxMicros = 900LL * 1000000;   // up to this
+  int64_t mailExpiryMicros = 48LL * 3600 * 1000000;  // a mail not out after this is given up
+  int64_t mailPollMicros = 2LL * 1000000;         // how often the outbox is looked at
+
   // Versions: a message version below minVersion gets -22000.
   int32_t settingsDate = 20261201;
   int32_t forceVersion = 10;
@@ -153,6 +166,9 @@ struct ServerConfig {
   // The database as a person reads it in a log: the file, or the PostgreSQL connection
   // without its password.
   std::string DescribeStorage() const;
+  // The folder mails are written to without a relay: mailDropDir, or "mail" in the folder
+  // of the SQLite database (data/mail on PostgreSQL).
+  std::string MailDropFolder() const;
   // Threads checking password hashes: passwordWorkers, or one per core.
   int PasswordWorkerCount() const;
 };

@@ -169,6 +169,17 @@ const std::vector<std::vector<std::string>>& Migrations() {
           "CREATE INDEX rate_events_subject ON rate_events(kind, subject, at)",
           "CREATE INDEX rate_events_at ON rate_events(at)",
       },
+      {
+          // The outbox is delivered: each mail waits until it is sent to the relay or written
+          // to the drop folder, tried again later after a failure, or given up. Mails queued
+          // before this step were never sent; they wait like new ones (the delivery gives up
+          // those older than its expiry).
+          "ALTER TABLE mail_outbox ADD COLUMN state INTEGER NOT NULL DEFAULT 0",
+          "ALTER TABLE mail_outbox ADD COLUMN attempts INTEGER NOT NULL DEFAULT 0",
+          "ALTER TABLE mail_outbox ADD COLUMN next_attempt INTEGER NOT NULL DEFAULT 0",
+          "ALTER TABLE mail_outbox ADD COLUMN finished INTEGER NOT NULL DEFAULT 0",
+          "CREATE INDEX mail_outbox_due ON mail_outbox(state, next_attempt)",
+      },
   };
   return steps;
 }
@@ -1508,17 +1519,67 @@ void SqlStorage::AppendMail(MailRecord& m) {
   });
 }
 
+namespace {
+
+constexpr const char* kMailColumns =
+    "SELECT id, recipient, subject, body, created, state, attempts, next_attempt, finished"
+    " FROM mail_outbox";
+
+std::vector<MailRecord> MailRows(const RecordSet& rs) {
+  std::vector<MailRecord> out;
+  for (size_t i = 0; i < rs.rowCount(); ++i) {
+    Row r{rs, i};
+    MailRecord m{r.I(0), r.S(1), r.S(2), r.S(3), r.I(4)};
+    m.state = static_cast<MailState>(r.I(5));
+    m.attempts = static_cast<int>(r.I(6));
+    m.nextAttempt = r.I(7);
+    m.finished = r.I(8);
+    out.push_back(std::move(m));
+  }
+  return out;
+}
+
+}  // namespace
+
 std::vector<MailRecord> SqlStorage::ListMail() {
-  return Guard("listing mail", [&] {
-    RecordSet rs = Run(
-                       "SELECT id, recipient, subject, body, created FROM mail_outbox ORDER BY id",
-                       {});
-    std::vector<MailRecord> out;
-    for (size_t i = 0; i < rs.rowCount(); ++i) {
-      Row r{rs, i};
-      out.push_back({r.I(0), r.S(1), r.S(2), r.S(3), r.I(4)});
-    }
-    return out;
+  return Guard("listing mail", [&] { return MailRows(Run(std::string(kMailColumns) + " ORDER BY id", {})); });
+}
+
+std::vector<MailRecord> SqlStorage::ListDueMail(int64_t at, int limit) {
+  return Guard("listing mail due", [&] {
+    return MailRows(Run(std::string(kMailColumns) +
+                            " WHERE state = 0 AND next_attempt <= ? ORDER BY id LIMIT ?",
+                        {B(at), B(limit)}));
+  });
+}
+
+int SqlStorage::CountWaitingMail() {
+  return Guard("counting waiting mail", [&] {
+    RecordSet rs = Run("SELECT COUNT(*) FROM mail_outbox WHERE state = 0", {});
+    return static_cast<int>(Row{rs, 0}.I(0));
+  });
+}
+
+bool SqlStorage::ClaimMail(int64_t id, int64_t seenNextAttempt, int64_t leaseUntil) {
+  return Guard("claiming mail", [&] {
+    return Change("UPDATE mail_outbox SET next_attempt = ?, attempts = attempts + 1"
+                  " WHERE id = ? AND state = 0 AND next_attempt = ?",
+                  {B(leaseUntil), B(id), B(seenNextAttempt)}) == 1;
+  });
+}
+
+void SqlStorage::PostponeMail(int64_t id, int64_t nextAttempt) {
+  Guard("postponing mail", [&] {
+    Run("UPDATE mail_outbox SET next_attempt = ? WHERE id = ? AND state = 0", {B(nextAttempt), B(id)});
+    return 0;
+  });
+}
+
+void SqlStorage::FinishMail(int64_t id, MailState state, int64_t at) {
+  Guard("finishing mail", [&] {
+    Run("UPDATE mail_outbox SET state = ?, finished = ?, body = '' WHERE id = ? AND state = 0",
+        {B(static_cast<int64_t>(state)), B(at), B(id)});
+    return 0;
   });
 }
 

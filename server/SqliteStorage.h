@@ -54,7 +54,7 @@ class SqlStorage : public Storage {
   };
 
   // The schema version this build writes.
-  static constexpr int kSchemaVersion = 6;
+  static constexpr int kSchemaVersion = 7;
 
   ~SqlStorage() override;
 
@@ -116,6 +116,11 @@ class SqlStorage : public Storage {
 
   void AppendMail(MailRecord& mail) override;
   std::vector<MailRecord> ListMail() override;
+  std::vector<MailRecord> ListDueMail(int64_t now, int limit) override;
+  int CountWaitingMail() override;
+  bool ClaimMail(int64_t id, int64_t seenNextAttempt, int64_t leaseUntil) override;
+  void PostponeMail(int64_t id, int64_t nextAttempt) override;
+  void FinishMail(int64_t id, MailState state, int64_t at) override;
 
   std::vector<LoginFailureRecord> FindLoginFailures(const std::vector<std::string>& subjects) override;
   int CountLoginFailure(const std::string& subject, int64_t now, int64_t forgetBefore) override;

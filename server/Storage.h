@@ -160,12 +160,20 @@ struct LoginFailureRecord {
   int64_t lastFailure = 0;
 };
 
+// Where a queued mail stands. Waiting mails are sent (or written out) by the delivery worker;
+// the others keep their line without their body, which holds a password.
+enum class MailState : int { Waiting = 0, Sent = 1, Written = 2, GivenUp = 3 };
+
 struct MailRecord {
   int64_t id = 0;
   std::string recipient;
   std::string subject;
   std::string body;
   int64_t created = 0;
+  MailState state = MailState::Waiting;
+  int attempts = 0;         // delivery attempts begun
+  int64_t nextAttempt = 0;  // not tried before this time (also a claim's lease)
+  int64_t finished = 0;     // when it was sent, written or given up
 };
 
 // What the test requests read of one student at once.
@@ -322,10 +330,21 @@ class Storage {
   // The account's history, newest first, at most limit lines.
   virtual std::vector<HistoryRecord> ListHistory(uint32_t userNo, int limit) = 0;
 
-  // Queues a mail in the outbox (no mail server here); fills in its id.
+  // Queues a mail in the outbox (MailDelivery hands it on); fills in its id.
   virtual void AppendMail(MailRecord& mail) = 0;
   // Every queued mail, oldest first.
   virtual std::vector<MailRecord> ListMail() = 0;
+  // Waiting mails due at now (nextAttempt at or before it), oldest first, at most limit.
+  virtual std::vector<MailRecord> ListDueMail(int64_t now, int limit) = 0;
+  // Waiting mails in all.
+  virtual int CountWaitingMail() = 0;
+  // Claims a due mail for one attempt: when it still waits with the nextAttempt read, moves
+  // that to leaseUntil and counts the attempt. False when another worker claimed it first.
+  virtual bool ClaimMail(int64_t id, int64_t seenNextAttempt, int64_t leaseUntil) = 0;
+  // Sets a waiting mail's next attempt.
+  virtual void PostponeMail(int64_t id, int64_t nextAttempt) = 0;
+  // Ends a waiting mail as sent, written or given up at the time, and forgets its body.
+  virtual void FinishMail(int64_t id, MailState state, int64_t at) = 0;
 
   // Login back-off, shared by every process on the database. A subject is an account or a
   // client host, named with its kind ("account:...", "host:...").

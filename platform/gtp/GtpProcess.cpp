@@ -36,6 +36,12 @@ bool GtpProcess::Start(const std::vector<std::string>& argv, std::string* error)
     if (error) *error = "empty command line";
     return false;
   }
+  // A program named by path is checked first: where spawning is emulated as a plain fork
+  // (qemu-user runs the ARM64 build that way) the child's failed exec never reaches us.
+  if (argv[0].find('/') != std::string::npos && access(argv[0].c_str(), X_OK) != 0) {
+    if (error) *error = "cannot start " + argv[0] + ": " + strerror(errno);
+    return false;
+  }
   // The child's standard input is a socket so that writing after its death fails with EPIPE
   // instead of raising SIGPIPE in this process.
   int in[2] = {-1, -1};

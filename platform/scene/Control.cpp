@@ -58,11 +58,44 @@ ControlState Control::getState() const {
   return ControlState::Normal;
 }
 
+namespace {
+
+Rect WorldBox(const Node& n) {
+  const Size cs = n.getContentSize();
+  return n.getNodeToWorldTransform().apply(Rect(0, 0, cs.width, cs.height));
+}
+
+bool Shown(const Control& c) { return c.isRunning() && c.isVisible() && c.hasVisibleParents(); }
+
+// Whether a visible control other than `self` has the world point inside its own box: the
+// margin around a small control never takes a touch meant for a neighbour's picture.
+bool OnAnotherControl(const Node& node, const Control& self, const Vec2& world) {
+  const auto* c = dynamic_cast<const Control*>(&node);
+  if (c && c != &self && Shown(*c) && WorldBox(*c).containsPoint(world)) return true;
+  for (const auto& child : node.getChildren())
+    if (OnAnotherControl(*child, self, world)) return true;
+  return false;
+}
+
+}  // namespace
+
 bool Control::isTouchInside(const Touch* touch) const {
   if (!touch) return false;
   const Node* parent = getParent();
   const Vec2 p = parent ? parent->convertToNodeSpace(touch->getLocation()) : touch->getLocation();
-  return getBoundingBox().containsPoint(p);
+  if (getBoundingBox().containsPoint(p)) return true;
+  if (minimumTouch_.width <= 0 && minimumTouch_.height <= 0) return false;
+  if (!getTouchArea().containsPoint(touch->getLocation())) return false;
+  const Node* root = this;
+  while (root->getParent()) root = root->getParent();
+  return !OnAnotherControl(*root, *this, touch->getLocation());
+}
+
+Rect Control::getTouchArea() const {
+  const Rect box = WorldBox(*this);
+  const float w = std::max(box.size.width, minimumTouch_.width);
+  const float h = std::max(box.size.height, minimumTouch_.height);
+  return Rect(box.getMidX() - w / 2, box.getMidY() - h / 2, w, h);
 }
 
 bool Control::hasVisibleParents() const {

@@ -44,8 +44,16 @@ class Control : public Layer {
   bool isHighlighted() const { return highlighted_; }
   // The state shown: Disabled, else Highlighted, else Selected, else Normal.
   ControlState getState() const;
-  // True when the touch lies inside the bounding box (in the parent's space).
+  // True when the touch lies inside the bounding box (in the parent's space), or inside the
+  // touch area around it (see setMinimumTouchSize) but on no other control.
   virtual bool isTouchInside(const Touch* touch) const;
+  // The least size, in design points on the screen, of the area that takes the control's
+  // touches: a smaller control also takes the touches around its picture up to that size,
+  // centred on it, except where another visible control lies. (0, 0): its box only.
+  void setMinimumTouchSize(const Size& points) { minimumTouch_ = points; }
+  const Size& getMinimumTouchSize() const { return minimumTouch_; }
+  // The area that takes touches, in world points: the box on screen grown to the minimum.
+  Rect getTouchArea() const;
   // True when every ancestor is visible.
   bool hasVisibleParents() const;
 
@@ -79,6 +87,7 @@ class Control : public Layer {
   bool enabled_ = true;
   bool selected_ = false;
   bool highlighted_ = false;
+  Size minimumTouch_;
 };
 
 }  // namespace varnok::scene

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/scene/Geometry.h"
+
 namespace varnok::scene {
 
 class Node;
@@ -24,6 +26,30 @@ std::vector<std::string> AuditTextLayout(const Node& root);
 // horizontal scale under kMinTextAspect of the vertical one), one line each. AuditTextLayout
 // includes these faults at kMinReadableTextPoints.
 std::vector<std::string> AuditTextSize(const Node& root, float minPoints);
+// The least size AuditTextLayout holds texts to on the screen of this run: the readable
+// minimum on the upright phone, the same physical size in the tablet's points; 0 (no check)
+// on the turned phone, whose popups the layout rule draws at 0.6.
+float ReadableTextPoints();
+// A screen a finger uses: its diagonal and its pixels in portrait.
+struct TouchScreen {
+  const char* name;
+  float diagonalInches;
+  float widthPixels, heightPixels;
+};
+// A 6-inch 1080 x 1920 phone and a 10-inch 1200 x 1920 tablet.
+extern const TouchScreen kPhone6Inch;
+extern const TouchScreen kTablet10Inch;
+// The least touch area a finger hits reliably: 48 density-independent pixels (1/160 inch
+// each), in design points of the running view shown on `screen` (turned to the view's
+// orientation, stretched to fit), across and up.
+Size MinimumTouchSize(const TouchScreen& screen);
+// The visible buttons under root whose touch area (Control::getTouchArea) is smaller than
+// MinimumTouchSize(screen), one line each naming the button and both sizes.
+std::vector<std::string> AuditTouchTargets(const Node& root, const TouchScreen& screen);
+// The same on the device of this test run: the tablet on the tablet screen, else the phone
+// (upright or turned), see CurrentTestScreen in SceneTestKit.h.
+std::vector<std::string> AuditTouchTargets(const Node& root);
+
 // The faults joined into one message for a test's failure output.
 std::string DescribeFaults(const std::vector<std::string>& faults);
 

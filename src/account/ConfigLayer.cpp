@@ -1,5 +1,5 @@
 #include "account/ConfigLayer.h"
-#include "net/ProtocolNumbers.h"
+#include "net/codec/ProtocolNumbers.h"
 
 #include <cstdio>
 
@@ -133,7 +133,7 @@ void ConfigLayer::makeBackground() {
       MakeScreenLabel(finished >= 0 ? std::to_string(finished) : std::string("-"), kItemFontSize);
   count->setAnchorPoint(Vec2(1, 0.5f));
   count->setPosition(fs.width - 40, fs.height / 2);
-  count->setName("tries_number");
+  count->setName("settings-test-count");
   flag->addChild(count.get());
   m_TestCountLabel = count.get();
 

@@ -25,6 +25,13 @@ constexpr float kLabelAbove = 80;
 const char* const kResultFont = "RixGodicNumAlpha60.fnt";
 const char* const kBirthPlaceholder = "990902";
 
+std::string trimBlanks(const std::string& text) {
+  const char* blanks = " \t\r\n";
+  const size_t first = text.find_first_not_of(blanks);
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
 Poco::AutoPtr<EditBox> MakeBox(const char* image, int maxLength, EditBoxInputMode mode) {
   Poco::AutoPtr<EditBox> box = makeEditBox(image, maxLength, kBoxFont);
   box->setInputMode(mode);
@@ -182,6 +189,7 @@ void GroupUserBarSprite::SetLevelTextEditBox(EditBox* box, int aStep) {
 }
 
 void GroupUserBarSprite::editBoxEditingDidBegin(EditBox* box) {
+  m_TextAtBegin = box->getText();
   if (box == m_BirthBox) box->setPlaceHolder(GetMessageString("user.badate.work.msg"));
   if (box == m_CurrentBox) box->setPlaceHolder(GetMessageString("test.level0.input"));
 }
@@ -189,19 +197,38 @@ void GroupUserBarSprite::editBoxEditingDidBegin(EditBox* box) {
 void GroupUserBarSprite::editBoxEditingDidEnd(EditBox* box) {
   if (box == m_BirthBox) box->setPlaceHolder(kBirthPlaceholder);
   if (box == m_CurrentBox) box->setPlaceHolder("");
+  // Passing through a box without changing it changes nothing (and refuses nothing).
+  if (box->getText() == m_TextAtBegin) return;
+  TakeOver(box);
 }
 
-void GroupUserBarSprite::editBoxReturn(EditBox* box) {
+// Return only ends the editing; the text was taken over when it ended.
+void GroupUserBarSprite::editBoxReturn(EditBox*) {}
+
+// The box's text goes into the student record however the editing ended (the return key,
+// another box or a button touched), as a phone's edit box hands it over.
+void GroupUserBarSprite::TakeOver(EditBox* box) {
   std::string text = box->getText();
-  removeWhitespace(text);
-  box->setText(text);
   TestUserInfo& s = *m_Student;
   if (box == m_NameBox) {
+    // A name keeps its inner blanks ("Park Jiwoo"); only the ends are trimmed.
+    text = trimBlanks(text);
+    box->setText(text);
     s.Name = text;
-  } else if (box == m_BirthBox) {
+    return;
+  }
+  removeWhitespace(text);
+  box->setText(text);
+  if (box == m_BirthBox) {
     s.BirthDate = std::atoi(text.c_str());
   } else if (box == m_CurrentBox) {
     const CurrentLevelResult r = CurrentLevelFromTyped(std::atoi(text.c_str()));
+    if (!r.accepted) {
+      SetLevelTextEditBox(box, s.CurrentLevel);
+      Poco::AutoPtr<GroupUserBarSprite> keep(this, true);
+      if (m_Delegate) m_Delegate->onTestBPowerError(r.message);
+      return;
+    }
     s.CurrentLevel = static_cast<int16_t>(r.aStep);
     box->setText(r.aStep == 0 ? std::string() : std::to_string(r.shown));
   } else if (box == m_TryBox) {

@@ -60,6 +60,7 @@ class GroupUserBarSprite : public varnok::scene::Sprite, public varnok::scene::E
   void Build();
   void ShowTestButton();
   void SetAskLevelEditBox(varnok::scene::EditBox* box);
+  void TakeOver(varnok::scene::EditBox* box);
 
   TestGroupInfoPtr m_Group;
   TestUserInfoPtr m_Student;
@@ -72,4 +73,5 @@ class GroupUserBarSprite : public varnok::scene::Sprite, public varnok::scene::E
   varnok::scene::Sprite* m_ResultFrame = nullptr;
   varnok::scene::Label* m_Result = nullptr;
   ScrollableButton* m_TestButton = nullptr;
+  std::string m_TextAtBegin;  // the text of the box being edited when its editing began
 };

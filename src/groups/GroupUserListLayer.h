@@ -53,13 +53,20 @@ class GroupUserListLayer : public JDAnimationLayer,
   bool onComSuccess(JDMsgClass* message, int command, const ABSocketAddress& address, int64_t messageNo) override;
   bool onComError(JDMsgClass* message, int command, int code, int64_t messageNo) override;
   void scrollViewDidScroll(varnok::scene::ScrollView* view) override;
+  void onMsgBoxOkEnd(int id) override;
 
-  // The header buttons.
+  // The header buttons. Back with students typed but not saved asks before it leaves; the
+  // test request is refused, naming the row, while a row is empty, breaks the level rules or
+  // the list is not saved.
   void onSave();
   void onTestApply();
   void onTestEnd();
   void onPrint();
   void onBack();
+  // True when the rows hold what was last loaded or saved.
+  bool IsSaved() const;
+  // The allowed levels shown beside the boxes.
+  varnok::scene::Label* GetRangeLabel() const { return m_RangeLabel; }
 
   const std::vector<GroupUserBarSprite*>& GetRows() const { return m_Rows; }
   TestGroupInfo* GetGroup() const { return varnok::scene::RawPtr(m_Group); }
@@ -87,6 +94,15 @@ class GroupUserListLayer : public JDAnimationLayer,
   void OnStatusChange(JDMsgClass& message);
   // Whether the reply answers the request in flight (then it is no longer in flight).
   bool Answers(int64_t& inFlight, int64_t messageNo);
+  void Leave();
+  // What a save stores of each row, to tell typed changes from the stored list.
+  struct Row {
+    std::string name;
+    int32_t birth = 0;
+    int16_t current = 0, target = 0;
+    bool operator==(const Row&) const = default;
+  };
+  std::vector<Row> Snapshot() const;
 
   AppUserInfoPtr m_User;
   TestGroupInfoPtr m_Group;
@@ -102,6 +118,9 @@ class GroupUserListLayer : public JDAnimationLayer,
   varnok::scene::ControlButton* m_BackButton = nullptr;
   varnok::scene::ControlButton* m_ApplyButton = nullptr;
   varnok::scene::ControlButton* m_IssueButton = nullptr;
+  varnok::scene::Label* m_RangeLabel = nullptr;
+  std::vector<Row> m_Stored;   // the rows as last loaded or saved
+  std::vector<Row> m_Sending;  // the rows of the save in flight
   varnok::scene::ControlButton* m_PrintButton = nullptr;
   // Requests in flight (0: none).
   int64_t m_ListMsgNo = 0;

@@ -1,5 +1,6 @@
 #include "strength/BTestEndLayer.h"
 
+
 #include <cstdio>
 
 #include "platform/scene/Label.h"
@@ -153,8 +154,7 @@ void BTestEndLayer::BuildWholeTest(Node* bg, const Size& size) {
   const BTestEndTestExtra& whole = *m_Whole;
   std::string levelText = FormatMessageString("test.level.whole", {strength::LevelText(whole.level)});
   if (whole.range.strongest != whole.range.weakest) {
-    levelText += " (" + FormatMessageString("test.level.range", {strength::LevelText(whole.range.strongest),
-                                                                  strength::LevelText(whole.range.weakest)}) + ")";
+    levelText += " (" + strength::LevelBandText(whole.range.strongest, whole.range.weakest) + ")";
   }
   Poco::AutoPtr<Label> level = SmallText(levelText, 28, 940);
   level->setPosition(Vec2(size.width / 2, 700));

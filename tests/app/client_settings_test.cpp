@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "app/ClientSettings.h"
+#include "tests/support/BuiltProgram.h"
+#include "tests/support/Installed.h"
 
 using varnok::platform::Deployment;
 
@@ -97,7 +99,7 @@ TEST(ClientSettings, UnknownKeysAreWarningsNamingTheNearestKeyOrTheServersFile) 
 // with status 2 and the reason on stderr.
 TEST(ClientSettings, TheProgramStopsWithStatusTwoAndTheReason) {
   const std::string program = std::string(VARNOK_BINARY_DIR) + "/src/app/varnok-client";
-  if (!std::filesystem::exists(program)) GTEST_SKIP() << "varnok-client not built";
+  VARNOK_REQUIRE(varnok::testsupport::MissingProgram(program, "the client program", "the build makes it"));
   const std::string dir = Poco::TemporaryFile::tempName();
   std::filesystem::create_directories(dir);
   struct Run {
@@ -120,8 +122,8 @@ TEST(ClientSettings, TheProgramStopsWithStatusTwoAndTheReason) {
       env["VARNOK_CONFIG"] = "";
     }
     Poco::Pipe err;
-    Poco::ProcessHandle h = Poco::Process::launch(program, {"--headless", "--frames", "1"}, dir, nullptr,
-                                                  nullptr, &err, env);
+    const auto client = testsupport::Built(program, {"--headless", "--frames", "1"});
+    Poco::ProcessHandle h = Poco::Process::launch(client.program, client.args, dir, nullptr, nullptr, &err, env);
     Poco::PipeInputStream errStream(err);
     std::ostringstream text;
     text << errStream.rdbuf();

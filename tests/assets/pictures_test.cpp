@@ -22,6 +22,7 @@
 #include "NameScan.h"
 #include "PictureList.h"
 #include "platform/core/Assets.h"
+#include "tests/support/BuiltProgram.h"
 
 namespace fs = std::filesystem;
 using varnok::platform::Assets;
@@ -290,7 +291,7 @@ TEST(Generator, DrawsTheSameFilesEveryTime) {
             "sound/02.ogg sound 0.1s style=click\n";
   }
   auto run = [&](const std::string& out) {
-    const std::string cmd = std::string(VARNOK_ARTGEN) + " --assets " + SourceAssets() + " --list " +
+    const std::string cmd = testsupport::BuiltShell(VARNOK_ARTGEN) + " --assets " + SourceAssets() + " --list " +
                             (dir / "pictures.list").string() + " --out " + (dir / out).string() + " > /dev/null";
     return std::system(cmd.c_str());
   };
@@ -335,7 +336,7 @@ TEST(Generator, EveryCaptionStaysInsideItsPicture) {
     ASSERT_GT(lines, 30);
   }
   for (const char* which : {"with", "bare"}) {
-    const std::string cmd = std::string(VARNOK_ARTGEN) + " --assets " + SourceAssets() + " --list " +
+    const std::string cmd = testsupport::BuiltShell(VARNOK_ARTGEN) + " --assets " + SourceAssets() + " --list " +
                             (dir / (std::string(which) + ".list")).string() + " --out " + (dir / which).string() +
                             " > /dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << which;

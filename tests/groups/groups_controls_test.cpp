@@ -21,7 +21,15 @@ class KoreanGroupScreens : public GroupsScreenTest {
   void Adjust(varnok::server::ServerConfig& c) override {
     c.notices = {{1, "Welcome to the Varnok academy server.", {{"ko", "바르녹 아카데미 서버에 오신 것을 환영합니다."}}}};
   }
+  // The notice the server has for the manager comes up after login; it is read and closed.
+  void CloseNotice() {
+    if (!Pump([&] { return Find<NoticeBoxLayer>() != nullptr; })) return;
+    Wait(0.3f);
+    tk::Tap(Find<NoticeBoxLayer>()->GetButton());
+    Wait(0.3f);
+  }
   GroupUserListLayer* OpenGroup(int count, bool requested) {
+    CloseNotice();
     Request(Req(3002).i64(User()->LoginKey).u32(User()->UserNo).i64(kGroupKey).i16(static_cast<int16_t>(count))
                 .text("토요반").text("이").text("서울").text("마포").Make(),
             3003);

@@ -15,6 +15,8 @@
 #include "platform/core/Log.h"
 #include "platform/gtp/GtpClient.h"
 #include "platform/gtp/GtpEngine.h"
+#include "tests/support/BuiltProgram.h"
+#include "tests/support/Installed.h"
 
 using namespace varnok::platform;
 namespace fs = std::filesystem;
@@ -42,7 +44,7 @@ class Transcript {
   ~Transcript() { fs::remove_all(dir_); }
   GtpEngineSettings Settings(int64_t timeoutMicros = 2000000) const {
     GtpEngineSettings s = GtpEngineSettings::Defaults();
-    s.command = {kFake, (dir_ / "transcript").string(), (dir_ / "log").string()};
+    s.command = testsupport::BuiltArgv(kFake, {(dir_ / "transcript").string(), (dir_ / "log").string()});
     s.commandTimeoutMicros = timeoutMicros;
     // The transcripts check the engine's own values; the bound has a test of its own.
     s.worthBound = 0;
@@ -339,7 +341,7 @@ TEST(GtpClient, FencedRepliesSurviveAMissingClosingBlankLine) {
 
 // The real engine: a blunder is worth much less than the engine's own choice.
 TEST(GtpEngineGnuGo, ValuesABlunderBelowTheEnginesChoice) {
-  if (access(kGnuGo, X_OK) != 0) GTEST_SKIP() << "GNU Go is not installed";
+  VARNOK_REQUIRE(varnok::testsupport::MissingGnuGo());
   GtpEngineSettings s = GtpEngineSettings::Defaults();
   s.command = {kGnuGo, "--mode", "gtp", "--level", "1", "--seed", "7"};
   // The engine's own values; the default bound would hold the blunder at -20.

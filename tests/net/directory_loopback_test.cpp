@@ -18,7 +18,7 @@
 #include "directory_device_fixture.h"
 #include "net/ComServerManager.h"
 #include "net/DatagramLink.h"
-#include "net/MsgDigest.h"
+#include "net/codec/MsgDigest.h"
 #include "net/Requests.h"
 #include "net/UserData.h"
 #include "platform/core/Deployment.h"
@@ -26,6 +26,8 @@
 #include "settings/AppIni.h"
 #include "settings/AppMsg.h"
 #include "settings/AppUserInfo.h"
+#include "tests/support/BuiltProgram.h"
+#include "tests/support/Installed.h"
 
 using namespace dirtest;
 
@@ -51,7 +53,9 @@ class ServerProcess {
                                      "--set", "server.port.hostcheck=0", "--set", "server.port.main=0",
                                      "--set", "notice.1=First notice", "--set", "notice.2=공지 두 번째"};
     Poco::Pipe out;
-    handle_ = std::make_unique<Poco::ProcessHandle>(Poco::Process::launch(exe, args, nullptr, &out, nullptr));
+    const auto server = testsupport::Built(exe, args);
+    handle_ = std::make_unique<Poco::ProcessHandle>(
+        Poco::Process::launch(server.program, server.args, nullptr, &out, nullptr));
     Poco::PipeInputStream in(out);
     std::string line;
     std::getline(in, line);  // "varnok-server listening on ...: service S, router R, host check H, main M; ..."
@@ -102,7 +106,9 @@ class LoopbackRoad : public ::testing::Test {
     dir.keepUntilExit();
     dir_ = dir.path();
     Poco::File(dir_).createDirectories();
-    if (!server_.Start(dir_, secret_)) GTEST_SKIP() << "varnok-server not built or did not start";
+    VARNOK_REQUIRE(varnok::testsupport::MissingProgram(std::string(VARNOK_BINARY_DIR) + "/server/varnok-server",
+                                                       "the server program", "the build makes it"));
+    ASSERT_TRUE(server_.Start(dir_, secret_)) << "the server program did not start (no listening line)";
 
     auto link = std::make_shared<varnok::net::UdpDatagramLink>();
     ASSERT_TRUE(link->Bind("127.0.0.1", 0));

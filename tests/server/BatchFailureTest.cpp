@@ -5,10 +5,10 @@
 #include <memory>
 #include <thread>
 
+#include "platform/core/Clock.h"
 #include "server/CommandTable.h"
 #include "server/SqliteStorage.h"
 #include "server/UdpServer.h"
-#include "settings/Helpers.h"
 #include "tests/server/RawClient.h"
 #include "tests/server/ServerTestKit.h"
 
@@ -90,6 +90,11 @@ class FailingCommit final : public Storage {
   std::vector<HistoryRecord> ListHistory(uint32_t u, int l) override { return s.ListHistory(u, l); }
   void AppendMail(MailRecord& m) override { s.AppendMail(m); }
   std::vector<MailRecord> ListMail() override { return s.ListMail(); }
+  std::vector<MailRecord> ListDueMail(int64_t t, int l) override { return s.ListDueMail(t, l); }
+  int CountWaitingMail() override { return s.CountWaitingMail(); }
+  bool ClaimMail(int64_t i, int64_t n, int64_t l) override { return s.ClaimMail(i, n, l); }
+  void PostponeMail(int64_t i, int64_t n) override { s.PostponeMail(i, n); }
+  void FinishMail(int64_t i, MailState m, int64_t t) override { s.FinishMail(i, m, t); }
   std::string IntegrityCheck() override { return s.IntegrityCheck(); }
 
   bool failing = true;
@@ -107,7 +112,7 @@ TEST(BatchFailure, EveryRequestOfTheBatchHearsAStorageError) {
   SqlStorage& db = *owned;
   FailingCommit failing(db);
   PasswordHasher hasher(1000);
-  CommandTable table(config, failing, hasher, [] { return GetLocalTimeStamp(); });
+  CommandTable table(config, failing, hasher, [] { return varnok::platform::LocalWallMicros(); });
   UdpServer udp(config, table, varnok::platform::RealClock::Shared(), &failing);
   udp.Bind();
   std::atomic<bool> stop{false};
@@ -141,7 +146,7 @@ TEST(BatchFailure, NothingOfAFailedBatchIsStored) {
   FailingCommit failing(db);
   failing.failing = false;
   PasswordHasher hasher(1000);
-  CommandTable table(config, failing, hasher, [] { return GetLocalTimeStamp(); });
+  CommandTable table(config, failing, hasher, [] { return varnok::platform::LocalWallMicros(); });
   UdpServer udp(config, table, varnok::platform::RealClock::Shared(), &failing);
   udp.Bind();
   std::atomic<bool> stop{false};

@@ -165,17 +165,19 @@ TEST_F(Commands, TestRunsToAServerDecidedResult) {
       EXPECT_EQ(state, 1);
     } else {
       EXPECT_EQ(state, 2);
-      EXPECT_EQ(result, 1);         // two of three boards passed
-      EXPECT_EQ(resultLevel, 14);   // median of 3, 14, 26
+      // The test is graded by its pooled sums, (100 - 3000 - 10) / 30 = -97: weaker than the
+      // table, so it fails although two boards passed (their median level would be 14).
+      EXPECT_EQ(result, 0);
+      EXPECT_EQ(resultLevel, 26);
       EXPECT_EQ(r->pop64(), testId);
     }
   }
   auto s = db->FindStudent(m.userNo, group, student);
   EXPECT_EQ(s->testStatus, 2);
-  EXPECT_EQ(s->resultLevel, 14);
+  EXPECT_EQ(s->resultLevel, 26);
   auto history = db->ListHistory(m.userNo, 10);
   ASSERT_GE(history.size(), 2u);
-  EXPECT_NE(history[0].event.find("finished: level 14, passed"), std::string::npos) << history[0].event;
+  EXPECT_NE(history[0].event.find("finished: level 26, failed"), std::string::npos) << history[0].event;
   EXPECT_EQ(history.back().event, "registered");
   // The end check resends an ended board: the same answer, nothing changes.
   JDMsgPtr again = Send(Board(m, group, student, 1, 9999, 0, 10, 2), A);

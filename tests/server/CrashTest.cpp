@@ -18,6 +18,7 @@
 #include "server/SqliteStorage.h"
 #include "tests/server/RawClient.h"
 #include "tests/server/ServerTestKit.h"
+#include "tests/support/BuiltProgram.h"
 
 using namespace varnok::server;
 using namespace varnok::server::testkit;
@@ -42,8 +43,9 @@ Running Launch(const TempDir& dir, const ServerConfig& storage) {
       "--set", "server.port.service=0", "--set", "server.port.router=0",
       "--set", "server.port.hostcheck=0", "--set", "server.port.main=0"};
   Running r;
-  r.handle = std::make_unique<Poco::ProcessHandle>(Poco::Process::launch(
-      std::string(VARNOK_BINARY_DIR) + "/server/varnok-server", args, nullptr, &out, nullptr));
+  const auto server = testsupport::Built(std::string(VARNOK_BINARY_DIR) + "/server/varnok-server", args);
+  r.handle = std::make_unique<Poco::ProcessHandle>(
+      Poco::Process::launch(server.program, server.args, nullptr, &out, nullptr));
   Poco::PipeInputStream in(out);
   std::string line;
   std::getline(in, line);  // "varnok-server listening on ...: ..., main <port>; database ..."

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "tests/server/ServerTestKit.h"
+#include "tests/support/BuiltProgram.h"
 
 using namespace varnok::server::testkit;
 
@@ -28,8 +29,8 @@ std::vector<std::string> EphemeralPorts() {
 // Runs the program to its end (it must end by itself) and collects its output.
 Result RunToEnd(std::vector<std::string> args) {
   Poco::Pipe out, err;
-  Poco::ProcessHandle h = Poco::Process::launch(
-      std::string(VARNOK_BINARY_DIR) + "/server/varnok-server", args, nullptr, &out, &err);
+  const auto server = testsupport::Built(std::string(VARNOK_BINARY_DIR) + "/server/varnok-server", args);
+  Poco::ProcessHandle h = Poco::Process::launch(server.program, server.args, nullptr, &out, &err);
   Poco::PipeInputStream outStream(out), errStream(err);
   Result r;
   std::ostringstream o, e;
@@ -89,8 +90,8 @@ TEST_F(Program, RefusesAnUnusableDatabaseWithoutTouchingIt) {
 TEST_F(Program, StopsCleanlyOnSigintAndSigterm) {
   for (int sig : {SIGINT, SIGTERM}) {
     Poco::Pipe out;
-    Poco::ProcessHandle h = Poco::Process::launch(
-        std::string(VARNOK_BINARY_DIR) + "/server/varnok-server", Base(), nullptr, &out, nullptr);
+    const auto server = testsupport::Built(std::string(VARNOK_BINARY_DIR) + "/server/varnok-server", Base());
+    Poco::ProcessHandle h = Poco::Process::launch(server.program, server.args, nullptr, &out, nullptr);
     Poco::PipeInputStream stream(out);
     std::string line;
     std::getline(stream, line);
@@ -146,8 +147,8 @@ TEST_F(Program, WarnsOfUnknownKeysNamingTheNearestOne) {
   auto args = Base();
   args.insert(args.end(), {"--config", dir.Path("server.properties")});
   Poco::Pipe out, err;
-  Poco::ProcessHandle h = Poco::Process::launch(std::string(VARNOK_BINARY_DIR) + "/server/varnok-server", args,
-                                                nullptr, &out, &err);
+  const auto server = testsupport::Built(std::string(VARNOK_BINARY_DIR) + "/server/varnok-server", args);
+  Poco::ProcessHandle h = Poco::Process::launch(server.program, server.args, nullptr, &out, &err);
   Poco::PipeInputStream stream(out), errStream(err);
   std::string line;
   std::getline(stream, line);

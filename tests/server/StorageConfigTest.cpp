@@ -179,6 +179,11 @@ TEST(SqliteStorage, RefusesANewerSchema) {
 }
 
 // Undoing schema step 5 (sessions kept for every process).
+const char* kUndo7a = "DROP INDEX mail_outbox_due";
+const char* kUndo7b = "ALTER TABLE mail_outbox DROP COLUMN state";
+const char* kUndo7c = "ALTER TABLE mail_outbox DROP COLUMN attempts";
+const char* kUndo7d = "ALTER TABLE mail_outbox DROP COLUMN next_attempt";
+const char* kUndo7e = "ALTER TABLE mail_outbox DROP COLUMN finished";
 const char* kUndo6a = "DROP TABLE login_failures";
 const char* kUndo6b = "DROP TABLE rate_events";
 const char* kUndo5a = "DROP TABLE session_numbers";
@@ -194,16 +199,16 @@ TEST(SqliteStorage, MigratesOlderFilesKeepingTheirData) {
     int version;
     std::vector<std::string> undo;
   } cases[] = {
-      {1, {kUndo6a, kUndo6b, kUndo5a, kUndo5b, kUndo5c, kUndo5d, kUndo5e,
+      {1, {kUndo7a, kUndo7b, kUndo7c, kUndo7d, kUndo7e, kUndo6a, kUndo6b, kUndo5a, kUndo5b, kUndo5c, kUndo5d, kUndo5e,
            "ALTER TABLE accounts DROP COLUMN pending_password_hash",
            "ALTER TABLE accounts DROP COLUMN last_reset_msgno",
            "ALTER TABLE sessions DROP COLUMN newest_msgno"}},
-      {2, {kUndo6a, kUndo6b, kUndo5a, kUndo5b, kUndo5c, kUndo5d, kUndo5e,
+      {2, {kUndo7a, kUndo7b, kUndo7c, kUndo7d, kUndo7e, kUndo6a, kUndo6b, kUndo5a, kUndo5b, kUndo5c, kUndo5d, kUndo5e,
            "ALTER TABLE accounts DROP COLUMN pending_password_hash",
            "ALTER TABLE sessions DROP COLUMN newest_msgno"}},
-      {3, {kUndo6a, kUndo6b, kUndo5a, kUndo5b, kUndo5c, kUndo5d, kUndo5e,
+      {3, {kUndo7a, kUndo7b, kUndo7c, kUndo7d, kUndo7e, kUndo6a, kUndo6b, kUndo5a, kUndo5b, kUndo5c, kUndo5d, kUndo5e,
            "ALTER TABLE accounts DROP COLUMN pending_password_hash"}},
-      {4, {kUndo6a, kUndo6b, kUndo5a, kUndo5b, kUndo5c, kUndo5d, kUndo5e}},
+      {4, {kUndo7a, kUndo7b, kUndo7c, kUndo7d, kUndo7e, kUndo6a, kUndo6b, kUndo5a, kUndo5b, kUndo5c, kUndo5d, kUndo5e}},
   };
   const int64_t login = 1766500000LL * 1000000;
   for (const auto& c : cases) {
@@ -275,7 +280,7 @@ TEST(SqliteStorage, MigrationFromTheVersion4SchemaKeepsEveryRow) {
   std::vector<int> before;
   {
     Poco::Data::Session raw("SQLite", path);
-    for (const char* sql : {kUndo6a, kUndo6b, kUndo5a, kUndo5b, kUndo5c, kUndo5d, kUndo5e}) {
+    for (const char* sql : {kUndo7a, kUndo7b, kUndo7c, kUndo7d, kUndo7e, kUndo6a, kUndo6b, kUndo5a, kUndo5b, kUndo5c, kUndo5d, kUndo5e}) {
       raw << sql, Poco::Data::Keywords::now;
     }
     raw << "PRAGMA user_version = 4", Poco::Data::Keywords::now;
@@ -309,6 +314,13 @@ TEST(SqliteStorage, MigrationFromTheVersion4SchemaKeepsEveryRow) {
     EXPECT_EQ(s->floorMsgNo, 1500);
     EXPECT_EQ(db.ListBoards(1, 42, 1).at(0).moves, (std::vector<uint8_t>{0x0a, 0x0b}));
     EXPECT_EQ(db.FindAccountByName("b")->email, "b@x.org");
+    // A mail queued before the outbox was delivered waits to be delivered now.
+    auto mail = db.ListMail();
+    ASSERT_EQ(mail.size(), 1u);
+    EXPECT_EQ(mail[0].state, MailState::Waiting);
+    EXPECT_EQ(mail[0].attempts, 0);
+    EXPECT_EQ(mail[0].body, "b");
+    EXPECT_EQ(db.ListDueMail(1, 10).size(), 1u);
   }
   Poco::Data::Session raw("SQLite", path);
   EXPECT_EQ(counts(raw), before);

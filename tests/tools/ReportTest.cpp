@@ -13,6 +13,7 @@
 
 #include "ClassReport.h"
 #include "ServerTestKit.h"
+#include "tests/support/BuiltProgram.h"
 #include "tests/support/HeadlessChromium.h"
 
 namespace fs = std::filesystem;
@@ -117,7 +118,7 @@ struct Fixture {
 };
 
 std::string Report(const Fixture& f, const std::string& extra, int* status) {
-  return Shell(std::string(VARNOK_REPORT_TOOL) + " --config " + (f.dir / "server.properties").string() + " --group " +
+  return Shell(testsupport::BuiltShell(VARNOK_REPORT_TOOL) + " --config " + (f.dir / "server.properties").string() + " --group " +
                  std::to_string(f.groupKey) + " --out " + (f.dir / "out").string() + " " + extra + " 2>&1",
              status);
 }
@@ -170,11 +171,11 @@ TEST(ClassReport, BadInvocationsSayWhatIsWrong) {
     EXPECT_NE(status, 0) << c.args;
     EXPECT_NE(said.find(c.says), std::string::npos) << c.args << " -> " << said;
   }
-  const std::string said = Shell(std::string(VARNOK_REPORT_TOOL) + " --db /nonexistent/x.db --group 1 --owner 1 --out /tmp 2>&1", &status);
+  const std::string said = Shell(testsupport::BuiltShell(VARNOK_REPORT_TOOL) + " --db /nonexistent/x.db --group 1 --owner 1 --out /tmp 2>&1", &status);
   EXPECT_NE(status, 0);
   EXPECT_NE(said.find("no database file at /nonexistent/x.db"), std::string::npos) << said;
   EXPECT_FALSE(fs::exists("/nonexistent/x.db"));
-  const std::string other = Shell(std::string(VARNOK_REPORT_TOOL) + " --config " + (f.dir / "server.properties").string() +
+  const std::string other = Shell(testsupport::BuiltShell(VARNOK_REPORT_TOOL) + " --config " + (f.dir / "server.properties").string() +
                                     " --group 9009 --manager coach.lee --out " + (f.dir / "o2").string() + " 2>&1",
                                 &status);
   EXPECT_NE(status, 0);
