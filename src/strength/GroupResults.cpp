@@ -148,8 +148,13 @@ std::string RenderGroupResultsHtml(const TestGroupInfo& group, const std::vector
     out += "<tr class=\"student\" data-student=\"" + std::to_string(st.StudentNo) + "\"><td class=\"name\">" +
            HtmlText(st.Name) + "</td><td>" + HtmlText(LevelText(st.CurrentLevel)) + "</td><td>" +
            HtmlText(LevelText(st.TryLevel)) + "</td><td class=\"result\">" +
-           HtmlText(st.TestStatus == 2 ? LevelText(st.ResultLevel) : GetMessageString("group.print.not.finished")) +
-           "</td>";
+           HtmlText(st.TestStatus == 2 ? LevelText(st.ResultLevel) : GetMessageString("group.print.not.finished"));
+    // The band a test of this length typically carries around its recorded level.
+    if (st.TestStatus == 2) {
+      const std::string band = RecordedLevelBandText(st.ResultLevel);
+      if (!band.empty()) out += "<br><small class=\"band\">" + HtmlText(band) + "</small>";
+    }
+    out += "</td>";
     for (size_t i = 0; i < columns; ++i) {
       if (i >= s.results.size()) {
         out += "<td></td>";

@@ -443,7 +443,7 @@ void RivovAdureFieldLayer::StartClose() { session_.Close(); }
 
 void RivovAdureFieldLayer::StartSpriteAnimation() {
   const int gameIndex_ = GetGameIndex();
-  Poco::AutoPtr<Sprite> start = Pic("spbattle_start.png", Size(600, 200));
+  Poco::AutoPtr<Sprite> start = Pic(GetImageNameByLang("spbattle_start.png"), Size(600, 200));
   start->setPosition(Vec2(getContentSize().width / 2, 0.6f * getContentSize().height));
   start->setName("start.picture");
   addChild(start.get(), 20);

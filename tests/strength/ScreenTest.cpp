@@ -743,6 +743,10 @@ TEST_P(ScreenInLanguage, Screenshots) {
   ASSERT_TRUE(screen->GetReadyLayer());
   shot("ready");
   tk::Tap(screen->GetReadyLayer()->GetYesButton());
+  // The start banner speaks the screen's language.
+  auto* banner = dynamic_cast<sc::Sprite*>(tk::FindByName(scene, "start.picture"));
+  ASSERT_NE(banner, nullptr);
+  EXPECT_NE(banner->getTextureName().find("/" + lang + "/"), std::string::npos) << banner->getTextureName();
   AdvanceUntil([&] { return !screen->GetPanView()->GetLockFlag(); }, 10.f);
   // A few moves each.
   for (int i = 0; i < 3; ++i) {
