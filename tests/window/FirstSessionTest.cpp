@@ -21,6 +21,7 @@
 #include "groups/GroupAddLayer.h"
 #include "groups/GroupAskPopupLayer.h"
 #include "groups/GroupListLayer.h"
+#include "groups/GroupTestEndLayer.h"
 #include "groups/GroupUserListLayer.h"
 #include "platform/gtp/GtpEngine.h"
 #include "platform/scene/Director.h"
@@ -241,6 +242,51 @@ TEST_F(FirstSession, SignUpGroupStudentsRequestAndATestBoardByClicks) {
   EXPECT_GT(stones, 0);
   EXPECT_GE(passes, 2);
   Shot("12_end_screen");
+
+  // ---- the board's review, closed with the Escape key (the Back key) ----
+  BTestEndLayer* end = test->GetEndLayer();
+  ASSERT_NE(end->GetReviewButton(0), nullptr);
+  Click(end->GetReviewButton(0));
+  ASSERT_TRUE(Pump([&] { return end->GetReview() != nullptr; })) << "the review did not open";
+  Shot("13_review");
+  Run("xdotool key --window " + xid + " Escape");
+  ASSERT_TRUE(Pump([&] { return end->GetReview() == nullptr; })) << "Escape did not close the review";
+  Click(end->GetCheckButton());
+  ASSERT_TRUE(Pump([&] { return Find<RivovAdureFieldLayer>() == nullptr && Find<GroupUserListLayer>() != nullptr; }, 20));
+  members = Find<GroupUserListLayer>();
+  Wait(0.5f);
+
+  // ---- closing the tests with the password ----
+  ASSERT_NE(members->GetIssueButton(), nullptr);
+  Click(members->GetIssueButton());
+  ASSERT_TRUE(Pump([&] { return Find<GroupTestEndLayer>() != nullptr; }));
+  Wait(0.3f);
+  ClickAndType(Find<GroupTestEndLayer>()->GetPasswordBox(), "secret-pass");
+  Shot("14_close_tests");
+  Click(Find<GroupTestEndLayer>()->GetOkButton());
+  MessageBoxLayer* closed = AwaitBox();
+  ASSERT_NE(closed, nullptr);
+  EXPECT_EQ(closed->GetText(), Text("msg.print.ask.q.end"));
+  Shot("15_tests_closed");
+  Click(closed->GetOkButton());
+  Wait(0.3f);
+  EXPECT_EQ(members->GetGroup()->Status, 3);
+
+  // ---- back to the main menu, and out through the power button with its question ----
+  Click(members->GetBackButton());
+  ASSERT_TRUE(Pump([&] { return Find<GroupListLayer>() != nullptr; }));
+  Wait(0.3f);
+  Click(Find<GroupListLayer>()->GetBackButton());
+  ASSERT_TRUE(Pump([&] { return Find<FrontGateLayer>() != nullptr; }));
+  Wait(0.3f);
+  Click(Find<FrontGateLayer>()->GetLogoutButton());
+  MessageBoxLayer* quit = AwaitBox();
+  ASSERT_NE(quit, nullptr) << "the power button did not ask";
+  EXPECT_EQ(quit->GetText(), Text("msg.end.check"));
+  EXPECT_FALSE(sc::Director::getInstance()->isEnded());
+  Shot("16_quit_question");
+  Click(quit->GetOkButton());
+  EXPECT_TRUE(Pump([] { return sc::Director::getInstance()->isEnded(); }, 20)) << "the app did not end";
 }
 
 }  // namespace
