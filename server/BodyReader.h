@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "net/JDMsgClass.h"
+#include "net/codec/JDMsgClass.h"
 #include "server/ErrorCodes.h"
 
 namespace varnok::server {

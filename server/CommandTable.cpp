@@ -1,7 +1,7 @@
 #include "server/CommandTable.h"
 
-#include "net/MsgDigest.h"
-#include "net/ProtocolNumbers.h"
+#include "net/codec/MsgDigest.h"
+#include "net/codec/ProtocolNumbers.h"
 #include "platform/core/Log.h"
 #include "server/ConflictRetry.h"
 

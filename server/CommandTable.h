@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "grading/Grading.h"
-#include "net/JDMsgClass.h"
+#include "net/codec/JDMsgClass.h"
 #include "server/BodyReader.h"
 #include "server/LogThrottle.h"
 #include "server/LoginBackoff.h"

@@ -1,7 +1,7 @@
 // Accounts: login, registration, user details, password and e-mail, configuration, logout.
 #include <Poco/String.h>
 
-#include "net/MsgDigest.h"
+#include "net/codec/MsgDigest.h"
 #include "platform/core/Log.h"
 #include "server/CommandTable.h"
 

@@ -11,7 +11,7 @@
 
 #include <fstream>
 
-#include "net/ProtocolNumbers.h"
+#include "net/codec/ProtocolNumbers.h"
 #include "platform/core/SettingsCheck.h"
 #include <limits>
 #include <set>

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "net/MessageAssembly.h"
-#include "net/PacketLayer.h"
+#include "net/codec/MessageAssembly.h"
+#include "net/codec/PacketLayer.h"
 #include "platform/core/Clock.h"
 #include "server/CommandTable.h"
 #include "server/LogThrottle.h"

@@ -94,7 +94,7 @@ bool GtpEngine::Fail(const std::string& why) {
   choice_.reset();
   score_ = 0;
   worth_ = 0;
-  chosen_ = 0;
+  chosen_ = GoMove::Pass(0);
   return false;
 }
 
@@ -161,6 +161,10 @@ std::optional<GtpEngine::Choice> GtpEngine::Generate(int colour, bool evaluation
       seedRefused_ = true;
     }
   }
+  // reg_genmove, not genmove: after time_settings, genmove reads as deeply as the clock allows,
+  // so the same position and seed can give another move on a busier machine; reg_genmove
+  // ignores the clock, so a seeded engine answers a position the same way every time. The
+  // tests and the ladder's figures rely on that.
   const auto reply = Ask(std::string("reg_genmove ") + ColourName(colour));
   if (!reply) return std::nullopt;
   const auto move = reply->success ? ParseMove(reply->text, size_) : std::nullopt;
@@ -171,12 +175,10 @@ std::optional<GtpEngine::Choice> GtpEngine::Generate(int colour, bool evaluation
   return Choice{colour, *move, {}};
 }
 
-std::optional<GtpEngine::Stone> GtpEngine::Decode(int16_t pos, int16_t colour) const {
-  if (pos == kEnginePass || (colour != 1 && colour != 2)) return std::nullopt;
-  const int col = pos & 0xFF;
-  const int row = pos >> 8;
-  if (col >= size_ || row < 0 || row >= size_) return std::nullopt;
-  return Stone{{col, row}, colour};
+std::optional<GtpEngine::Stone> GtpEngine::ToEngine(const GoMove& move) const {
+  if (!move.IsStone() || (move.colour != 0 && move.colour != 1)) return std::nullopt;
+  if (move.col < 0 || move.col >= size_ || move.row < 0 || move.row >= size_) return std::nullopt;
+  return Stone{{move.col, size_ - 1 - move.row}, move.colour + 1};
 }
 
 bool GtpEngine::FlushFed() {
@@ -186,18 +188,16 @@ bool GtpEngine::FlushFed() {
   return fed.played || Play(fed.stone);
 }
 
-bool GtpEngine::PB_InitGame(int16_t size, int16_t handicap) {
+bool GtpEngine::NewBoard(int size) {
   JoinWorker();
   std::lock_guard<std::mutex> lock(mutex_);
   fed_.reset();
   ownPending_.reset();
   choice_.reset();
   score_ = worth_ = 0;
-  chosen_ = ret_ = 0;
+  chosen_ = GoMove::Pass(0);
   measures_ = GtpStoneMeasures();
   blackEstimate_ = Saturate(std::lround(-settings_.komi * 10.0));
-  // Handicap stones reach the engine as stones of the position, so the count is not needed.
-  (void)handicap;
   if (size < 2 || size > 19) {
     VLOG("unsupported board size %d", size);
     broken_ = true;
@@ -235,13 +235,13 @@ bool GtpEngine::PB_InitGame(int16_t size, int16_t handicap) {
   return true;
 }
 
-bool GtpEngine::PB_PutStone2(int16_t pos, int16_t colour) {
+bool GtpEngine::HandOver(const GoMove& move) {
   JoinWorker();
   std::lock_guard<std::mutex> lock(mutex_);
   if (broken_) return false;
-  const auto stone = Decode(pos, colour);
+  const auto stone = ToEngine(move);
   if (!stone) {
-    VLOG("ignoring stone code 0x%04x colour %d", static_cast<unsigned>(static_cast<uint16_t>(pos)), colour);
+    VLOG("ignoring stone (%d %d) colour %d", move.col, move.row, move.colour);
     return false;
   }
   if (!FlushFed()) return false;
@@ -252,7 +252,7 @@ bool GtpEngine::PB_PutStone2(int16_t pos, int16_t colour) {
   return true;
 }
 
-void GtpEngine::PB_GetLastWorthThread() {
+void GtpEngine::StartValuation() {
   JoinWorker();
   std::optional<FedStone> fed;
   {
@@ -358,41 +358,46 @@ void GtpEngine::EvaluateChoice(const FedStone& fed) {
   known(std::min(0L, static_cast<long>(*score) - *other));
 }
 
-int32_t GtpEngine::PB_GetLastWorthFlag() { return busy_.load(); }
+bool GtpEngine::Busy() { return busy_.load() != 0; }
 
-int16_t GtpEngine::PB_GetLastWorth2(int16_t which) {
-  if (busy_.load()) return 0;
-  if (which == 0) return score_.load();
-  if (which == 1) return worth_.load();
-  return 0;
+StoneValue GtpEngine::LastValue() {
+  if (busy_.load()) return {};
+  return {score_.load(), worth_.load()};
 }
 
-bool GtpEngine::PB_GetAIEnginePos(int16_t colour) {
+bool GtpEngine::Choose(int colour) {
   JoinWorker();
   std::lock_guard<std::mutex> lock(mutex_);
-  return Choose(colour);
+  return ChooseLocked(colour);
 }
 
-void GtpEngine::PB_GetAIEnginePosThread(int16_t colour) {
+void GtpEngine::StartChoice(int colour) {
   JoinWorker();
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    chosen_ = 0;
+    chosen_ = GoMove::Pass(colour);
     if (broken_) return;
     busy_ = 1;
   }
   worker_ = std::thread([this, colour] {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      Choose(colour);
+      ChooseLocked(colour);
     }
     busy_ = 0;
   });
 }
 
-bool GtpEngine::PB_IsReady() { return !broken_.load(); }
+std::optional<int16_t> GtpEngine::OwnChoiceWorth() {
+  // The choice worth compares a stone with the engine's own choice: its choice is worth 0
+  // (bounded or not); the change worth has to be measured.
+  if (settings_.worth == GtpWorth::kChoice) return int16_t{0};
+  return std::nullopt;
+}
 
-void GtpEngine::PB_Abort() {
+bool GtpEngine::IsReady() { return !broken_.load(); }
+
+void GtpEngine::Abort() {
   // The worker holds the lock while it waits for the engine; ending the process ends that
   // wait at once (the pipe closes), the worker fails the board and lets the busy flag fall.
   const int pid = pid_.load();
@@ -402,44 +407,45 @@ void GtpEngine::PB_Abort() {
   }
 }
 
-bool GtpEngine::Choose(int16_t colour) {
-  chosen_ = 0;
+bool GtpEngine::ChooseLocked(int colour) {
+  chosen_ = GoMove::Pass(colour);
   choice_.reset();
-  if (broken_ || (colour != 1 && colour != 2)) return false;
+  if (broken_ || (colour != 0 && colour != 1)) return false;
+  const int engineColour = colour + 1;
   if (!FlushFed()) return false;
   ownPending_.reset();
-  auto choice = Generate(colour, false);
+  auto choice = Generate(engineColour, false);
   if (!choice) return false;
   if (choice->move.kind == GtpMove::kResign) {
-    VLOG("engine resigns as %s; answering a pass", ColourName(colour));
+    VLOG("engine resigns as %s; answering a pass", ColourName(engineColour));
     choice->move.kind = GtpMove::kPass;
   }
-  chosen_ = choice->move.kind == GtpMove::kStone
-                ? static_cast<int16_t>(choice->move.point.col | choice->move.point.row << 8)
-                : kEnginePass;
+  if (choice->move.kind == GtpMove::kStone) {
+    chosen_ = GoMove::Stone(choice->move.point.col, size_ - 1 - choice->move.point.row, colour);
+  }
   choice_ = std::move(choice);
   return true;
 }
 
-int16_t GtpEngine::PB_GetAIEnginePos2() { return broken_ ? 0 : chosen_.load(); }
+GoMove GtpEngine::Chosen() {
+  if (busy_.load()) return GoMove::Pass(0);
+  std::lock_guard<std::mutex> lock(mutex_);
+  return chosen_;
+}
 
-bool GtpEngine::PB_PutStone(int16_t pos, int16_t colour) {
+bool GtpEngine::PlayOwn(const GoMove& move) {
   JoinWorker();
   std::lock_guard<std::mutex> lock(mutex_);
-  ret_ = 0;
   if (broken_) return false;
-  const auto stone = Decode(pos, colour);
+  const auto stone = ToEngine(move);
   if (!stone) {
-    VLOG("ignoring engine stone code 0x%04x colour %d", static_cast<unsigned>(static_cast<uint16_t>(pos)), colour);
+    VLOG("ignoring engine stone (%d %d) colour %d", move.col, move.row, move.colour);
     return false;
   }
   if (!FlushFed() || !Play(*stone)) return false;
   ownPending_ = *stone;
-  ret_ = 1;
   return true;
 }
-
-int16_t GtpEngine::PB_GetRet() { return broken_ ? 0 : ret_.load(); }
 
 bool GtpEngine::Healthy() {
   std::lock_guard<std::mutex> lock(mutex_);

@@ -36,6 +36,9 @@ Size MinimumTouchSize(const TouchScreen& screen);
 // The visible buttons under root whose touch area (Control::getTouchArea) is smaller than
 // MinimumTouchSize(screen), one line each naming the button and both sizes.
 std::vector<std::string> AuditTouchTargets(const Node& root, const TouchScreen& screen);
+// The same on the device of this test run: the tablet on the tablet screen, else the phone
+// (upright or turned), see CurrentTestScreen in SceneTestKit.h.
+std::vector<std::string> AuditTouchTargets(const Node& root);
 
 // The faults joined into one message for a test's failure output.
 std::string DescribeFaults(const std::vector<std::string>& faults);

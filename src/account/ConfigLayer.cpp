@@ -1,5 +1,5 @@
 #include "account/ConfigLayer.h"
-#include "net/ProtocolNumbers.h"
+#include "net/codec/ProtocolNumbers.h"
 
 #include <cstdio>
 

@@ -1,5 +1,5 @@
 #include "app/JDMainLayer.h"
-#include "net/ProtocolNumbers.h"
+#include "net/codec/ProtocolNumbers.h"
 
 #include "account/ConfigResult.h"
 #include "app/AppDelegate.h"

@@ -1,5 +1,5 @@
 #include "groups/FrontGateLayer.h"
-#include "net/ProtocolNumbers.h"
+#include "net/codec/ProtocolNumbers.h"
 
 #include "account/ConfigLayer.h"
 #include "app/JDMainLayer.h"

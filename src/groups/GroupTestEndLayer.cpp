@@ -1,7 +1,7 @@
 #include "groups/GroupTestEndLayer.h"
 
 #include "groups/GroupScreenKit.h"
-#include "net/MsgDigest.h"
+#include "net/codec/MsgDigest.h"
 #include "settings/AppMsg.h"
 #include "settings/Language.h"
 #include "ui/ControlButtons.h"

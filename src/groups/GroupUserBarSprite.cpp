@@ -1,5 +1,7 @@
 #include "groups/GroupUserBarSprite.h"
 
+#include "groups/GroupUserListLayer.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -129,19 +131,26 @@ void GroupUserBarSprite::ShowTestButton() {
     m_TestButton = nullptr;
   }
   const TestUserInfo& s = *m_Student;
-  if (s.TestStatus == 2) return;  // finished: the result shows instead
+  const bool finished = s.TestStatus == 2;
+  // Finished: the result button opens the boards (when the results can be reached); closed
+  // tests of a student who did not finish: nothing can start any more.
+  if (finished && !GetGroupResultHooks().results) return;
+  if (!finished && m_Group->Status > 2) return;
   const bool granted = m_Group->Status >= 2;
-  Poco::AutoPtr<ScrollableButton> button =
-      MakeScrollButtonByLang2(granted ? "btn_test_start.png" : "btn_test_start_off.png", m_ScrollView);
+  const char* picture = finished ? "btn_test_result.png" : granted ? "btn_test_start.png" : "btn_test_start_off.png";
+  Poco::AutoPtr<ScrollableButton> button = MakeScrollButtonByLang2(picture, m_ScrollView);
   if (!button) button = ScrollableButton::create(nullptr, m_ScrollView);
   button->setAnchorPoint(Vec2(1, 0.5f));
   button->setPosition(Vec2(getContentSize().width - 10, getContentSize().height / 2));
-  if (granted) {
-    button->addTargetWithActionForControlEvents(this, [this](Node*, ControlEvent) {
-      Poco::AutoPtr<GroupUserBarSprite> keep(this, true);
-      if (m_Delegate) m_Delegate->onTestBPower(m_Student.get());
-    }, kControlEventTouchUpInside);
-  }
+  button->setName(finished ? "row.results" : "row.start");
+  button->addTargetWithActionForControlEvents(this, [this, finished, granted](Node*, ControlEvent) {
+    Poco::AutoPtr<GroupUserBarSprite> keep(this, true);
+    if (!m_Delegate) return;
+    if (finished) m_Delegate->onTestResults(m_Student.get());
+    else if (granted) m_Delegate->onTestBPower(m_Student.get());
+    // The grey button says what comes first.
+    else m_Delegate->onTestBPowerError(GetMessageString("test.start.before.request"));
+  }, kControlEventTouchUpInside);
   addChild(button.get(), 2);
   m_TestButton = button.get();
 }

@@ -17,8 +17,10 @@ class GroupUserBarDelegateProtocol {
   virtual ~GroupUserBarDelegateProtocol() = default;
   // The row's test button was pressed.
   virtual void onTestBPower(TestUserInfo* /*student*/) {}
-  // A typed level was refused; the text says why.
+  // A typed level was refused, or a button cannot act yet; the text says why.
   virtual void onTestBPowerError(const std::string& /*text*/) {}
+  // The result button of a finished student was pressed.
+  virtual void onTestResults(TestUserInfo* /*student*/) {}
 };
 
 class GroupUserBarSprite : public varnok::scene::Sprite, public varnok::scene::EditBoxDelegate {

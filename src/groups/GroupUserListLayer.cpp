@@ -32,7 +32,15 @@ constexpr int8_t kStatusClosed = 3;
 const char* const kPullKey = "GroupUserListLayer.pull";
 constexpr int kLeaveUnsavedBox = 3030;
 constexpr float kRangeTextSize = 30;
+
+GroupResultHooks& Hooks() {
+  static GroupResultHooks h;
+  return h;
+}
 }  // namespace
+
+void SetGroupResultHooks(GroupResultHooks hooks) { Hooks() = std::move(hooks); }
+const GroupResultHooks& GetGroupResultHooks() { return Hooks(); }
 
 Poco::AutoPtr<GroupUserListLayer> GroupUserListLayer::create(AppUserInfo* user, TestGroupInfo* group) {
   Poco::AutoPtr<GroupUserListLayer> layer(new GroupUserListLayer());
@@ -75,6 +83,13 @@ void GroupUserListLayer::makeBackground() {
   const float tabBottom = win.height - 20 - tab->getContentSize().height;
   panel->setAnchorPoint(Vec2(0.5f, 1));
   panel->setPosition(Vec2(win.width / 2, std::max(tabBottom - 6, 20 + panel->getContentSize().height)));
+  // On the turned screen the room below the tab is lower than the panel: it is shown smaller
+  // (as the popups are), its top still just below the tab.
+  const float room = tabBottom - 6 - 20;
+  if (room > 0 && panel->getContentSize().height > room) {
+    panel->setScale(room / panel->getContentSize().height);
+    panel->setPosition(Vec2(win.width / 2, tabBottom - 6));
+  }
   addChild(panel.get(), 1);
   const Size p = panel->getContentSize();
 
@@ -132,7 +147,7 @@ void GroupUserListLayer::makeBackground() {
 }
 
 void GroupUserListLayer::PlaceHeaderButtons() {
-  for (ControlButton** b : {&m_ApplyButton, &m_IssueButton}) {
+  for (ControlButton** b : {&m_ApplyButton, &m_IssueButton, &m_PrintButton}) {
     if (*b) m_Header->removeChild(*b, true);
     *b = nullptr;
   }
@@ -149,6 +164,18 @@ void GroupUserListLayer::PlaceHeaderButtons() {
   };
   if (m_Group->Status == 0) m_ApplyButton = place("btn_test_apply.png", &GroupUserListLayer::onTestApply);
   if (m_Group->Status == 2) m_IssueButton = place("btn_issue.png", &GroupUserListLayer::onTestEnd);
+  if (m_Group->Status >= kStatusClosed && Hooks().print)
+    m_PrintButton = place("btn_print.png", &GroupUserListLayer::onPrint);
+  // Once the tests run the boxes are locked: there is nothing left to save.
+  if (m_SaveButton) m_SaveButton->setVisible(m_Group->Status <= 1);
+}
+
+void GroupUserListLayer::onPrint() {
+  if (Hooks().print) Hooks().print(this, m_User.get(), m_Group.get());
+}
+
+void GroupUserListLayer::onTestResults(TestUserInfo* student) {
+  if (Hooks().results && student && student->TestStatus == 2) Hooks().results(this, m_User.get(), m_Group.get(), student);
 }
 
 void GroupUserListLayer::onEnter() {

@@ -6,6 +6,7 @@
 // Replies count only when they answer this screen's request in flight for the user and group
 // on screen; a late reply for another group changes nothing. A failed request removes the
 // waiting indicator and shows its error; the screen stays usable.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,17 @@
 #include "settings/AppUserInfo.h"
 #include "ui/JDAnimationLayer.h"
 #include "ui/SliderMsgBoxDelegateProtocol.h"
+
+// The roads to a group's results, made by the strength-test module (installed once at
+// start-up): print the group's page, open a finished student's boards and reviews. While a hook
+// is unset its button is not shown.
+struct GroupResultHooks {
+  std::function<void(varnok::scene::Node* screen, AppUserInfo* user, TestGroupInfo* group)> print;
+  std::function<void(varnok::scene::Node* screen, AppUserInfo* user, TestGroupInfo* group, TestUserInfo* student)>
+      results;
+};
+void SetGroupResultHooks(GroupResultHooks hooks);
+const GroupResultHooks& GetGroupResultHooks();
 
 class GroupUserListLayer : public JDAnimationLayer,
                            public GroupUserBarDelegateProtocol,
@@ -34,6 +46,7 @@ class GroupUserListLayer : public JDAnimationLayer,
 
   void onTestBPower(TestUserInfo* student) override;
   void onTestBPowerError(const std::string& text) override;
+  void onTestResults(TestUserInfo* student) override;
   void onAskGroupOk(TestGroupInfo* group) override;
   void onGroupTestEndOk(const std::string& text) override;
 
@@ -48,6 +61,7 @@ class GroupUserListLayer : public JDAnimationLayer,
   void onSave();
   void onTestApply();
   void onTestEnd();
+  void onPrint();
   void onBack();
   // True when the rows hold what was last loaded or saved.
   bool IsSaved() const;
@@ -62,6 +76,8 @@ class GroupUserListLayer : public JDAnimationLayer,
   // The test-request button (group status 0) or the test-end button (status 2); else null.
   varnok::scene::ControlButton* GetApplyButton() const { return m_ApplyButton; }
   varnok::scene::ControlButton* GetIssueButton() const { return m_IssueButton; }
+  // The print button of a group whose tests are closed (status 3 and above); else null.
+  varnok::scene::ControlButton* GetPrintButton() const { return m_PrintButton; }
   bool IsLoaded() const { return m_Loaded; }
   std::string describe() const override { return "GroupUserListLayer"; }
 
@@ -105,6 +121,7 @@ class GroupUserListLayer : public JDAnimationLayer,
   varnok::scene::Label* m_RangeLabel = nullptr;
   std::vector<Row> m_Stored;   // the rows as last loaded or saved
   std::vector<Row> m_Sending;  // the rows of the save in flight
+  varnok::scene::ControlButton* m_PrintButton = nullptr;
   // Requests in flight (0: none).
   int64_t m_ListMsgNo = 0;
   int64_t m_SaveMsgNo = 0;

@@ -1,6 +1,5 @@
 #include "strength/BTestEndLayer.h"
 
-#include <cmath>
 
 #include <cstdio>
 
@@ -152,9 +151,7 @@ void BTestEndLayer::BuildWholeTest(Node* bg, const Size& size) {
   const BTestEndTestExtra& whole = *m_Whole;
   std::string levelText = FormatMessageString("test.level.whole", {strength::LevelText(whole.level)});
   if (whole.range.strongest != whole.range.weakest) {
-    levelText += " (" + FormatMessageString("test.level.range", {strength::LevelText(whole.range.strongest),
-                                                                  strength::LevelText(whole.range.weakest),
-                                                                  static_cast<int>(std::lround(100 * grading::kBandConfidence))}) + ")";
+    levelText += " (" + strength::LevelBandText(whole.range.strongest, whole.range.weakest) + ")";
   }
   Poco::AutoPtr<Label> level = SmallText(levelText, 28, 940);
   level->setPosition(Vec2(size.width / 2, 700));

@@ -71,6 +71,18 @@ void RivovAdureHisLayer::Build() {
     level->setAnchorPoint(Vec2(1, 0.5f));
     level->setPosition(Vec2(rowSize.width - 20, rowSize.height / 2 + 5));
     row->addChild(level.get());
+    // The band a test of this length typically carries, small under the level: the reply
+    // holds the level alone.
+    const std::string band = strength::RecordedLevelBandText(h.level);
+    if (!band.empty()) {
+      Poco::AutoPtr<Label> text = Label::createWithTTF(band, font, 24);
+      text->setTextColor(Color4B(255, 255, 255, 255));
+      text->setAnchorPoint(Vec2(1, 0.5f));
+      text->setPosition(Vec2(rowSize.width - 20, 16));
+      if (text->getContentSize().width > 400) text->setScale(400 / text->getContentSize().width);
+      text->setName("his.band." + std::to_string(m_Rows.size()));
+      row->addChild(text.get());
+    }
     m_Rows.push_back(row.get());
     y -= pitch;
   }

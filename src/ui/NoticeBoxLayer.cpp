@@ -5,6 +5,7 @@
 #include "settings/AppIni.h"
 #include "settings/AppMsg.h"
 #include "settings/Language.h"
+#include "ui/NodeHelpers.h"
 
 using namespace varnok::scene;
 
@@ -81,7 +82,7 @@ void NoticeBoxLayer::makeBackground() {
 
 Vec2 NoticeBoxLayer::AttachPosition(const Node* parent) const {
   const Size& p = parent->getContentSize();
-  return Vec2(p.width / 2 - m_PictureSize.width / 2, p.height / 2 - m_PictureSize.height / 2);
+  return Vec2(p.width / 2 - getScaleX() * m_PictureSize.width / 2, p.height / 2 - getScaleY() * m_PictureSize.height / 2);
 }
 
 void NoticeBoxLayer::onConfirm() {
@@ -109,6 +110,10 @@ bool ShowNoticeBox(Node* parent) {
   if (notices.empty()) return false;
   Poco::AutoPtr<NoticeBoxLayer> box = NoticeBoxLayer::create(notices);
   box->setDelegate(dynamic_cast<NoticeBoxDelegateProtocol*>(parent));
+  // Like the other popups: 0.6 in landscape (the picture is taller than the turned screen),
+  // then the tablet scale; set before it is attached, which centres it at its scale.
+  if (!IsPortraitScreen()) box->setScale(0.6f);
+  SetIPadScale(box.get());
   parent->addChild(box.get(), DialogZ::Dialog, DialogTag::MessageBox);
   return true;
 }

@@ -17,7 +17,7 @@
 #include "groups/GroupListLayer.h"
 #include "groups/GroupUserListLayer.h"
 #include "net/ComServerManager.h"
-#include "net/MsgDigest.h"
+#include "net/codec/MsgDigest.h"
 #include "platform/core/Assets.h"
 #include "platform/scene/SceneTestKit.h"
 #include "server/ServerApp.h"

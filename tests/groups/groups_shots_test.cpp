@@ -25,6 +25,8 @@ class Shots : public GroupsScreenTest, public ::testing::WithParamInterface<cons
     ASSERT_TRUE(tk::SaveFrame("groups/" + what + "_" + Language() + ".png"));
     const auto faults = tk::AuditTextLayout(*Scene());
     EXPECT_TRUE(faults.empty()) << what << "_" << Language() << tk::DescribeFaults(faults);
+    const auto small = tk::AuditTouchTargets(*Scene());
+    EXPECT_TRUE(small.empty()) << what << "_" << Language() << tk::DescribeFaults(small);
   }
   void FormShot(const std::string& what) {
     Advance(0.5f);

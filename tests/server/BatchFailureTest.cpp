@@ -5,10 +5,10 @@
 #include <memory>
 #include <thread>
 
+#include "platform/core/Clock.h"
 #include "server/CommandTable.h"
 #include "server/SqliteStorage.h"
 #include "server/UdpServer.h"
-#include "settings/Helpers.h"
 #include "tests/server/RawClient.h"
 #include "tests/server/ServerTestKit.h"
 
@@ -112,7 +112,7 @@ TEST(BatchFailure, EveryRequestOfTheBatchHearsAStorageError) {
   SqlStorage& db = *owned;
   FailingCommit failing(db);
   PasswordHasher hasher(1000);
-  CommandTable table(config, failing, hasher, [] { return GetLocalTimeStamp(); });
+  CommandTable table(config, failing, hasher, [] { return varnok::platform::LocalWallMicros(); });
   UdpServer udp(config, table, varnok::platform::RealClock::Shared(), &failing);
   udp.Bind();
   std::atomic<bool> stop{false};
@@ -146,7 +146,7 @@ TEST(BatchFailure, NothingOfAFailedBatchIsStored) {
   FailingCommit failing(db);
   failing.failing = false;
   PasswordHasher hasher(1000);
-  CommandTable table(config, failing, hasher, [] { return GetLocalTimeStamp(); });
+  CommandTable table(config, failing, hasher, [] { return varnok::platform::LocalWallMicros(); });
   UdpServer udp(config, table, varnok::platform::RealClock::Shared(), &failing);
   udp.Bind();
   std::atomic<bool> stop{false};

@@ -15,7 +15,7 @@
 #include "device/DeviceServices.h"
 #include "net/ComServerManager.h"
 #include "net/DatagramLink.h"
-#include "net/PacketLayer.h"
+#include "net/codec/PacketLayer.h"
 #include "net/Requests.h"
 #include "net/UserData.h"
 #include "platform/core/Clock.h"

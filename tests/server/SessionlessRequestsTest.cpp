@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "net/ProtocolNumbers.h"
+#include "net/codec/ProtocolNumbers.h"
 #include "server/CommandTable.h"
 #include "server/SqliteStorage.h"
 #include "tests/server/ServerTestKit.h"

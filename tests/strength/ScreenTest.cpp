@@ -11,7 +11,7 @@
 
 #include "device/DeviceServices.h"
 #include "net/ComServerManager.h"
-#include "net/PacketLayer.h"
+#include "net/codec/PacketLayer.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Deployment.h"
 #include "platform/core/KeyValueStore.h"
@@ -82,32 +82,33 @@ class ScriptedEngine : public AIEngineService {
   bool hang = false;  // busy for ever until aborted
   bool aborted = false;
   int choices = 0;
-  bool PB_InitGame(int16_t, int16_t) override { return true; }
-  bool PB_PutStone2(int16_t, int16_t) override { return true; }
-  void PB_GetLastWorthThread() override { busy_ = pollsPerEvaluation; }
-  int32_t PB_GetLastWorthFlag() override {
-    if (hang && !aborted) return 1;
-    return busy_ > 0 ? busy_-- : 0;
+  bool NewBoard(int size) override { return size_ = size, true; }
+  bool HandOver(const GoMove&) override { return true; }
+  void StartValuation() override { busy_ = pollsPerEvaluation; }
+  bool Busy() override {
+    if (hang && !aborted) return true;
+    return busy_ > 0 ? (busy_--, true) : false;
   }
-  int16_t PB_GetLastWorth2(int16_t which) override { return which ? -10 : 5; }
-  bool PB_GetAIEnginePos(int16_t) override {
+  StoneValue LastValue() override { return {5, -10}; }
+  bool Choose(int colour) override {
     ++choices;
-    chosen_ = moves.empty() ? kEnginePass : moves.front();
+    const int16_t code = moves.empty() ? kEnginePass : moves.front();
     if (!moves.empty()) moves.pop_front();
+    chosen_ = code == kEnginePass ? GoMove::Pass(colour) : GoMove::Stone(code & 0xFF, size_ - 1 - (code >> 8), colour);
     return true;
   }
-  void PB_GetAIEnginePosThread(int16_t colour) override {
-    PB_GetAIEnginePos(colour);
+  void StartChoice(int colour) override {
+    Choose(colour);
     busy_ = pollsPerChoice;
   }
-  int16_t PB_GetAIEnginePos2() override { return chosen_; }
-  bool PB_PutStone(int16_t, int16_t) override { return true; }
-  int16_t PB_GetRet() override { return 1; }
-  void PB_Abort() override { aborted = true; }
+  GoMove Chosen() override { return chosen_; }
+  bool PlayOwn(const GoMove&) override { return true; }
+  void Abort() override { aborted = true; }
 
  private:
+  int size_ = 9;
   int busy_ = 0;
-  int16_t chosen_ = 0;
+  GoMove chosen_;
 };
 
 class DataPath : public DeviceServices {
@@ -145,6 +146,7 @@ class Screen : public ::testing::Test {
     ComServerManager::replaceInstance(com.get());
     InstallAIEngine(engine);
     harness = std::make_unique<tk::Harness>();
+    AppIni::getInstance()->TabletFlag = tk::CurrentTestScreen().tablet;
     scene = harness->runEmptyScene();
     AppUserInfo::getInstance()->UserNo = 7;
     group = TestGroupInfo::create();
@@ -713,6 +715,8 @@ TEST_P(ScreenInLanguage, Screenshots) {
     EXPECT_FALSE(c.r == 0 && c.g == 0 && c.b == 0) << file;
     const auto faults = tk::AuditTextLayout(*scene);
     EXPECT_TRUE(faults.empty()) << file << tk::DescribeFaults(faults);
+    const auto small = tk::AuditTouchTargets(*scene);
+    EXPECT_TRUE(small.empty()) << file << tk::DescribeFaults(small);
   };
   Open();
   Advance(0.2f);

@@ -15,6 +15,7 @@
 #include "app/ScreenMetrics.h"
 #include "app/ScreenshotTour.h"
 #include "app/ShellScenes.h"
+#include "settings/AppIni.h"
 #include "net/ComServerManager.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Deployment.h"
@@ -58,9 +59,12 @@ void OnSignal(int) { g_stop = true; }
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: varnok-client [--frame WIDTHxHEIGHT] [--window WIDTHxHEIGHT] [--frames N]\n"
-               "                     [--headless] [--save-frame FILE.png] [--screenshots DIR]\n"
-               "  --frame        the device's screen in pixels (default 1080x1920)\n"
+               "usage: varnok-client [--screen phone|landscape|tablet] [--frame WIDTHxHEIGHT]\n"
+               "                     [--window WIDTHxHEIGHT] [--frames N] [--headless]\n"
+               "                     [--save-frame FILE.png] [--screenshots DIR]\n"
+               "  --screen       the device: phone (1080x1920, the default), landscape (the phone\n"
+               "                 turned, 1920x1080) or tablet (1200x1920, popups at the tablet scale)\n"
+               "  --frame        the device's screen in pixels (after --screen: overrides its size)\n"
                "  --window       the window's first size (default: 90 %% of the display's height)\n"
                "  --frames       stop after N frames (default: run until the app quits)\n"
                "  --headless     no window and no sound; drawing is only walked\n"
@@ -89,11 +93,21 @@ void PrepareViewForTour(float width, float height) {
 int RunClient(int argc, char** argv) {
   float width = 1080, height = 1920, windowW = 0, windowH = 0;
   unsigned long long frames = 0;
-  bool headless = false;
+  bool headless = false, tablet = false;
   std::string screenshots, saveFrame;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--frame" && i + 1 < argc) {
+    if (arg == "--screen" && i + 1 < argc) {
+      const std::string screen = argv[++i];
+      tablet = screen == "tablet";
+      if (screen == "phone") width = 1080, height = 1920;
+      else if (screen == "landscape") width = 1920, height = 1080;
+      else if (screen == "tablet") width = 1200, height = 1920;
+      else {
+        std::fprintf(stderr, "varnok-client: --screen %s: expected phone, landscape or tablet\n", screen.c_str());
+        return 2;
+      }
+    } else if (arg == "--frame" && i + 1 < argc) {
       if (!ReadSize(argv[++i], width, height)) {
         Usage();
         return 2;
@@ -137,6 +151,8 @@ int RunClient(int argc, char** argv) {
 
   auto device = std::make_shared<varnok::platform::DesktopDevice>();
   InstallDeviceServices(device);
+  // The Android side knows a tablet by its screen; here the option says so.
+  AppIni::getInstance()->TabletFlag = tablet;
 
   if (!screenshots.empty()) {
     PrepareViewForTour(width, height);

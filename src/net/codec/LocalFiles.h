@@ -2,7 +2,7 @@
 // Whole-file reads and writes in the app's writable directory.
 #include <cstdint>
 #include <string>
-#include "settings/ByteBuffer.h"
+#include "net/codec/ByteBuffer.h"
 
 // Holds one full file name and reads it raw.
 class JDFileReader {

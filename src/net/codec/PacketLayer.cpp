@@ -1,9 +1,9 @@
-#include "net/PacketLayer.h"
+#include "net/codec/PacketLayer.h"
 
 #include <cstring>
 
 #include "platform/core/Log.h"
-#include "settings/Helpers.h"
+#include "net/codec/Crc32.h"
 
 namespace varnok::net {
 namespace {

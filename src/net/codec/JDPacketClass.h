@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-#include "settings/ABSocketAddress.h"
-#include "net/JDMsgClass.h"
-#include "settings/ByteBuffer.h"
+#include "net/codec/ABSocketAddress.h"
+#include "net/codec/JDMsgClass.h"
+#include "net/codec/ByteBuffer.h"
 
 // What a packet set may do now (the send-step decision table).
 enum class SendDecision {

@@ -1,12 +1,12 @@
-#include "net/JDMsgClass.h"
+#include "net/codec/JDMsgClass.h"
 
 #include <cstring>
 #include <new>
 
-#include "net/MsgDigest.h"
+#include "net/codec/MsgDigest.h"
 #include "platform/core/Log.h"
-#include "settings/Helpers.h"
-#include "settings/LocalFiles.h"
+#include "platform/core/Clock.h"
+#include "net/codec/LocalFiles.h"
 
 int JDMsgClass::MainMsgVersion = 10;
 int64_t JDMsgClass::StaticMsgNo = 0;
@@ -272,7 +272,7 @@ bool JDMsgClass::CheckSameMsg(const JDMsgClass* other) const {
 }
 
 int64_t JDMsgClass::GetNewMsgNo() {
-  int64_t now = GetLocalTimeStamp();
+  int64_t now = varnok::platform::LocalWallMicros();
   if (now > StaticMsgNo) {
     StaticMsgNo = now;
   } else {

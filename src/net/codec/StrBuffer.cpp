@@ -1,4 +1,4 @@
-#include "net/StrBuffer.h"
+#include "net/codec/StrBuffer.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "settings/LocalFiles.h"
+#include "net/codec/LocalFiles.h"
 
 #include <fcntl.h>
 #include <unistd.h>

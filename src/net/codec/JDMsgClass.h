@@ -13,9 +13,9 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
-#include "settings/ABSocketAddress.h"
-#include "net/StrBuffer.h"
-#include "settings/ByteBuffer.h"
+#include "net/codec/ABSocketAddress.h"
+#include "net/codec/StrBuffer.h"
+#include "net/codec/ByteBuffer.h"
 
 class JDMsgClass : public Poco::RefCountedObject {
  public:

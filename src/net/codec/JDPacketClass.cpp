@@ -1,6 +1,6 @@
-#include "net/JDPacketClass.h"
+#include "net/codec/JDPacketClass.h"
 
-#include "net/PacketLayer.h"
+#include "net/codec/PacketLayer.h"
 
 int JDPacketClass::RecvOkTime = 1000;
 std::atomic<int> JDPacketClass::live_{0};

@@ -1,4 +1,4 @@
-#include "net/MessageAssembly.h"
+#include "net/codec/MessageAssembly.h"
 
 #include <cstring>
 #include <tuple>

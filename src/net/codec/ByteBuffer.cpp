@@ -1,4 +1,4 @@
-#include "settings/ByteBuffer.h"
+#include "net/codec/ByteBuffer.h"
 
 #include <cstring>
 #include <new>

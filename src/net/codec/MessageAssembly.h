@@ -8,9 +8,9 @@
 #include <array>
 #include <string>
 #include <utility>
-#include "settings/ABSocketAddress.h"
-#include "net/PacketLayer.h"
-#include "settings/ByteBuffer.h"
+#include "net/codec/ABSocketAddress.h"
+#include "net/codec/PacketLayer.h"
+#include "net/codec/ByteBuffer.h"
 
 namespace varnok::net {
 

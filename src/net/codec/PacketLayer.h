@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-#include "settings/ByteBuffer.h"
+#include "net/codec/ByteBuffer.h"
 
 namespace varnok::net {
 

@@ -1,4 +1,4 @@
-#include "net/MsgDigest.h"
+#include "net/codec/MsgDigest.h"
 
 #include <algorithm>
 
