@@ -300,6 +300,7 @@ bool ShellTest::Pump(const std::function<bool()>& pred, double maxRealSeconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(maxRealSeconds);
   while (!pred()) {
     if (std::chrono::steady_clock::now() > end) return false;
+    if (beforeFrame) beforeFrame();
     harness_->frames(1);
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
@@ -315,6 +316,7 @@ bool ShellTest::Pump(const std::function<bool()>& pred, double maxRealSeconds) {
 void ShellTest::Wait(float seconds) {
   const int frames = static_cast<int>(seconds * 60 + 0.5f);
   for (int i = 0; i < frames; ++i) {
+    if (beforeFrame) beforeFrame();
     harness_->frames(1);
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   }

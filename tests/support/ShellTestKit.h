@@ -134,6 +134,8 @@ class ShellTest : public ::testing::Test {
 
   // The device's language (set before Launch).
   std::string language = "ko";
+  // Runs before every frame of Pump()/Wait() (a window test pumps its window's events here).
+  std::function<void()> beforeFrame;
   // Changes to the server's test configuration (set before StartServer).
   std::function<void(varnok::server::ServerConfig&)> adjustServer;
 
