@@ -107,18 +107,20 @@ StudentResult MakeStudentResult(TestUserInfo& student, int64_t groupKey, const s
 BTestEndTestExtra WholeTestOf(const StudentResult& r) {
   BTestEndTestExtra w;
   std::vector<std::vector<int>> worths;
-  std::vector<int> computerSums, levels;
+  std::vector<int> computerSums;
+  std::vector<grading::BoardSums> sums;
   int studentTotal = 0, computerTotal = 0, movesTotal = 0;
   for (size_t i = 0; i < r.boards.size() && i < r.results.size(); ++i) {
     const TestPanInfo2& b = *r.boards[i];
     worths.push_back(r.results[i].studentWorths);
     computerSums.push_back(b.computerWorthSum);
-    levels.push_back(b.level);
+    sums.push_back({b.studentWorthSum, b.computerWorthSum, b.studentMoves});
     studentTotal += b.studentWorthSum;
     computerTotal += b.computerWorthSum;
     movesTotal += b.studentMoves;
   }
-  w.level = TestLevel(levels);
+  // As the test screen and the server grade it: the level of the boards' pooled sums.
+  w.level = TestLevel(AppIni::getInstance()->StepTable, sums);
   w.estimate = EstimateTestStrength(worths, computerSums);
   w.estimate.strength = BoardStrength(studentTotal, computerTotal, movesTotal);
   w.range = LevelsWithin(w.estimate, LevelOfStrength);
