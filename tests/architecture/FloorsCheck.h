@@ -35,7 +35,7 @@ struct Edge {
 
 struct Report {
   std::vector<std::string> findings;  // what breaks the table: empty when the tree keeps it
-  std::vector<std::string> debt;      // the known dependencies found, with their lines
+  std::vector<std::string> debt;      // every line of the known dependencies found
   size_t includes = 0;                // quoted includes read
   size_t links = 0;                   // link dependencies on the tree's own targets read
 };
@@ -239,10 +239,12 @@ inline Report Check(const fs::path& root, const Table& table, const std::vector<
   for (const auto& s : sources) byName[s.filename().string()].push_back(detail::Relative(root, s));
 
   std::map<std::pair<std::string, std::string>, std::string> edges;  // first line of each
+  std::map<std::pair<std::string, std::string>, std::vector<std::string>> lines;  // every line
   auto add = [&](const std::string& a, const std::string& b, const std::string& where) {
     if (a == b) return;
     if (std::string why = table.Forbids(a, b); !why.empty()) report.findings.push_back(where + ": " + why);
     edges.emplace(std::make_pair(a, b), where);
+    lines[{a, b}].push_back(where);
   };
 
   static const std::regex include(R"(^\s*#\s*include\s*"([^"]+)\")");
@@ -351,7 +353,7 @@ inline Report Check(const fs::path& root, const Table& table, const std::vector<
       report.findings.push_back("floors table: known " + k.first + " -> " + k.second +
                                 " is no longer there; remove it from the table");
     } else {
-      report.debt.push_back(k.first + " -> " + k.second + " (" + it->second + ")");
+      for (const auto& where : lines[k]) report.debt.push_back(k.first + " -> " + k.second + ": " + where);
     }
   }
   // Rings among the folders of one floor, the known debt left out.
