@@ -77,8 +77,18 @@ void UdpServer::Bind(int loopIndex) {
       sockets_.push_back(nullptr);  // loop 0 serves the directory ports
       continue;
     }
-    auto s = std::make_unique<Poco::Net::DatagramSocket>(
-        Poco::Net::SocketAddress(config_.bindHost, ports[i]), false);
+    std::unique_ptr<Poco::Net::DatagramSocket> s;
+    try {
+      s = std::make_unique<Poco::Net::DatagramSocket>(Poco::Net::SocketAddress(config_.bindHost, ports[i]), false);
+    } catch (const Poco::Exception& e) {
+      // Say which port failed and why (Poco's own text names neither the role nor the errno).
+      static const char* const kRoles[] = {"service", "router", "host-check"};
+      const std::string role = i < 3 ? kRoles[i] : "main";
+      throw Poco::Net::NetException("cannot bind the " + role + " port " + config_.bindHost + ":" +
+                                        std::to_string(ports[i]) + ": " + e.message() +
+                                        (e.code() ? " (errno " + std::to_string(e.code()) + ")" : ""),
+                                    e.code());
+    }
     s->setBlocking(false);
     s->setReceiveBufferSize(4 << 20);
     sockets_.push_back(std::move(s));

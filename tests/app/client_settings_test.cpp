@@ -15,6 +15,7 @@
 
 #include "app/ClientSettings.h"
 #include "tests/support/BuiltProgram.h"
+#include "tests/support/Installed.h"
 
 using varnok::platform::Deployment;
 
@@ -98,7 +99,7 @@ TEST(ClientSettings, UnknownKeysAreWarningsNamingTheNearestKeyOrTheServersFile) 
 // with status 2 and the reason on stderr.
 TEST(ClientSettings, TheProgramStopsWithStatusTwoAndTheReason) {
   const std::string program = std::string(VARNOK_BINARY_DIR) + "/apps/desktop/varnok-client";
-  if (!std::filesystem::exists(program)) GTEST_SKIP() << "varnok-client not built";
+  VARNOK_REQUIRE(varnok::testsupport::MissingProgram(program, "the client program", "the build makes it"));
   const std::string dir = Poco::TemporaryFile::tempName();
   std::filesystem::create_directories(dir);
   struct Run {

@@ -60,7 +60,9 @@ TEST_F(ShellReplies, TheScreensReadTheRecordedReplies) {
   EXPECT_EQ(AppIni::getInstance()->Language, "ja");
   EXPECT_EQ(AppUserInfo::getInstance()->ConfigByte, 1);
   EXPECT_EQ(AppUserInfo::getInstance()->FlagNation, "kr");
-  EXPECT_EQ(Link().Sent(6004), static_cast<int>(AppIni::getInstance()->MainServerGroups.size()));
+  const int servers = static_cast<int>(AppIni::getInstance()->MainServerGroups.size());
+  ASSERT_TRUE(PumpUntil("a 6004 sent to each main server", [&] { return Link().Sent(6004) >= servers; }));
+  EXPECT_EQ(Link().Sent(6004), servers);
   ASSERT_TRUE(main->IsFrontGateCurrent());
   EXPECT_NE(dynamic_cast<FrontGateLayer*>(main->GetMidLayer())->GetTopBar()->getTextureName().find("ja/"),
             std::string::npos);

@@ -191,7 +191,8 @@ TEST_F(ShellScreens, QuickSwitchesSendOneRequest) {
   tk::Tap(popup->GetOnButton(0));
   Wait(0.05f);
   tk::Tap(popup->GetOffButton(0));
-  Wait(0.6f);
+  ASSERT_TRUE(PumpUntil("the settings request 6000 sent", [&] { return Link().Sent(6000) >= 1; }));
+  Wait(0.6f);  // a second request would have followed the first by now
   EXPECT_EQ(Link().Sent(6000), 1);
   JDMsgPtr sent = Link().Last(6000);
   ASSERT_NE(sent, nullptr);
@@ -224,7 +225,7 @@ TEST_F(ShellScreens, AnUnknownUserWhileLoadingRegistersTheDevice) {
   Link().Drop(1216);  // the server list is in: the device can be registered at its first main server
   ASSERT_TRUE(Pump([&] { return Link().Sent(1216) >= 1; }));
   DeliverError(1216, -10404);
-  Wait(0.2f);
+  ASSERT_TRUE(PumpUntil("the device registration 1320 sent", [&] { return Link().Sent(1320) >= 1; }));
   EXPECT_EQ(Link().Sent(1320), 1);
   EXPECT_EQ(Box(), nullptr);
 }

@@ -18,6 +18,7 @@
 #include "platform/scene/TextureCache.h"
 #include "settings/AppIni.h"
 #include "tests/support/ShellTestKit.h"
+#include "ui/JDComWaitSprite.h"
 
 namespace sc = varnok::scene;
 namespace tk = varnok::scene::testkit;
@@ -27,6 +28,9 @@ namespace {
 class ShellScreenshots : public shelltest::ShellTest, public ::testing::WithParamInterface<const char*> {
  protected:
   void Shot(const std::string& screen) {
+    // A screen that asks the server first shows the waiting indicator until the reply is in.
+    EXPECT_TRUE(PumpUntil("the waiting indicator gone before the shot of " + screen,
+                          [&] { return tk::FindAll<JDComWaitSprite>(Scene()).empty(); }));
     Wait(0.5f);  // pop-ins and slides have ended
     const std::string name = "shell_" + screen + "_" + GetParam() + ".png";
     EXPECT_TRUE(tk::SaveFrame(name)) << name;

@@ -13,14 +13,14 @@
 #include "platform/core/Log.h"
 #include "net/codec/ByteBuffer.h"
 #include "net/codec/LocalFiles.h"
+#include "tests/support/TempDir.h"
 
 using varnok::platform::Assets;
 
 namespace {
 
 std::string UseFreshWritableDir() {
-  char pattern[] = "/tmp/varnok-files-XXXXXX";
-  std::string dir = mkdtemp(pattern);
+  const std::string dir = varnok::testsupport::ScratchDir("varnok-files");
   Assets::Shared().SetWritablePath(dir);
   return dir + "/";
 }

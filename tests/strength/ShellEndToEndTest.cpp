@@ -26,6 +26,7 @@
 #include "strength/TestGrading.h"
 #include "strength/StrengthScreens.h"
 #include "tests/groups/GroupsFixture.h"
+#include "tests/support/Installed.h"
 
 using namespace groupstest;
 using varnok::server::testkit::Req;
@@ -88,6 +89,7 @@ class StrengthThroughTheScreens : public GroupsScreenTest {
     c.boardData = {{0, 1, 4, 4, 0, 2, 0, 9, {0x84, 0x84, 0xc2, 0x86}}, {0, 2, 5, 5, 0, 2, 0, 9, {}}};
   }
   void SetUp() override {
+    VARNOK_REQUIRE(varnok::testsupport::MissingGnuGo());
     GroupsScreenTest::SetUp();
     InstallStrengthTestScreen();
     package = fs::temp_directory_path() / ("varnok-shell-e2e-" + std::to_string(getpid()));

@@ -1,12 +1,16 @@
 #include "tests/support/ShellTestKit.h"
 
+#include <Poco/Exception.h>
 #include <Poco/File.h>
 #include <Poco/Path.h>
 #include <Poco/TemporaryFile.h>
 #include <Poco/Util/PropertyFileConfiguration.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <stdexcept>
 #include <thread>
 
 #include "app/AppDelegate.h"
@@ -54,9 +58,11 @@ bool FirstPart(const uint8_t* data, size_t size, uint16_t& command, int64_t& msg
 
 RecordingLink::RecordingLink() : udp_(std::make_shared<varnok::net::UdpDatagramLink>()) {
   udp_->Bind("127.0.0.1", 0);
+  if (const char* slow = std::getenv("VARNOK_TEST_SLOW_LINK_MS")) delayMs_ = std::max(0, std::atoi(slow));
 }
 
 bool RecordingLink::SendTo(const uint8_t* data, size_t size, const ABSocketAddress& to) {
+  if (delayMs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_));
   uint16_t command = 0;
   int64_t msgNo = 0;
   if (FirstPart(data, size, command, msgNo)) {
@@ -73,7 +79,9 @@ bool RecordingLink::SendTo(const uint8_t* data, size_t size, const ABSocketAddre
 }
 
 size_t RecordingLink::ReceiveFrom(uint8_t* buffer, size_t capacity, ABSocketAddress& from, int64_t timeoutMicros) {
-  return udp_->ReceiveFrom(buffer, capacity, from, timeoutMicros);
+  const size_t n = udp_->ReceiveFrom(buffer, capacity, from, timeoutMicros);
+  if (n > 0 && delayMs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_));
+  return n;
 }
 
 ABSocketAddress RecordingLink::Canonical(const ABSocketAddress& to) { return udp_->Canonical(to); }
@@ -166,9 +174,21 @@ void ShellTest::StartServer() {
   if (!configured_) {
     if (adjustServer) adjustServer(config_);
     configured_ = true;
+    if (config_.servicePort == 0 && config_.routerPort == 0 && config_.hostCheckPort == 0 && config_.mainPort == 0) {
+      ports_ = std::make_unique<varnok::testsupport::PortBlock>(3 + config_.loops * config_.mainPortCount);
+      config_.servicePort = (*ports_)[0];
+      config_.routerPort = (*ports_)[1];
+      config_.hostCheckPort = (*ports_)[2];
+      config_.mainPort = (*ports_)[3];
+    }
   }
   server_ = std::make_unique<varnok::server::ServerApp>(config_);
-  server_->Start();
+  try {
+    server_->Start();
+  } catch (const Poco::Exception& e) {
+    server_.reset();
+    throw std::runtime_error("the reference server did not start: " + e.displayText());
+  }
   // Later starts come back on the same ports.
   config_.servicePort = server_->Udp().ServicePort();
   config_.routerPort = server_->Udp().RouterPort();
@@ -284,6 +304,12 @@ bool ShellTest::Pump(const std::function<bool()>& pred, double maxRealSeconds) {
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
   return true;
+}
+
+::testing::AssertionResult ShellTest::PumpUntil(const std::string& what, const std::function<bool()>& pred,
+                                                double maxRealSeconds) {
+  if (Pump(pred, maxRealSeconds)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "not seen within " << maxRealSeconds << " s of real time: " << what;
 }
 
 void ShellTest::Wait(float seconds) {
