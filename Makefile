@@ -23,11 +23,18 @@ test-release: build
 test-sanitize: deps
 	@if [ ! -f $(ASAN)/CMakeCache.txt ]; then cmake -S . -B $(ASAN) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOK_SANITIZE=ON; fi
 	cmake --build $(ASAN) -j $(JOBS)
+	@echo "test-sanitize: tests labelled nosan are left out of the sanitizer run: $$(cd $(ASAN) && ctest -N -L nosan | tail -n 1)"
 	cd $(ASAN) && $(SAN_ENV) ctest --output-on-failure -j $(JOBS) -LE nosan
 
-# With clang present, the test command also runs every fuzz harness briefly on its corpus.
-FUZZ_SMOKE := $(shell command -v clang++ >/dev/null 2>&1 && echo fuzz-smoke)
-test: test-release test-sanitize $(FUZZ_SMOKE)
+# The test command also runs every fuzz harness briefly on its corpus. Whether clang is there
+# is asked only after install-deps has run (a fresh machine gets it then); clang missing even
+# so is a failure that says so, never a silently smaller run.
+test: test-release test-sanitize
+	@if command -v clang++ >/dev/null 2>&1; then \
+	  $(MAKE) --no-print-directory fuzz-smoke; \
+	else \
+	  echo "make test: the fuzz smoke cannot run: clang++ is missing after scripts/install-deps" >&2; exit 1; \
+	fi
 
 # `make run ARGS="--screen landscape"` (or tablet, or --frame WxH) passes options to the client.
 run: build
@@ -48,6 +55,7 @@ test-arm64:
 	cd $(ARM64) && ctest --output-on-failure -j $(JOBS) $(ARM64_CTEST_ARGS)
 
 fuzz: deps
+	@command -v clang++ >/dev/null 2>&1 || { echo "make fuzz: clang++ is missing (scripts/install-deps installs it)" >&2; exit 1; }
 	@if [ ! -f build-fuzz/CMakeCache.txt ]; then CC=clang CXX=clang++ cmake -S . -B build-fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOK_FUZZ=ON; fi
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_all
 

@@ -1,15 +1,12 @@
 // Strength tests: start, the boards of a test, prepared board data, board saves, history.
 //
-// The result of a test is decided here once every board of it has ended:
-// - a board's level is recomputed from its sums by the step table: strength = (student worth
-//   sum - computer worth sum) / student moves; the level is the AStep of the first row whose
-//   ScoreLimit is above the strength, the row with the greatest ScoreLimit when it is above
-//   every limit; no measured move, or the weakest row, gives the greatest AStep + 1 (weaker
-//   than the table);
-// - a board passes when the test's try level is greater than or equal to its level;
-// - the test passes (result 1) when more than half of its boards pass, otherwise fails (0);
-// - the result level is the median of the board levels (for an even count the weaker of the
-//   two middle levels).
+// The result of a test is decided here once every board of it has ended, by the grading rule
+// the client shares (grading/Grading.h):
+// - a board's level is recomputed from its sums by the step table;
+// - the test's level is the level of its ended boards' pooled sums (every move of the test
+//   counted once), and the test passes (result 1) when the try level reaches it, otherwise
+//   fails (0). Tests finished before the pooled grading keep the level they were stored with
+//   (then the median board level); the stored field is the same AStep either way.
 //
 // Saves carry absolute sums and no sequence number, so a resent or overtaken save could undo
 // progress. A save is therefore ignored (the stored board is answered) when it holds fewer
@@ -17,6 +14,7 @@
 // back to playing and counts once towards the test's result.
 #include <algorithm>
 
+#include "grading/Grading.h"
 #include "platform/core/Log.h"
 #include "server/CommandTable.h"
 
@@ -27,26 +25,14 @@ constexpr int kMaxMoveBytes = 2048;
 constexpr int kMaxListed = 32;
 }  // namespace
 
+grading::StepTable CommandTable::StepTable() const {
+  grading::StepTable table;
+  for (const auto& s : config_.steps) table.push_back({s.aStep, s.scoreLimit, s.bStep, s.stepSub});
+  return table;
+}
+
 int16_t CommandTable::BoardLevel(const BoardRecord& b) const {
-  int greatest = 0;
-  for (const auto& s : config_.steps) greatest = std::max<int>(greatest, s.aStep);
-  int level = greatest;
-  if (b.studentMoves > 0) {
-    int64_t strength = (static_cast<int64_t>(b.studentWorth) - b.computerWorth) / b.studentMoves;
-    const StepRow* found = nullptr;
-    const StepRow* strongest = nullptr;
-    for (const auto& s : config_.steps) {
-      if (!found && s.scoreLimit > strength) found = &s;
-      if (!strongest || s.scoreLimit > strongest->scoreLimit) strongest = &s;
-    }
-    if (found) {
-      level = found->aStep;
-    } else if (strongest) {
-      level = strongest->aStep;
-    }
-  }
-  if (level == greatest) level = greatest + 1;
-  return static_cast<int16_t>(level);
+  return grading::BoardLevel(StepTable(), {b.studentWorth, b.computerWorth, b.studentMoves});
 }
 
 BoardRecord CommandTable::ReadBoardBlock(Call& call) {
@@ -115,21 +101,17 @@ std::pair<BoardRecord, TestRecord> CommandTable::SaveBoard(const BoardRecord& se
     } else {
       boards.push_back(b);
     }
-    int ended = 0;
-    std::vector<int16_t> levels;
-    int passed = 0;
+    std::vector<grading::BoardSums> ended;
     for (const auto& x : boards) {
       if (x.status == 2 && x.boardNo >= 0 && x.boardNo < config_.boardsPerTest) {
-        ++ended;
-        levels.push_back(x.level);
-        if (t.tryLevel >= x.level) ++passed;
+        ended.push_back({x.studentWorth, x.computerWorth, x.studentMoves});
       }
     }
-    if (ended < config_.boardsPerTest) return;
-    std::sort(levels.begin(), levels.end());
+    if (static_cast<int>(ended.size()) < config_.boardsPerTest) return;
+    const grading::TestGrade grade = grading::GradeTest(StepTable(), ended, t.tryLevel);
     t.state = 2;
-    t.result = passed * 2 > ended ? 1 : 0;
-    t.resultLevel = levels[levels.size() / 2];
+    t.result = grade.passed ? 1 : 0;
+    t.resultLevel = grade.level;
     t.finished = now;
     storage_.PutTest(t);
     StudentRecord s = OwnStudent(sent.owner, sent.groupKey, sent.studentNo);
@@ -299,9 +281,11 @@ JDMsgPtr CommandTable::OnAddBoard(Call& call) {
 }
 
 JDMsgPtr CommandTable::OnTestHistory(Call& call) {
-  // The client never sends a body for this request that the server needs: the history is
-  // the sender's own finished tests.
-  Session& s = AddressSession(call);
+  // The history is the sender's own finished tests: the body is empty or the sender's user
+  // number, and nothing more.
+  uint32_t userNo = call.body.Remaining() > 0 ? call.body.U32() : 0;
+  call.body.Finish();
+  Session& s = AddressSession(call, userNo);
   auto tests = storage_.ListFinishedTests(s.userNo, 100);
   JDMsgPtr r = Reply(call);
   r->push(s.userNo);

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
-#include "net/MsgDigest.h"
+#include "net/codec/MsgDigest.h"
 #include "platform/core/Deployment.h"
 #include "platform/core/Log.h"
 #include "server/OpenStorage.h"
-#include "settings/Helpers.h"
 
 namespace varnok::server {
 
@@ -31,10 +30,19 @@ ServerApp::ServerApp(ServerConfig config, std::shared_ptr<platform::Clock> clock
       for (const auto& n : config_.notices) loop->storage->PutNotice({n.noticeNo, n.text});
     }
     loop->table = std::make_unique<CommandTable>(config_, *loop->storage, hasher_,
-                                                 [] { return GetLocalTimeStamp(); });
+                                                 [] { return platform::LocalWallMicros(); });
     loop->udp = std::make_unique<UdpServer>(config_, *loop->table, clock_, loop->storage.get(),
                                             &hasher_, workers);
     loops_.push_back(std::move(loop));
+  }
+  mailStorage_ = OpenStorage(config_);
+  mail_ = std::make_unique<MailDelivery>(config_, *mailStorage_, MakeMailCourier(config_),
+                                         [] { return platform::LocalWallMicros(); });
+  if (config_.mailRelayHost.empty()) {
+    VLOG("no mail relay is set (mail.relay.host): each mail, such as a new password, is written as"
+         " an .eml file to %s", config_.MailDropFolder().c_str());
+  } else {
+    VLOG("mail is sent to %s", mail_->Describe().c_str());
   }
 }
 
@@ -65,8 +73,10 @@ void ServerApp::Run(const std::atomic<bool>& stop) {
   for (size_t i = 1; i < loops_.size(); ++i) {
     others.emplace_back([this, i, &stop] { loops_[i]->udp->Run(stop); });
   }
+  mail_->Start();
   loops_[0]->udp->Run(stop);
   for (auto& t : others) t.join();
+  mail_->Stop();
 }
 
 void ServerApp::Start() {
@@ -76,6 +86,7 @@ void ServerApp::Start() {
     UdpServer* udp = loop->udp.get();
     loop->thread = std::thread([this, udp] { udp->Run(stop_); });
   }
+  mail_->Start();
 }
 
 void ServerApp::Stop() {
@@ -83,6 +94,7 @@ void ServerApp::Stop() {
   for (auto& loop : loops_) {
     if (loop->thread.joinable()) loop->thread.join();
   }
+  if (mail_) mail_->Stop();
 }
 
 std::string ServerApp::Describe() const {

@@ -3,7 +3,8 @@
 // together. With server.loops above 1 it runs that many loops, each on its own thread with
 // its own database connection, command table and run of main ports; they share nothing but
 // the database, exactly as separate processes sharing it would. Tests start it on ephemeral
-// loopback ports in threads of its own; the program runs it until a stop signal.
+// loopback ports in threads of its own; the program runs it until a stop signal. Beside the
+// loops a worker of its own delivers the mail outbox (MailDelivery).
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -11,6 +12,7 @@
 
 #include "platform/core/Clock.h"
 #include "server/CommandTable.h"
+#include "server/MailDelivery.h"
 #include "server/PasswordHasher.h"
 #include "server/ServerConfig.h"
 #include "server/SqliteStorage.h"
@@ -47,6 +49,8 @@ class ServerApp {
   Storage& Store();
   // Every main port of every loop, in order.
   std::vector<uint16_t> MainPorts() const;
+  // The worker delivering the outbox (running while the server serves).
+  MailDelivery& Mail() { return *mail_; }
 
  private:
   struct Loop {
@@ -61,6 +65,8 @@ class ServerApp {
   PasswordHasher hasher_;
   std::vector<std::unique_ptr<Loop>> loops_;
   std::unique_ptr<SqlStorage> inspect_;
+  std::unique_ptr<SqlStorage> mailStorage_;  // the mail worker's own connection
+  std::unique_ptr<MailDelivery> mail_;
   std::atomic<bool> stop_{false};
 };
 

@@ -4,13 +4,14 @@
 #include <Poco/DateTimeParser.h>
 #include <Poco/Exception.h>
 #include <Poco/NumberParser.h>
+#include <Poco/Path.h>
 #include <Poco/String.h>
 #include <Poco/StringTokenizer.h>
 #include <Poco/Util/PropertyFileConfiguration.h>
 
 #include <fstream>
 
-#include "net/ProtocolNumbers.h"
+#include "net/codec/ProtocolNumbers.h"
 #include "platform/core/SettingsCheck.h"
 #include <limits>
 #include <set>
@@ -195,9 +196,27 @@ void Apply(ServerConfig& c, AbstractConfiguration& p) {
   seconds("security.login.backoff.max.seconds", c.loginBackoffMaxMicros, 1, 86400);
   integer("security.rate.window.seconds", c.rateWindowMicros, 1, 7 * 86400);
   if (p.hasProperty("security.rate.window.seconds")) c.rateWindowMicros *= 1000000;
+  integer("security.login.guesses.account", c.loginGuessesPerAccount, 1, 1000000);
+  integer("security.login.guesses.known.source", c.loginGuessesPerKnownSource, 0, 1000000);
   integer("security.lostpassword.per.account", c.lostPasswordPerAccount, 1, 1000000);
+  integer("security.lostpassword.per.account.address", c.lostPasswordPerRequester, 1, 1000000);
   integer("security.lostpassword.per.address", c.lostPasswordPerAddress, 1, 1000000);
   integer("security.register.device.per.address", c.deviceRegistrationsPerAddress, 1, 1000000);
+  integer("security.register.per.address", c.registrationsPerAddress, 1, 1000000);
+  integer("security.register.overall", c.registrationsOverall, 1, 100000000);
+
+  text("mail.relay.host", c.mailRelayHost);
+  integer("mail.relay.port", c.mailRelayPort, 1, 65535);
+  seconds("mail.relay.timeout.seconds", c.mailRelayTimeoutMicros, 1, 600);
+  text("mail.from", c.mailFrom);
+  text("mail.drop.dir", c.mailDropDir);
+  integer("mail.queue.max", c.mailQueueMax, 1, 10000000);
+  seconds("mail.retry.first.seconds", c.mailRetryFirstMicros, 1, 86400);
+  seconds("mail.retry.max.seconds", c.mailRetryMaxMicros, 1, 7 * 86400);
+  seconds("mail.expiry.hours", c.mailExpiryMicros, 1, 30 * 24);
+  if (p.hasProperty("mail.expiry.hours")) c.mailExpiryMicros *= 3600;
+  integer("mail.poll.ms", c.mailPollMicros, 10, 600000);
+  if (p.hasProperty("mail.poll.ms")) c.mailPollMicros *= 1000;
 
   integer("versions.settings.date", c.settingsDate, 0, std::numeric_limits<int32_t>::max());
   integer("versions.force", c.forceVersion, 0, std::numeric_limits<int32_t>::max());
@@ -248,10 +267,20 @@ void Apply(ServerConfig& c, AbstractConfiguration& p) {
   p.keys("notice", keys);
   for (const auto& k : keys) {
     std::string key = "notice." + k;
-    c.notices.push_back({ParseInt(key, k, 1, std::numeric_limits<int64_t>::max()), p.getString(key)});
+    NoticeRow row{ParseInt(key, k, 1, std::numeric_limits<int64_t>::max()), p.getString(key, ""), {}};
+    AbstractConfiguration::Keys languages;
+    p.keys(key, languages);
+    for (const auto& lang : languages) row.translations[lang] = p.getString(key + "." + lang);
+    if (row.text.empty() && !row.translations.empty()) row.text = row.translations.begin()->second;
+    c.notices.push_back(std::move(row));
   }
   integer("test.price", c.testPrice, 0, std::numeric_limits<int32_t>::max());
   text("test.name", c.testName);
+  {
+    AbstractConfiguration::Keys languages;
+    p.keys("test.name", languages);
+    for (const auto& lang : languages) c.testNames[lang] = p.getString("test.name." + lang);
+  }
   integer("test.group.page", c.groupPageSize, 1, 500);
   integer("account.register.reply", c.registerReplyCommand, 1341, 1343);
   if (c.registerReplyCommand != net::Command::LoginReply && c.registerReplyCommand != net::Command::LoginEduReply) {
@@ -358,6 +387,13 @@ void ServerConfig::Validate() const {
   for (const auto& s : serverList) {
     if (s.host.empty()) throw ConfigError("setting directory.servers: empty host");
   }
+  if (mailRetryMaxMicros < mailRetryFirstMicros) {
+    throw ConfigError("setting mail.retry.max.seconds: below mail.retry.first.seconds");
+  }
+  if (mailFrom.find('@') == std::string::npos) throw ConfigError("setting mail.from: no e-mail address");
+  for (char ch : mailFrom + mailRelayHost) {
+    if (static_cast<unsigned char>(ch) < 0x20) throw ConfigError("setting mail.from or mail.relay.host: control character");
+  }
   if (stopStart != 0 && stopEnd != 0 && stopEnd <= stopStart) {
     throw ConfigError("setting service.stop.end: not after service.stop.start");
   }
@@ -372,6 +408,17 @@ std::string ServerConfig::DescribeStorage() const {
     out += (out.empty() ? "" : " ") + word;
   }
   return "postgresql " + out;
+}
+
+std::string ServerConfig::MailDropFolder() const {
+  if (!mailDropDir.empty()) return mailDropDir;
+  if (storageBackend != "sqlite") return "data/mail";
+  Poco::Path folder(databasePath);
+  folder.makeParent();
+  folder.pushDirectory("mail");
+  std::string text = folder.toString();
+  if (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
 }
 
 int ServerConfig::PasswordWorkerCount() const {

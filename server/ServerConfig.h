@@ -4,6 +4,7 @@
 // A malformed value is a ConfigError naming the key, and the server refuses to start.
 #include <cstdint>
 #include <stdexcept>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,8 @@ struct BoardDataRow {
 struct NoticeRow {
   int64_t noticeNo = 0;
   std::string text;
+  // The same notice in other languages (notice.<n>.<language>), for users of that language.
+  std::map<std::string, std::string> translations;
 };
 
 struct ServerConfig {
@@ -95,12 +98,34 @@ struct ServerConfig {
   int loginFailuresPerAccount = 5;        // failed logins of an account before it backs off
   int loginFailuresPerAddress = 30;       // failed logins from one host before it backs off
   int64_t loginBackoffMaxMicros = 60LL * 1000000;    // the longest back-off
+  // Checked wrong passwords of an account per rate window from all sources together, and the
+  // checks a device or host the account logged in from keeps beyond them.
+  int loginGuessesPerAccount = 20;
+  int loginGuessesPerKnownSource = 5;
   // Requests anyone can send without a session, limited per window: lost-password mails per
-  // account and per address, new device accounts per address.
+  // account (from hosts it never logged in from), per account and requesting host, and per
+  // host; new device accounts per address; registrations (3718 and 1298 each) per address
+  // and from all addresses together.
   int64_t rateWindowMicros = 3600LL * 1000000;
-  int lostPasswordPerAccount = 3;
+  int lostPasswordPerAccount = 10;
+  int lostPasswordPerRequester = 3;
   int lostPasswordPerAddress = 10;
   int deviceRegistrationsPerAddress = 10;
+  int registrationsPerAddress = 10;
+  int registrationsOverall = 200;
+
+  // Mail (the lost-password mails of the outbox). With a relay host every mail is sent to it
+  // by SMTP; without one each is written as an .eml file to the drop folder.
+  std::string mailRelayHost;              // empty: no relay, the drop folder
+  uint16_t mailRelayPort = 25;
+  int64_t mailRelayTimeoutMicros = 30LL * 1000000;  // a relay silent this long has failed
+  std::string mailFrom = "Varnok <varnok@localhost>";
+  std::string mailDropDir;                // empty: "mail" beside the SQLite database
+  int mailQueueMax = 1000;                // waiting mails; lost-password requests beyond are refused
+  int64_t mailRetryFirstMicros = 30LL * 1000000;  // the first wait after a failure; it doubles
+  int64_t mailRetryMaxMicros = 900LL * 1000000;   // up to this
+  int64_t mailExpiryMicros = 48LL * 3600 * 1000000;  // a mail not out after this is given up
+  int64_t mailPollMicros = 2LL * 1000000;         // how often the outbox is looked at
 
   // Versions: a message version below minVersion gets -22000.
   int32_t settingsDate = 20261201;
@@ -125,6 +150,11 @@ struct ServerConfig {
   std::vector<NoticeRow> notices;
   int32_t testPrice = 15000;
   std::string testName = "Varnok strength test";
+  // The name in other languages (test.name.<language>), for users of that language.
+  std::map<std::string, std::string> testNames = {{"ko", "바르녹 실력 테스트"},
+                                                  {"ja", "バルノク棋力テスト"},
+                                                  {"zhrcn", "巴尔诺克实力测试"},
+                                                  {"zhrtw", "巴爾諾克實力測驗"}};
   std::vector<BoardDataRow> boardData;  // empty: clients make random positions
   int groupPageSize = 20;
   uint16_t registerReplyCommand = 1341;  // reply command of a registration (1341 or 1343)
@@ -145,6 +175,9 @@ struct ServerConfig {
   // The database as a person reads it in a log: the file, or the PostgreSQL connection
   // without its password.
   std::string DescribeStorage() const;
+  // The folder mails are written to without a relay: mailDropDir, or "mail" in the folder
+  // of the SQLite database (data/mail on PostgreSQL).
+  std::string MailDropFolder() const;
   // Threads checking password hashes: passwordWorkers, or one per core.
   int PasswordWorkerCount() const;
 };

@@ -54,7 +54,7 @@ class SqlStorage : public Storage {
   };
 
   // The schema version this build writes.
-  static constexpr int kSchemaVersion = 6;
+  static constexpr int kSchemaVersion = 8;
 
   ~SqlStorage() override;
 
@@ -102,6 +102,7 @@ class SqlStorage : public Storage {
   std::optional<TestRecord> FindLatestTest(uint32_t owner, int64_t groupKey,
                                          uint32_t studentNo) override;
   std::vector<TestRecord> ListFinishedTests(uint32_t owner, int limit) override;
+  int CountFinishedTests(uint32_t owner) override;
   std::vector<BoardRecord> ListBoards(uint32_t owner, int64_t groupKey,
                                       uint32_t studentNo) override;
   void PutBoard(const BoardRecord& board) override;
@@ -115,6 +116,11 @@ class SqlStorage : public Storage {
 
   void AppendMail(MailRecord& mail) override;
   std::vector<MailRecord> ListMail() override;
+  std::vector<MailRecord> ListDueMail(int64_t now, int limit) override;
+  int CountWaitingMail() override;
+  bool ClaimMail(int64_t id, int64_t seenNextAttempt, int64_t leaseUntil) override;
+  void PostponeMail(int64_t id, int64_t nextAttempt) override;
+  void FinishMail(int64_t id, MailState state, int64_t at) override;
 
   std::vector<LoginFailureRecord> FindLoginFailures(const std::vector<std::string>& subjects) override;
   int CountLoginFailure(const std::string& subject, int64_t now, int64_t forgetBefore) override;
@@ -122,6 +128,10 @@ class SqlStorage : public Storage {
   void ForgetLoginFailures(const std::string& subject) override;
   int PruneLoginFailures(int64_t lastBefore, int keep) override;
   int CountRateEvents(const std::string& kind, const std::string& subject, int64_t since) override;
+  int64_t OldestRateEvent(const std::string& kind, const std::string& subject, int64_t since) override;
+  void RememberLoginSources(uint32_t userNo, const std::vector<std::string>& sources, int64_t now,
+                            int keep) override;
+  std::vector<std::string> FindLoginSources(uint32_t userNo, const std::vector<std::string>& sources) override;
   void AddRateEvent(const std::string& kind, const std::string& subject, int64_t at) override;
   int PruneRateEvents(int64_t before, int keep) override;
 
@@ -144,7 +154,10 @@ class SqlStorage : public Storage {
   size_t Change(const std::string& sql, const Binds& binds);
   // Deletes the table's rows whose time column is before `before`, then all but the `keep`
   // newest; the number deleted. Table and column are the code's own names.
-  int PruneByTime(const char* what, const std::string& table, const std::string& column, int64_t before, int keep);
+  // Deletes the table's rows older than before, then those matching bounded (a condition)
+  // beyond the keep most recent of them.
+  int PruneByTime(const char* what, const std::string& table, const std::string& column, int64_t before, int keep,
+                  const std::string& bounded);
   // Runs a statement without values (schema steps, transaction control).
   void Exec(const std::string& sql);
   void SetSchemaVersion(int version);

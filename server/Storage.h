@@ -160,12 +160,20 @@ struct LoginFailureRecord {
   int64_t lastFailure = 0;
 };
 
+// Where a queued mail stands. Waiting mails are sent (or written out) by the delivery worker;
+// the others keep their line without their body, which holds a password.
+enum class MailState : int { Waiting = 0, Sent = 1, Written = 2, GivenUp = 3 };
+
 struct MailRecord {
   int64_t id = 0;
   std::string recipient;
   std::string subject;
   std::string body;
   int64_t created = 0;
+  MailState state = MailState::Waiting;
+  int attempts = 0;         // delivery attempts begun
+  int64_t nextAttempt = 0;  // not tried before this time (also a claim's lease)
+  int64_t finished = 0;     // when it was sent, written or given up
 };
 
 // What the test requests read of one student at once.
@@ -212,6 +220,9 @@ struct AdmitQuery {
   bool anyAccount = false;        // otherwise the session must be userNo's
   uint32_t userNo = 0;
   int64_t window = 0;  // numbers older than the session's newest by more are replays
+  // When not negative: a number further ahead of the session's newest than the time since
+  // the session's last use plus this is refused (requests that carry no key).
+  int64_t aheadSlack = -1;
   std::optional<ReadAhead> readAhead;
 };
 
@@ -301,6 +312,8 @@ class Storage {
                                                  uint32_t studentNo) = 0;
   // Finished tests of an owner, newest first.
   virtual std::vector<TestRecord> ListFinishedTests(uint32_t owner, int limit) = 0;
+  // How many of the owner's tests are finished (all of them, not only the listed ones).
+  virtual int CountFinishedTests(uint32_t owner) = 0;
   // The stored boards of a student's test, by board number.
   virtual std::vector<BoardRecord> ListBoards(uint32_t owner, int64_t groupKey,
                                               uint32_t studentNo) = 0;
@@ -320,10 +333,21 @@ class Storage {
   // The account's history, newest first, at most limit lines.
   virtual std::vector<HistoryRecord> ListHistory(uint32_t userNo, int limit) = 0;
 
-  // Queues a mail in the outbox (no mail server here); fills in its id.
+  // Queues a mail in the outbox (MailDelivery hands it on); fills in its id.
   virtual void AppendMail(MailRecord& mail) = 0;
   // Every queued mail, oldest first.
   virtual std::vector<MailRecord> ListMail() = 0;
+  // Waiting mails due at now (nextAttempt at or before it), oldest first, at most limit.
+  virtual std::vector<MailRecord> ListDueMail(int64_t now, int limit) = 0;
+  // Waiting mails in all.
+  virtual int CountWaitingMail() = 0;
+  // Claims a due mail for one attempt: when it still waits with the nextAttempt read, moves
+  // that to leaseUntil and counts the attempt. False when another worker claimed it first.
+  virtual bool ClaimMail(int64_t id, int64_t seenNextAttempt, int64_t leaseUntil) = 0;
+  // Sets a waiting mail's next attempt.
+  virtual void PostponeMail(int64_t id, int64_t nextAttempt) = 0;
+  // Ends a waiting mail as sent, written or given up at the time, and forgets its body.
+  virtual void FinishMail(int64_t id, MailState state, int64_t at) = 0;
 
   // Login back-off, shared by every process on the database. A subject is an account or a
   // client host, named with its kind ("account:...", "host:...").
@@ -337,8 +361,18 @@ class Storage {
   // Forgets the subject's failed logins.
   virtual void ForgetLoginFailures(const std::string& subject) = 0;
   // Forgets the subjects whose last failure was before the time, then all but at most the
-  // keep most recent ones; returns how many were forgotten.
+  // keep most recent client hosts ("host:..."; anyone can make new ones, while the rows that
+  // protect accounts are as many as the accounts); returns how many were forgotten.
   virtual int PruneLoginFailures(int64_t lastBefore, int keep) = 0;
+
+  // Where each account logged in from: "host:..." and "device:..." sources, with the time of
+  // the last login from each.
+  // Records a login of the account from the sources at now, keeping the keep most recent.
+  virtual void RememberLoginSources(uint32_t userNo, const std::vector<std::string>& sources,
+                                    int64_t now, int keep) = 0;
+  // Those of the sources the account has logged in from.
+  virtual std::vector<std::string> FindLoginSources(uint32_t userNo,
+                                                    const std::vector<std::string>& sources) = 0;
 
   // Rate limits, shared the same way: events of a kind (a lost-password mail, a device
   // registration ...) per subject (an account, an address).
@@ -346,8 +380,12 @@ class Storage {
   virtual int CountRateEvents(const std::string& kind, const std::string& subject, int64_t since) = 0;
   // Records one event of the kind for the subject at the time.
   virtual void AddRateEvent(const std::string& kind, const std::string& subject, int64_t at) = 0;
-  // Forgets the events before the time, then all but at most the keep most recent ones;
-  // returns how many were forgotten.
+  // The time of the subject's oldest event of the kind at or after since; 0 when none.
+  virtual int64_t OldestRateEvent(const std::string& kind, const std::string& subject, int64_t since) = 0;
+  // Forgets the events before the time, then all but at most the keep most recent ones of
+  // the kinds counted per address (kind ending in "per address": anyone can make new
+  // addresses, while the other kinds are bounded by their own limits); returns how many
+  // were forgotten.
   virtual int PruneRateEvents(int64_t before, int keep) = 0;
 
   // Runs the backend's own consistency check; empty when sound, otherwise the findings.

@@ -1,24 +1,37 @@
-// From the student's tap to the computer's stone drawn, on the real test screen with GNU Go at
-// its default level behind the bridge, in real time (the frame clock follows the wall clock,
-// 60 frames a second). The time is split into
-//   evaluation: the tap until the student's stone has been valued and read,
-//   polling:    from then until the 1 s tick asks the computer for its move,
-//   choice:     the computer choosing its move on the adapter's thread,
-//   drawn:      the choice read until the stone stands on the board;
-// and the longest frame (one tick of the scene: actions, scheduler, the screen's polls) while
-// the computer thinks. The server is a silent peer: its replies are handed to the screen.
+// What the student waits for the computer, as a ratio to the engine itself: from the student's
+// tap to the computer's stone drawn on the test board, against GNU Go alone choosing a move
+// (genmove) on the same positions, in the same run, on 9, 13 and 19 lines. The engine behind
+// the test is GNU Go at its default level with the test's own settings; the reference is one
+// more GNU Go process with the same settings that replays each position before it is asked.
+// Real time: the frame clock follows the wall clock at 60 frames a second. Per move the wait
+// is split into
+//   valuation: the tap until the student's stone has been valued and read,
+//   waiting:   the engine idle while the student waits (from the value read until the
+//              computer is asked, and from its choice until the stone is drawn),
+//   choice:    the computer choosing its move,
+//   locked:    the board still locked after the computer's stone is drawn,
+//   idle_locked: every moment between the tap and the board's unlock with the board locked
+//              and the engine idle.
+// Each figure is the median over the round's moves; run with three repetitions, the medians
+// of the rounds are reported. The server is a silent peer.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
 #include <chrono>
 #include <memory>
+#include <thread>
 
 #include "net/ComServerManager.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Deployment.h"
 #include "platform/core/KeyValueStore.h"
 #include "platform/core/Log.h"
+#include "platform/gtp/GtpClient.h"
 #include "platform/gtp/GtpEngine.h"
+#include "platform/gtp/GtpProtocol.h"
 #include "platform/scene/SceneTestKit.h"
 #include "settings/AppIni.h"
 #include "settings/AppUserInfo.h"
@@ -26,6 +39,7 @@
 
 namespace tk = varnok::scene::testkit;
 using Clock = std::chrono::steady_clock;
+using varnok::platform::GtpEngineSettings;
 
 namespace {
 
@@ -37,9 +51,53 @@ class SilentLink : public varnok::net::DatagramLink {
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 struct Split {
-  double evaluation = 0, polling = 0, choice = 0, drawn = 0, total = 0, longestFrame = 0;
+  double total = 0, valuation = 0, waiting = 0, choice = 0, locked = 0, idleLocked = 0, longestFrame = 0;
   bool ok = false;
+};
+
+// GNU Go alone, with the test's settings, asked for white's move on a replayed position.
+class BareEngine {
+ public:
+  explicit BareEngine(const GtpEngineSettings& s) : settings_(s), client_(varnok::platform::RealClock::Shared()) {}
+  ~BareEngine() { client_.Stop(); }
+  // The time of genmove on that position (board moves: col, row from the bottom, colour 0/1,
+  // or a pass); negative when the engine failed.
+  double Genmove(int size, const std::vector<std::array<int, 4>>& moves) {
+    if (!client_.Running() && !client_.Start(settings_.command)) return -1;
+    const double area = std::max(1.0, size * size / 81.0);
+    char komi[32];
+    std::snprintf(komi, sizeof komi, "komi %.1f", settings_.komi);
+    std::vector<std::string> setup = {"boardsize " + std::to_string(size), "clear_board", komi};
+    if (settings_.moveSeconds > 0) {
+      setup.push_back("time_settings 0 " + std::to_string(std::lround(settings_.moveSeconds * area)) + " 1");
+    }
+    for (const auto& c : setup)
+      if (!Ask(c)) return -1;
+    for (const auto& m : moves) {
+      const std::string where = m[3] ? varnok::platform::FormatVertex({m[0], size - 1 - m[1]}, size) : "pass";
+      if (!Ask(std::string("play ") + (m[2] ? "white " : "black ") + where)) return -1;
+    }
+    if (settings_.randomSeed > 0 && !Ask("set_random_seed " + std::to_string(settings_.randomSeed))) return -1;
+    const auto t0 = Clock::now();
+    if (!Ask("genmove white")) return -1;
+    return Ms(Clock::now() - t0);
+  }
+
+ private:
+  bool Ask(const std::string& c) {
+    const auto r = client_.Command(c, 120 * 1000 * 1000);
+    return r && r->success;
+  }
+  GtpEngineSettings settings_;
+  varnok::platform::GtpClient client_;
 };
 
 class Rig {
@@ -63,7 +121,8 @@ class Rig {
                                               std::make_shared<varnok::platform::ManualClock>(),
                                               ComServerManager::Timing{0, 0, 0, 50});
     ComServerManager::replaceInstance(com_.get());
-    varnok::platform::InstallAIEngine(std::make_shared<varnok::platform::GtpEngine>(varnok::platform::GtpEngineSettings::Defaults()));
+    engine_ = std::make_shared<varnok::platform::GtpEngine>(GtpEngineSettings::Defaults());
+    varnok::platform::InstallAIEngine(engine_);
     harness_ = std::make_unique<tk::Harness>();
     scene_ = harness_->runEmptyScene();
     AppUserInfo::getInstance()->UserNo = 7;
@@ -85,6 +144,7 @@ class Rig {
     screen_.reset();
     harness_.reset();
     varnok::platform::InstallAIEngine(nullptr);
+    engine_.reset();
     ComServerManager::replaceInstance(nullptr);
     com_.reset();
     AppIni::resetInstance();
@@ -102,21 +162,29 @@ class Rig {
         longest = std::max(longest, Ms(Clock::now() - t0));
         virtual_ += 1.0 / 60;
       } else {
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
       }
     }
     return longest;
   }
+  // Runs until pred holds (bounded), adding to *idleLocked every stretch with the board
+  // locked and the engine idle.
   template <class Pred>
-  bool RunUntil(Pred pred, double seconds, double* longest = nullptr) {
+  bool RunUntil(Pred pred, double seconds, double* idleLocked = nullptr, double* longest = nullptr) {
     const auto end = Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    auto last = Clock::now();
     while (Clock::now() < end) {
       if (pred()) return true;
-      const double l = Follow(Clock::now() + std::chrono::milliseconds(1));
+      const bool idle = Locked() && engine_->PB_GetLastWorthFlag() == 0;
+      const double l = Follow(Clock::now() + std::chrono::microseconds(500));
+      const auto now = Clock::now();
+      if (idleLocked && idle && Locked() && engine_->PB_GetLastWorthFlag() == 0) *idleLocked += Ms(now - last);
+      last = now;
       if (longest) *longest = std::max(*longest, l);
     }
     return pred();
   }
+  bool Locked() const { return screen_->GetPanView()->GetLockFlag(); }
 
   // The board list (A = B, nothing stored), the ready screen, Yes, the board open.
   bool StartBoard(int size) {
@@ -140,11 +208,12 @@ class Rig {
     Follow(Clock::now() + std::chrono::milliseconds(400));
     if (!screen_->GetReadyLayer()) return false;
     tk::Tap(screen_->GetReadyLayer()->GetYesButton());
-    return RunUntil([&] { return !screen_->GetPanView()->GetLockFlag(); }, 120);
+    return RunUntil([&] { return !Locked(); }, 300);
   }
 
-  // One student stone on a free point and the computer's answer, timed.
-  Split Move() {
+  // One student stone on a free point and the computer's answer, timed; the position the
+  // computer answered in goes to *position.
+  Split Move(std::vector<std::array<int, 4>>* position) {
     Split s;
     BKPanView* view = screen_->GetPanView();
     BKPanData* record = view->GetPanData();
@@ -159,24 +228,27 @@ class Rig {
     const auto tap = Clock::now();
     tk::TapAt(view->convertToWorldSpace(view->GetBKPointByColRow(col, row)->centre));
     if (record->Moves().size() != before + 1) return s;
-    if (!RunUntil([&] { return screen_->GetScore().studentMoves > measured; }, 120)) return s;
+    position->clear();
+    for (const auto& d : record->Moves()) position->push_back({d->col, d->row, d->color, d->isStone});
+    double idle = 0, longest = 0;
+    if (!RunUntil([&] { return screen_->GetScore().studentMoves > measured; }, 300, &idle)) return s;
     const auto valued = Clock::now();
-    if (!RunUntil([&] { return screen_->GetThinkingMark()->isVisible() || record->Moves().size() > before + 1; }, 5)) return s;
+    if (!RunUntil([&] { return screen_->GetThinkingMark()->isVisible() || record->Moves().size() > before + 1; }, 5, &idle)) return s;
     const auto asked = Clock::now();
-    double longest = 0;
-    if (!RunUntil([&] { return !screen_->GetThinkingMark()->isVisible(); }, 120, &longest)) return s;
+    if (!RunUntil([&] { return !screen_->GetThinkingMark()->isVisible(); }, 300, &idle, &longest)) return s;
     const auto chosen = Clock::now();
-    if (!RunUntil([&] { return record->Moves().size() > before + 1; }, 5)) return s;
+    if (!RunUntil([&] { return record->Moves().size() > before + 1; }, 5, &idle)) return s;
     const auto drawn = Clock::now();
-    s.evaluation = Ms(valued - tap);
-    s.polling = Ms(asked - valued);
+    if (!RunUntil([&] { return !Locked(); }, 300, &idle)) return s;
+    const auto open = Clock::now();
+    s.valuation = Ms(valued - tap);
+    s.waiting = Ms(asked - valued) + Ms(drawn - chosen);
     s.choice = Ms(chosen - asked);
-    s.drawn = Ms(drawn - chosen);
     s.total = Ms(drawn - tap);
+    s.locked = Ms(open - drawn);
+    s.idleLocked = idle;
     s.longestFrame = longest;
     s.ok = true;
-    // Back to the student once the computer's stone is valued too.
-    RunUntil([&] { return !view->GetLockFlag(); }, 120);
     return s;
   }
 
@@ -191,6 +263,7 @@ class Rig {
   }
 
   std::unique_ptr<ComServerManager> com_;
+  std::shared_ptr<varnok::platform::GtpEngine> engine_;
   std::unique_ptr<tk::Harness> harness_;
   varnok::scene::Scene* scene_ = nullptr;
   Poco::AutoPtr<TestGroupInfo> group_;
@@ -203,36 +276,53 @@ class Rig {
 void BM_TapToComputerStone(benchmark::State& state) {
   const int size = static_cast<int>(state.range(0));
   Rig rig(size);
+  BareEngine bare(GtpEngineSettings::Defaults());
   if (!rig.StartBoard(size)) {
     state.SkipWithError("the board did not open (is GNU Go installed?)");
     return;
   }
-  Split sum;
-  int moves = 0;
+  std::vector<double> total, valuation, waiting, choice, locked, idle, reference;
   double longest = 0;
+  std::vector<std::array<int, 4>> position;
   for (auto _ : state) {
-    const Split s = rig.Move();
+    const Split s = rig.Move(&position);
     if (!s.ok) {
       state.SkipWithError("a move did not come back");
       return;
     }
     state.SetIterationTime(s.total / 1000.0);
-    sum.evaluation += s.evaluation;
-    sum.polling += s.polling;
-    sum.choice += s.choice;
-    sum.drawn += s.drawn;
+    state.PauseTiming();
+    const double ref = bare.Genmove(size, position);
+    state.ResumeTiming();
+    if (ref < 0) {
+      state.SkipWithError("the reference engine failed");
+      return;
+    }
+    total.push_back(s.total);
+    valuation.push_back(s.valuation);
+    waiting.push_back(s.waiting);
+    choice.push_back(s.choice);
+    locked.push_back(s.locked);
+    idle.push_back(s.idleLocked);
+    reference.push_back(ref);
     longest = std::max(longest, s.longestFrame);
-    ++moves;
   }
-  state.counters["evaluation_ms"] = sum.evaluation / moves;
-  state.counters["polling_ms"] = sum.polling / moves;
-  state.counters["choice_ms"] = sum.choice / moves;
-  state.counters["drawn_ms"] = sum.drawn / moves;
+  state.counters["tap_to_stone_ms"] = Median(total);
+  state.counters["genmove_ms"] = Median(reference);
+  state.counters["ratio"] = Median(total) / std::max(1e-3, Median(reference));
+  state.counters["valuation_ms"] = Median(valuation);
+  state.counters["waiting_ms"] = Median(waiting);
+  state.counters["choice_ms"] = Median(choice);
+  state.counters["locked_after_ms"] = Median(locked);
+  state.counters["idle_locked_ms"] = Median(idle);
   state.counters["longest_frame_ms"] = longest;
 }
 
 }  // namespace
 
-BENCHMARK(BM_TapToComputerStone)->Arg(9)->Arg(13)->Arg(19)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TapToComputerStone)
+    ->Arg(9)->Arg(13)->Arg(19)
+    ->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(false)
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -48,6 +48,10 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const WindowOptions& options,
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // Ctrl-C stops the program through its own handler, not as a close request.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The close button is one request: SDL would follow the window's close event with a quit
+  // event of its own, and the second request would end the app under the question the first
+  // one opened.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(std::string("no display: ") + SDL_GetError());
   std::unique_ptr<DesktopWindow> w(new DesktopWindow());
   w->sdl_ = std::make_unique<Sdl>();

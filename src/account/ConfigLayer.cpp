@@ -1,12 +1,12 @@
 #include "account/ConfigLayer.h"
-#include "net/ProtocolNumbers.h"
+#include "net/codec/ProtocolNumbers.h"
 
 #include <cstdio>
 
 #include "account/AccountEMailLayer.h"
 #include "account/AccountPasswordLayer.h"
 #include "account/ConfigResult.h"
-#include "app/ScreenPieces.h"
+#include "ui/ScreenPieces.h"
 #include "device/DeviceServices.h"
 #include "net/Requests.h"
 #include "platform/core/Log.h"
@@ -121,11 +121,21 @@ void ConfigLayer::makeBackground() {
   Poco::AutoPtr<Sprite> flag = MakeScreenPicture("config_btn_flag.png", false, kWideFallback);
   flag->setPosition(s.width / 2, rowY - 120);
   bg->addChild(flag.get(), 1);
+  // "Number of tests" and the number: the strip shows a figure, it is not a button.
+  const Size fs = flag->getContentSize();
   Poco::AutoPtr<Label> tries = MakeScreenLabel(GetMessageString("msg.try.count"), kItemFontSize);
-  tries->setAnchorPoint(Vec2(0.5f, 0.5f));
-  tries->setPosition(flag->getContentSize().width / 2, flag->getContentSize().height / 2);
-  SetRatioWidthByLanguage(tries.get(), 380);
+  tries->setAnchorPoint(Vec2(0, 0.5f));
+  tries->setPosition(40, fs.height / 2);
+  SetRatioWidthByLanguage(tries.get(), fs.width - 220);
   flag->addChild(tries.get());
+  const int32_t finished = AppUserInfo::getInstance()->FinishedTests;
+  Poco::AutoPtr<Label> count =
+      MakeScreenLabel(finished >= 0 ? std::to_string(finished) : std::string("-"), kItemFontSize);
+  count->setAnchorPoint(Vec2(1, 0.5f));
+  count->setPosition(fs.width - 40, fs.height / 2);
+  count->setName("settings-test-count");
+  flag->addChild(count.get());
+  m_TestCountLabel = count.get();
 
   // The language row: the language of texts and pictures, confirmed by the server like the
   // switches.

@@ -60,6 +60,8 @@ class ConfigLayer : public ModalLayer, public MessageBoxDelegateProtocol {
   varnok::scene::Node* GetCloseButton() const { return m_CloseButton; }
   varnok::scene::Label* GetVersionLabel() const { return m_VersionLabel; }
   varnok::scene::Label* GetUidLabel() const { return m_UidLabel; }
+  // The number beside "Number of tests": the manager's finished tests, "-" while unknown.
+  varnok::scene::Label* GetTestCountLabel() const { return m_TestCountLabel; }
   uint8_t GetConfigByte() const { return m_ConfigByte; }
   const std::string& GetLanguage() const { return m_Language; }
   std::string describe() const override { return "ConfigLayer"; }
@@ -88,6 +90,7 @@ class ConfigLayer : public ModalLayer, public MessageBoxDelegateProtocol {
   varnok::scene::Node* m_CloseButton = nullptr;
   varnok::scene::Label* m_VersionLabel = nullptr;
   varnok::scene::Label* m_UidLabel = nullptr;
+  varnok::scene::Label* m_TestCountLabel = nullptr;
 };
 
 // Opens the popup on layer (z-order 300; 0.6 in landscape; the tablet rule), layer as its

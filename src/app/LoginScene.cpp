@@ -1,15 +1,15 @@
 #include "app/LoginScene.h"
-#include "net/ProtocolNumbers.h"
+#include "net/codec/ProtocolNumbers.h"
 
 #include "account/AccountLostPasswdLayer.h"
 #include "account/CredentialRules.h"
 #include "account/DownloadPopupLayer.h"
 #include "app/LoadMachine.h"
 #include "app/SceneSwitch.h"
-#include "app/ScreenPieces.h"
+#include "ui/ScreenPieces.h"
 #include "device/DeviceServices.h"
 #include "net/ComServerManager.h"
-#include "net/MsgDigest.h"
+#include "net/codec/MsgDigest.h"
 #include "net/Requests.h"
 #include "net/UserData.h"
 #include "platform/core/KeyValueStore.h"
@@ -131,6 +131,8 @@ void LoginScene::makeLoginNode() {
   m_NameBox = makeBox("msg.username", kNameBox);
   ApplyNameRule(m_NameBox);
   m_NameBox->setInputFlag(EditBoxInputFlag::Sensitive);
+  // The name of the last login stands in the box, so a person only types the password.
+  m_NameBox->setText(varnok::platform::KeyValueStore::Shared().GetText("UserName"));
   m_PasswordBox = makeBox("msg.inputpass", kPasswordBox);
   ApplyPasswordRule(m_PasswordBox);
 

@@ -1,9 +1,9 @@
 #include "groups/FrontGateLayer.h"
-#include "net/ProtocolNumbers.h"
+#include "net/codec/ProtocolNumbers.h"
 
 #include "account/ConfigLayer.h"
 #include "app/JDMainLayer.h"
-#include "app/ScreenPieces.h"
+#include "ui/ScreenPieces.h"
 #include "net/ComServerManager.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Director.h"
@@ -83,10 +83,17 @@ void FrontGateLayer::makeBackground() {
   logout->setPosition(t.width - 10, t.height / 2);
   top->addChild(logout.get(), 2);
   m_LogoutButton = logout.get();
-  Poco::AutoPtr<ControlButton> menu = MakeScreenButton("btn_menu.png", false, kBarButtonFallback, [] {});
+  Poco::AutoPtr<ControlButton> menu =
+      MakeScreenButton("btn_menu.png", false, kBarButtonFallback, [this] { doSettings(); });
   menu->setAnchorPoint(Vec2(0, 0.5f));
   menu->setPosition(10, t.height / 2);
   top->addChild(menu.get(), 2);
+  m_MenuButton = menu.get();
+}
+
+bool FrontGateLayer::onKeyMenu() {
+  doSettings();
+  return true;
 }
 
 void FrontGateLayer::doGroupList() {
@@ -100,6 +107,7 @@ void FrontGateLayer::doHistory() {
 }
 
 void FrontGateLayer::doSettings() {
+  if (m_SettingsAsked) return;  // one request at a time (a second press, the Menu key)
   RunActionWaitAnimation(this);
   m_SettingsAsked = true;
   const AppUserInfo* user = AppUserInfo::getInstance();
@@ -112,9 +120,10 @@ void FrontGateLayer::doSettings() {
 }
 
 void FrontGateLayer::doLogout() {
-  // No question: the logout is sent and the app ends on its confirmation (or soon without).
+  // The button ends the app: the same question as Back and the window's close button, and its
+  // OK logs out (the main layer's quit box).
   if (JDMainLayer* main = AppIni::getInstance()->MainLayer) {
-    main->Logout();
+    ShowMessageBoxEndApp(GetMessageString("msg.end.check"), main, MainBox::Quit, 1);
   } else {
     AppEndFunction();
   }
@@ -123,6 +132,13 @@ void FrontGateLayer::doLogout() {
 bool FrontGateLayer::onComSuccess(JDMsgClass* message, int command, const ABSocketAddress&, int64_t) {
   if (command == kSettingsRequest + 1) {
     StopActionWaitAnimation(this);
+    // The count of finished tests follows the user number (a server without it sends none).
+    message->Position = JDMsgClass::HeaderSize;
+    AppUserInfo* user = AppUserInfo::getInstance();
+    if (message->popu32() == user->UserNo && message->Status == JDMsgClass::StatusOk) {
+      const int32_t finished = message->pop32();
+      if (message->Status == JDMsgClass::StatusOk && finished >= 0) user->FinishedTests = finished;
+    }
     if (!m_SettingsAsked) return true;  // a late copy opens nothing
     m_SettingsAsked = false;
     scheduleOnce(

@@ -1,6 +1,8 @@
 #pragma once
 // The front gate: the main menu after login and whenever a manager leaves the group list.
-// Three large buttons (the group list, the group history, the settings) and the logout.
+// Three large buttons (the group list, the group history, the settings), the menu button (and
+// the Menu key), which opens the settings as their button does, and the power button, which
+// asks before it logs out and ends the app.
 //
 // The group list itself is made by the main layer's group-list hook
 // (SetMainScreenFactories in app/JDMainLayer.h): the test button asks for flag 0, the history
@@ -35,7 +37,10 @@ class FrontGateLayer : public JDAnimationLayer {
   void doGroupList();
   void doHistory();
   void doSettings();
+  // Asks first (the main layer's quit question); OK logs out and ends the app.
   void doLogout();
+  // The Menu key: the settings.
+  bool onKeyMenu() override;
 
   bool onComSuccess(JDMsgClass* message, int command, const ABSocketAddress& address,
                     int64_t messageNo) override;
@@ -45,6 +50,7 @@ class FrontGateLayer : public JDAnimationLayer {
   varnok::scene::Node* GetHistoryButton() const { return m_HistoryButton; }
   varnok::scene::Node* GetSettingsButton() const { return m_ConfigButton; }
   varnok::scene::Node* GetLogoutButton() const { return m_LogoutButton; }
+  varnok::scene::Node* GetMenuButton() const { return m_MenuButton; }
   // The top bar, a picture of the language the gate was built in.
   varnok::scene::Sprite* GetTopBar() const { return m_TopBar; }
   const std::vector<StudentPowerHis>& GetHistory() const { return m_History; }
@@ -58,6 +64,7 @@ class FrontGateLayer : public JDAnimationLayer {
   varnok::scene::Node* m_HistoryButton = nullptr;
   varnok::scene::Node* m_ConfigButton = nullptr;
   varnok::scene::Node* m_LogoutButton = nullptr;
+  varnok::scene::Node* m_MenuButton = nullptr;
   varnok::scene::Sprite* m_TopBar = nullptr;
   bool m_SettingsAsked = false;
   int m_ErrorCode = 0;

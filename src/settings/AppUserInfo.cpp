@@ -21,4 +21,5 @@ void AppUserInfo::Init() {
   BPowerAStep = 0;
   BPowerTestId = 0;
   ConfigByte = 0;
+  FinishedTests = -1;
 }

@@ -35,6 +35,9 @@ class AppUserInfo : public Poco::RefCountedObject {
   uint16_t BPowerAStep = 0;
   int64_t BPowerTestId = 0;
   uint8_t ConfigByte = 0;
+  // The manager's finished tests as the server last counted them (the settings reply); -1
+  // while unknown.
+  int32_t FinishedTests = -1;
   bool PlayPanVertical = true;
 
  protected:

@@ -1,5 +1,7 @@
 #include "strength/GameScoring.h"
 
+#include "grading/Grading.h"
+
 namespace strength {
 
 int16_t StageWeight(int moveNumber) {
@@ -30,9 +32,8 @@ MoveMeasure MeasureMove(int moveNumber, int colour, bool isStone, int16_t engine
   return m;
 }
 
-int BoardStrength(int studentWorthSum, int computerWorthSum, int studentMoves) {
-  if (studentMoves <= 0) return 0;
-  return (studentWorthSum - computerWorthSum) / studentMoves;
+int64_t BoardStrength(int64_t studentWorthSum, int64_t computerWorthSum, int64_t studentMoves) {
+  return grading::BoardStrength({studentWorthSum, computerWorthSum, studentMoves});
 }
 
 HalfPoints CountHalfPoints(const unsigned char* codes, const unsigned char* stones, int size,

@@ -25,8 +25,9 @@ struct MoveMeasure {
 MoveMeasure MeasureMove(int moveNumber, int colour, bool isStone, int16_t engineScore,
                         int16_t engineWorth, int& consecutivePasses);
 
-// (student worth sum - computer worth sum) / student moves, 0 when no student move.
-int BoardStrength(int studentWorthSum, int computerWorthSum, int studentMoves);
+// (student worth sum - computer worth sum) / student moves in 64 bits, 0 when no student move
+// (grading::BoardStrength).
+int64_t BoardStrength(int64_t studentWorthSum, int64_t computerWorthSum, int64_t studentMoves);
 
 // A finished board in half points.
 struct HalfPoints {

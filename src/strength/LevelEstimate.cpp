@@ -1,61 +1,39 @@
 #include "strength/LevelEstimate.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
+#include "strength/TestGrading.h"
+
 namespace strength {
-namespace {
-
-StrengthEstimate FromSums(const std::vector<const std::vector<int>*>& worths, int64_t computerSum) {
-  StrengthEstimate e;
-  int64_t sum = 0;
-  for (const auto* list : worths) {
-    for (int w : *list) sum += w;
-    e.moves += static_cast<int>(list->size());
-  }
-  if (e.moves == 0) return e;
-  e.strength = static_cast<int>((sum - computerSum) / e.moves);
-  if (e.moves < 2) return e;
-  const double mean = static_cast<double>(sum) / e.moves;
-  double squares = 0;
-  for (const auto* list : worths)
-    for (int w : *list) squares += (w - mean) * (w - mean);
-  e.standardError = std::sqrt(squares / (e.moves - 1)) / std::sqrt(static_cast<double>(e.moves));
-  e.errorKnown = true;
-  return e;
-}
-
-}  // namespace
 
 StrengthEstimate EstimateStrength(const std::vector<int>& studentWorths, int computerWorthSum) {
-  return FromSums({&studentWorths}, computerWorthSum);
+  return grading::EstimateFromMoves({std::vector<int32_t>(studentWorths.begin(), studentWorths.end())}, computerWorthSum);
 }
 
 StrengthEstimate EstimateTestStrength(const std::vector<std::vector<int>>& studentWorthsByBoard,
                                       const std::vector<int>& computerWorthSums) {
-  std::vector<const std::vector<int>*> lists;
-  for (const auto& l : studentWorthsByBoard) lists.push_back(&l);
+  std::vector<std::vector<int32_t>> lists;
+  for (const auto& l : studentWorthsByBoard) lists.emplace_back(l.begin(), l.end());
   int64_t computer = 0;
   for (int c : computerWorthSums) computer += c;
-  return FromSums(lists, computer);
+  return grading::EstimateFromMoves(lists, computer);
 }
 
-LevelRange LevelsWithin(const StrengthEstimate& e, const std::function<int(int)>& levelOf) {
+LevelRange LevelsWithin(const StrengthEstimate& e, const std::function<int(int64_t)>& levelOf) {
   if (!e.errorKnown) {
     const int level = levelOf(e.strength);
     return {level, level};
   }
   // The ends are rounded outwards so that a range never looks narrower than it is.
-  const int up = static_cast<int>(std::ceil(e.strength + e.standardError));
-  const int down = static_cast<int>(std::floor(e.strength - e.standardError));
+  const double half = grading::BandHalfWidth(e.standardError);
+  const auto up = static_cast<int64_t>(std::ceil(static_cast<double>(e.strength) + half));
+  const auto down = static_cast<int64_t>(std::floor(static_cast<double>(e.strength) - half));
   return {levelOf(up), levelOf(down)};
 }
 
-int TestLevel(std::vector<int> levels) {
-  if (levels.empty()) return 0;
-  std::sort(levels.begin(), levels.end());
-  return levels[levels.size() / 2];
+int TestLevel(const std::vector<BPowerStepInfo2Ptr>& table, const std::vector<grading::BoardSums>& boards) {
+  return grading::GradeTest(GradingTable(table), boards, 0).level;
 }
 
 TargetVerdict JudgeAgainstTarget(int tryLevel, const LevelRange& range) {

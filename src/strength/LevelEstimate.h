@@ -1,18 +1,16 @@
 #pragma once
-// How sure a board's strength is: the standard error of the student's mean worth per move,
-// and whether the range it spans decides pass or fail against the target level. The grade
-// itself is unchanged; this only adds what a trainer needs to read it.
+// How sure a board's or a test's strength is (grading/LevelBand.h), and whether the band it
+// spans decides pass or fail against the target level. The grade itself is the grading rule's;
+// this only adds what a trainer needs to read it.
 #include <functional>
 #include <vector>
 
+#include "grading/LevelBand.h"
+#include "settings/PowerTables.h"
+
 namespace strength {
 
-struct StrengthEstimate {
-  int strength = 0;          // (student worth sum - computer worth sum) / student moves, as graded
-  double standardError = 0;  // of the mean student worth (sample deviation / sqrt(moves))
-  bool errorKnown = false;   // false with fewer than two student moves
-  int moves = 0;
-};
+using StrengthEstimate = grading::StrengthEstimate;
 
 // One board's estimate from the student's stage-weighted worths and the computer's worth sum.
 StrengthEstimate EstimateStrength(const std::vector<int>& studentWorths, int computerWorthSum);
@@ -23,17 +21,17 @@ StrengthEstimate EstimateTestStrength(const std::vector<std::vector<int>>& stude
 
 enum class TargetVerdict { Passed, Failed, CloseToTarget };
 
-// The levels (AStep, greater = weaker) at both ends of strength +- one standard error; both
-// the plain level when the error is unknown.
+// The levels (AStep, greater = weaker) at both ends of the estimate's confidence band
+// (grading::kBandConfidence); both the plain level when the error is unknown.
 struct LevelRange {
   int strongest = 0;
   int weakest = 0;
 };
-LevelRange LevelsWithin(const StrengthEstimate& estimate, const std::function<int(int)>& levelOfStrength);
+LevelRange LevelsWithin(const StrengthEstimate& estimate, const std::function<int(int64_t)>& levelOfStrength);
 
-// The level a finished test records, as the server decides it: the median of its boards'
-// levels, the weaker (greater AStep) of the two middle ones for an even count; 0 without boards.
-int TestLevel(std::vector<int> boardLevels);
+// The level a finished test records, as the server decides it (grading::GradeTest): the level
+// of its boards' pooled sums; 0 without boards or with an empty table.
+int TestLevel(const std::vector<BPowerStepInfo2Ptr>& table, const std::vector<grading::BoardSums>& boards);
 
 // Passed when even the weakest end reaches the try level, Failed when even the strongest end
 // misses it, otherwise close to the target.

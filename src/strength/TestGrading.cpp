@@ -3,28 +3,18 @@
 #include <algorithm>
 
 #include "platform/core/Log.h"
-#include "strength/GameScoring.h"
 
 namespace strength {
 
+grading::StepTable GradingTable(const std::vector<BPowerStepInfo2Ptr>& table) {
+  grading::StepTable rows;
+  for (const auto& s : table) rows.push_back({s->AStep, s->ScoreLimit, s->BStep, s->StepSub});
+  return rows;
+}
+
 int16_t BoardLevel(const std::vector<BPowerStepInfo2Ptr>& table, int32_t studentWorthSum,
                    int32_t computerWorthSum, int32_t studentMoves) {
-  if (table.empty()) return 0;
-  int greatest = 0;
-  for (const auto& s : table) greatest = std::max<int>(greatest, s->AStep);
-  int level = greatest;
-  if (studentMoves > 0) {
-    const int strength = BoardStrength(studentWorthSum, computerWorthSum, studentMoves);
-    const BPowerStepInfo2* found = nullptr;
-    const BPowerStepInfo2* strongest = nullptr;
-    for (const auto& s : table) {
-      if (!found && s->ScoreLimit > strength) found = s.get();
-      if (!strongest || s->ScoreLimit > strongest->ScoreLimit) strongest = s.get();
-    }
-    level = found ? found->AStep : strongest->AStep;
-  }
-  if (level == greatest) level = greatest + 1;
-  return static_cast<int16_t>(level);
+  return grading::BoardLevel(GradingTable(table), {studentWorthSum, computerWorthSum, studentMoves});
 }
 
 int GameCountFromCode(int code) {

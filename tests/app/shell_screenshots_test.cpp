@@ -18,6 +18,7 @@
 #include "platform/scene/TextureCache.h"
 #include "settings/AppIni.h"
 #include "tests/support/ShellTestKit.h"
+#include "ui/JDComWaitSprite.h"
 
 namespace sc = varnok::scene;
 namespace tk = varnok::scene::testkit;
@@ -27,6 +28,9 @@ namespace {
 class ShellScreenshots : public shelltest::ShellTest, public ::testing::WithParamInterface<const char*> {
  protected:
   void Shot(const std::string& screen) {
+    // A screen that asks the server first shows the waiting indicator until the reply is in.
+    EXPECT_TRUE(PumpUntil("the waiting indicator gone before the shot of " + screen,
+                          [&] { return tk::FindAll<JDComWaitSprite>(Scene()).empty(); }));
     Wait(0.5f);  // pop-ins and slides have ended
     const std::string name = "shell_" + screen + "_" + GetParam() + ".png";
     EXPECT_TRUE(tk::SaveFrame(name)) << name;
@@ -86,11 +90,10 @@ class ShellScreenshots : public shelltest::ShellTest, public ::testing::WithPara
 TEST_P(ShellScreenshots, LoadingLoginRegistrationFrontGateSettings) {
   language = GetParam();
   Launch();
-  Link().Drop(1100);  // loading stops half-way, as a person sees it
+  Link().Hold(1100);  // loading stops half-way, as a person sees it
   ASSERT_TRUE(Pump([&] { return Link().Sent(1100) >= 1; }));
   Wait(0.2f);
   Shot("loading");
-  Link().StopDropping(1100);
 
   Relaunch();
   LoginScene* login = AwaitLogin();

@@ -5,10 +5,10 @@
 #include <memory>
 #include <thread>
 
+#include "platform/core/Clock.h"
 #include "server/CommandTable.h"
 #include "server/SqliteStorage.h"
 #include "server/UdpServer.h"
-#include "settings/Helpers.h"
 #include "tests/server/RawClient.h"
 #include "tests/server/ServerTestKit.h"
 
@@ -66,6 +66,13 @@ class FailingCommit final : public Storage {
   int CountRateEvents(const std::string& k, const std::string& j, int64_t t) override { return s.CountRateEvents(k, j, t); }
   void AddRateEvent(const std::string& k, const std::string& j, int64_t t) override { s.AddRateEvent(k, j, t); }
   int PruneRateEvents(int64_t b, int k) override { return s.PruneRateEvents(b, k); }
+  int64_t OldestRateEvent(const std::string& k, const std::string& j, int64_t t) override { return s.OldestRateEvent(k, j, t); }
+  void RememberLoginSources(uint32_t u, const std::vector<std::string>& v, int64_t n, int k) override {
+    s.RememberLoginSources(u, v, n, k);
+  }
+  std::vector<std::string> FindLoginSources(uint32_t u, const std::vector<std::string>& v) override {
+    return s.FindLoginSources(u, v);
+  }
   int DeleteIdleSessions(int64_t t) override { return s.DeleteIdleSessions(t); }
   void PutRegistrationKey(const RegistrationKeyRecord& k) override { s.PutRegistrationKey(k); }
   std::optional<RegistrationKeyRecord> TakeRegistrationKey(int64_t k) override { return s.TakeRegistrationKey(k); }
@@ -80,6 +87,7 @@ class FailingCommit final : public Storage {
   int64_t PutTest(TestRecord& t) override { return s.PutTest(t); }
   std::optional<TestRecord> FindLatestTest(uint32_t o, int64_t g, uint32_t n) override { return s.FindLatestTest(o, g, n); }
   std::vector<TestRecord> ListFinishedTests(uint32_t o, int l) override { return s.ListFinishedTests(o, l); }
+  int CountFinishedTests(uint32_t o) override { return s.CountFinishedTests(o); }
   std::vector<BoardRecord> ListBoards(uint32_t o, int64_t g, uint32_t n) override { return s.ListBoards(o, g, n); }
   void PutBoard(const BoardRecord& b) override { s.PutBoard(b); }
   StudentView ReadStudentView(uint32_t o, int64_t g, uint32_t n) override { return s.ReadStudentView(o, g, n); }
@@ -89,6 +97,11 @@ class FailingCommit final : public Storage {
   std::vector<HistoryRecord> ListHistory(uint32_t u, int l) override { return s.ListHistory(u, l); }
   void AppendMail(MailRecord& m) override { s.AppendMail(m); }
   std::vector<MailRecord> ListMail() override { return s.ListMail(); }
+  std::vector<MailRecord> ListDueMail(int64_t t, int l) override { return s.ListDueMail(t, l); }
+  int CountWaitingMail() override { return s.CountWaitingMail(); }
+  bool ClaimMail(int64_t i, int64_t n, int64_t l) override { return s.ClaimMail(i, n, l); }
+  void PostponeMail(int64_t i, int64_t n) override { s.PostponeMail(i, n); }
+  void FinishMail(int64_t i, MailState m, int64_t t) override { s.FinishMail(i, m, t); }
   std::string IntegrityCheck() override { return s.IntegrityCheck(); }
 
   bool failing = true;
@@ -106,7 +119,7 @@ TEST(BatchFailure, EveryRequestOfTheBatchHearsAStorageError) {
   SqlStorage& db = *owned;
   FailingCommit failing(db);
   PasswordHasher hasher(1000);
-  CommandTable table(config, failing, hasher, [] { return GetLocalTimeStamp(); });
+  CommandTable table(config, failing, hasher, [] { return varnok::platform::LocalWallMicros(); });
   UdpServer udp(config, table, varnok::platform::RealClock::Shared(), &failing);
   udp.Bind();
   std::atomic<bool> stop{false};
@@ -140,7 +153,7 @@ TEST(BatchFailure, NothingOfAFailedBatchIsStored) {
   FailingCommit failing(db);
   failing.failing = false;
   PasswordHasher hasher(1000);
-  CommandTable table(config, failing, hasher, [] { return GetLocalTimeStamp(); });
+  CommandTable table(config, failing, hasher, [] { return varnok::platform::LocalWallMicros(); });
   UdpServer udp(config, table, varnok::platform::RealClock::Shared(), &failing);
   udp.Bind();
   std::atomic<bool> stop{false};

@@ -165,17 +165,19 @@ TEST_F(Commands, TestRunsToAServerDecidedResult) {
       EXPECT_EQ(state, 1);
     } else {
       EXPECT_EQ(state, 2);
-      EXPECT_EQ(result, 1);         // two of three boards passed
-      EXPECT_EQ(resultLevel, 14);   // median of 3, 14, 26
+      // The test is graded by its pooled sums, (100 - 3000 - 10) / 30 = -97: weaker than the
+      // table, so it fails although two boards passed (their median level would be 14).
+      EXPECT_EQ(result, 0);
+      EXPECT_EQ(resultLevel, 26);
       EXPECT_EQ(r->pop64(), testId);
     }
   }
   auto s = db->FindStudent(m.userNo, group, student);
   EXPECT_EQ(s->testStatus, 2);
-  EXPECT_EQ(s->resultLevel, 14);
+  EXPECT_EQ(s->resultLevel, 26);
   auto history = db->ListHistory(m.userNo, 10);
   ASSERT_GE(history.size(), 2u);
-  EXPECT_NE(history[0].event.find("finished: level 14, passed"), std::string::npos) << history[0].event;
+  EXPECT_NE(history[0].event.find("finished: level 26, failed"), std::string::npos) << history[0].event;
   EXPECT_EQ(history.back().event, "registered");
   // The end check resends an ended board: the same answer, nothing changes.
   JDMsgPtr again = Send(Board(m, group, student, 1, 9999, 0, 10, 2), A);
@@ -586,9 +588,9 @@ TEST_F(Commands, FailedLoginsBackOffPerAccountAndPerHostWithoutHashing) {
     EXPECT_EQ(login("teacher1", "guess" + std::to_string(i), guesser, &hashed), kErrWrongNameOrPassword);
     EXPECT_TRUE(hashed) << i;
   }
-  // The account backs off: even the right password, from anywhere, hears the usual error at
-  // once, without a hash being checked.
-  EXPECT_EQ(login("teacher1", "secret1", manager, &hashed), kErrWrongNameOrPassword);
+  // The account backs off: the right password from a host it never logged in from is
+  // refused at once as too many attempts, without a hash being checked.
+  EXPECT_EQ(login("teacher1", "secret1", manager, &hashed), kErrTooManyAttempts);
   EXPECT_FALSE(hashed);
   now += 2 * kSecond;  // the first back-off is one second
   EXPECT_EQ(login("teacher1", "secret1", manager, &hashed), 0);
@@ -598,10 +600,10 @@ TEST_F(Commands, FailedLoginsBackOffPerAccountAndPerHostWithoutHashing) {
   // the manager elsewhere logs in.
   const ClientAddress sprayer{"10.0.0.9", 6000};
   for (int i = 0; i < config.loginFailuresPerAddress; ++i) {
-    Register("user" + std::to_string(i), "pw" + std::to_string(i), {"10.1.0.1", static_cast<uint16_t>(7000 + i)});
+    Register("user" + std::to_string(i), "pw" + std::to_string(i), {"10.1.0." + std::to_string(i), 7000});
     EXPECT_EQ(login("user" + std::to_string(i), "wrong", sprayer, &hashed), kErrWrongNameOrPassword);
   }
-  EXPECT_EQ(login("user0", "pw0", sprayer, &hashed), kErrWrongNameOrPassword);
+  EXPECT_EQ(login("user0", "pw0", sprayer, &hashed), kErrTooManyAttempts);
   EXPECT_FALSE(hashed);
   EXPECT_EQ(login("teacher1", "secret1", manager, &hashed), 0);
   // The back-off doubles with each failure and ends.
@@ -671,8 +673,11 @@ TEST_F(Commands, MessageNumbersFarAheadOfTheClockAreRefusedUnrecorded) {
   // Nothing of them was kept: the next ordinary numbers are served.
   EXPECT_EQ(Send(loginReq(), B)->Command, 1343);
   EXPECT_EQ(Send(Req(1308).text("teacher1").text("ko").text("teacher1@example.org"), B)->Command, 1309);
-  // A number a little ahead (a client clock somewhat fast) is still fine.
-  EXPECT_EQ(Send(Req(1370).u32(m.userNo), B, now + config.futureMsgNoMicros / 2)->Command, 1371);
+  // Numbers a little ahead (a client clock somewhat fast) are still fine: the login's and the
+  // next requests' alike.
+  const int64_t fast = now + config.futureMsgNoMicros / 2;
+  EXPECT_EQ(Send(loginReq(), B, fast)->Command, 1343);
+  EXPECT_EQ(Send(Req(1370).u32(m.userNo), B, fast + kSecond)->Command, 1371);
 }
 
 // Two servers on one database (two processes in production): each has its own table and
@@ -744,7 +749,7 @@ TEST_F(Commands, LoginBackOffAndMailLimitsHoldAcrossServersAndRestarts) {
     EXPECT_TRUE(hashed) << i;
   }
   for (CommandTable* server : {table.get(), other.get()}) {
-    EXPECT_EQ(login(*server, "secret1", manager, &hashed), kErrWrongNameOrPassword);
+    EXPECT_EQ(login(*server, "secret1", manager, &hashed), kErrTooManyAttempts);
     EXPECT_FALSE(hashed);
   }
   // Restarted, both still refuse; the back-off then ends as before.
@@ -756,7 +761,7 @@ TEST_F(Commands, LoginBackOffAndMailLimitsHoldAcrossServersAndRestarts) {
   table = std::make_unique<CommandTable>(config, *db, hasher, [this] { return now; });
   otherDb = OpenStorage(config);
   other = std::make_unique<CommandTable>(config, *otherDb, hasher, [this] { return now; });
-  EXPECT_EQ(login(*other, "secret1", manager, &hashed), kErrWrongNameOrPassword);
+  EXPECT_EQ(login(*other, "secret1", manager, &hashed), kErrTooManyAttempts);
   EXPECT_FALSE(hashed);
   now += 2 * kSecond;
   EXPECT_EQ(login(*other, "secret1", manager, &hashed), 0);

@@ -127,6 +127,41 @@ TEST(EndScreen, TheHistoryShowsATestWeakerThanTheTableAsSuch) {
   varnok::platform::Assets::Shared().SetSearchPaths({});
 }
 
+// Each past test carries the band a test of the client's length typically has, under its
+// level, in every language and clear of the other texts.
+TEST(EndScreen, TheHistoryCarriesEachTestsBand) {
+  tk::Harness harness;
+  Scene* scene = harness.runEmptyScene();
+  varnok::platform::Assets::Shared().SetSearchPaths({"imagefont", "images", "images/large", "flag"});
+  AppIni* ini = AppIni::getInstance();
+  // Rows two worth units wide, as narrow as a fitted 9 x 9 table's; three boards a test.
+  ini->StepTable.clear();
+  for (int a = 25; a >= 1; --a) {
+    ini->StepTable.push_back(MakeStepRow(a, a == 1 ? 1000 : -48 + 2 * (25 - a), a >= 8 ? a - 7 : 8 - a, a >= 8 ? 1 : 0));
+  }
+  const int8_t boards = ini->SystemCodeByte1;
+  ini->SystemCodeByte1 = 3;
+  for (const char* lang : {"en", "ko", "ja", "zhrcn", "zhrtw"}) {
+    SCOPED_TRACE(lang);
+    UseLanguage(lang);
+    Poco::AutoPtr<RivovAdureHisLayer> history = RivovAdureHisLayer::create({{7, 1766500000000000, 13}, {7, 1766400000000000, 26}});
+    scene->addChild(history.get(), 300);
+    harness.advance(0.2f);
+    const auto* band = dynamic_cast<Label*>(tk::FindByName(scene, "his.band.0"));
+    ASSERT_NE(band, nullptr);
+    EXPECT_EQ(band->getString(), strength::RecordedLevelBandText(13));
+    EXPECT_FALSE(band->getString().empty());
+    EXPECT_NE(tk::FindByName(scene, "his.band.1"), nullptr);  // weaker than the table: a band too
+    const auto faults = tk::AuditTextLayout(*scene);
+    EXPECT_TRUE(faults.empty()) << tk::DescribeFaults(faults);
+    EXPECT_TRUE(tk::SaveFrame(std::string("strength/history_band_") + lang + ".png"));
+    history->removeFromParent();
+  }
+  ini->SystemCodeByte1 = boards;
+  UseLanguage("en");
+  varnok::platform::Assets::Shared().SetSearchPaths({});
+}
+
 TEST(EndScreen, EveryBoardAndTheWholeTestShowTheirLevelAndStrengthInEveryLanguage) {
   EndScreen screen;
   for (const char* lang : {"en", "ko", "ja", "zhrcn", "zhrtw"}) {
@@ -136,7 +171,7 @@ TEST(EndScreen, EveryBoardAndTheWholeTestShowTheirLevelAndStrengthInEveryLanguag
     using strength::LevelText;
     EXPECT_EQ(screen.Text("end.test.level"),
               FormatMessageString("test.level.whole", {LevelText(6)}) + " (" +
-                  FormatMessageString("test.level.range", {LevelText(5), LevelText(7)}) + ")");
+                  FormatMessageString("test.level.range", {LevelText(5), LevelText(7), 80}) + ")");
     EXPECT_EQ(screen.Text("end.test.strength"), FormatMessageString("test.strength.error", {-16, 3}));
     EXPECT_EQ(screen.Text("end.test.close"), GetMessageString("test.close.target"));
     for (int k = 0; k < 5; ++k) {

@@ -9,7 +9,7 @@ namespace {
 
 // The shipped step table's shape: AStep 25 below -240 ... AStep 13 below 0, 20 worth a row;
 // the first row whose limit is above the strength.
-int LevelOf(int strength) {
+int LevelOf(int64_t strength) {
   for (int a = 25, limit = -240; a >= 2; --a, limit += 20)
     if (limit > strength) return a;
   return 1;
@@ -25,7 +25,7 @@ TEST(LevelEstimate, HandComputedBoard) {
   EXPECT_EQ(e.strength, -20);
   EXPECT_TRUE(e.errorKnown);
   EXPECT_NEAR(e.standardError, 6.4550, 1e-4);
-  // -20 +- 6.455 spans -13 (AStep 13) to -27 (AStep 14).
+  // The 80 % band, -20 +- 1.28 x 6.455 (x the error scale), spans AStep 13 to 14.
   const auto range = LevelsWithin(e, LevelOf);
   EXPECT_EQ(range.strongest, 13);
   EXPECT_EQ(range.weakest, 14);
@@ -56,7 +56,7 @@ TEST(LevelEstimate, CloseToTheTargetOnlyWhenTheRangeStraddlesIt) {
     int tryLevel;
     TargetVerdict verdict;
   } cases[] = {
-      // -20 +- 6.5 spans AStep 13..14.
+      // -20 with an error of 6.5: the band spans AStep 13..14.
       {{-10, -20, 0, -30}, 20, 13, TargetVerdict::CloseToTarget},  // graded 13: a narrow pass
       {{-10, -20, 0, -30}, 20, 14, TargetVerdict::Passed},
       {{-10, -20, 0, -30}, 20, 12, TargetVerdict::Failed},
@@ -75,12 +75,13 @@ TEST(LevelEstimate, CloseToTheTargetOnlyWhenTheRangeStraddlesIt) {
   }
 }
 
-// The test's level as the server records it: the median board level, the weaker of the two
-// middle ones for an even count.
-TEST(LevelEstimate, TheTestLevelIsTheMedianBoardLevel) {
-  const struct {
-    std::vector<int> levels;
-    int level;
-  } cases[] = {{{}, 0}, {{7}, 7}, {{12, 17}, 17}, {{17, 12}, 17}, {{5, 3, 9}, 5}, {{4, 4, 9, 2, 8}, 4}, {{1, 2, 3, 4}, 3}};
-  for (const auto& c : cases) EXPECT_EQ(TestLevel(c.levels), c.level) << ::testing::PrintToString(c.levels);
+// The test's level as the server records it: the level of the boards' pooled sums.
+TEST(LevelEstimate, TheTestLevelIsThePooledLevel) {
+  std::vector<BPowerStepInfo2Ptr> table;
+  for (int a = 25, limit = -240; a >= 1; --a, limit += 20) table.push_back(MakeStepRow(a, a == 1 ? 1000000 : limit, 0, 1));
+  // Boards of strength -10 (10 moves) and -100 (30 moves): pooled (-100 - 3000) / 40 = -77,
+  // AStep 16 (limit -60); the median of their levels (13 and 17) would have been the weaker, 17.
+  EXPECT_EQ(TestLevel(table, {{-100, 0, 10}, {-3000, 0, 30}}), 16);
+  EXPECT_EQ(TestLevel(table, {}), 0);
+  EXPECT_EQ(TestLevel({}, {{-100, 0, 10}}), 0);
 }

@@ -8,8 +8,8 @@
 
 namespace recorded {
 
-// 4507 settings screen: user number (uint32).
-inline const std::string kSettingsReply = "00000001";
+// 4507 settings screen: user number (uint32), the user's finished tests (int32), none yet.
+inline const std::string kSettingsReply = "00000001" "00000000";
 // 1309 lost password: the account whose new password was mailed (uint32).
 inline const std::string kLostPasswordReply = "00000001";
 // 1315 logout: user number (uint32).

@@ -18,9 +18,12 @@
 #include "platform/scene/EventListener.h"
 #include "platform/scene/ScrollView.h"
 #include "platform/window/DesktopWindow.h"
+#include "tests/support/Installed.h"
 
 using namespace varnok::scene;
 using varnok::window::DesktopWindow;
+
+bool SendWindowCloseRequest(unsigned long xid);
 
 namespace {
 
@@ -95,6 +98,7 @@ class WindowTest : public ::testing::Test {
 };
 
 TEST_F(WindowTest, AMouseClickThroughTheXServerPressesTheButton) {
+  VARNOK_REQUIRE(varnok::testsupport::MissingProgram("/usr/bin/xdotool", "xdotool"));
   auto backdrop = LayerColor::create(Color4B(30, 120, 200, 255), 400, 200);
   backdrop->setPosition(540 - 200, 600 - 100);
   scene->addChild(backdrop.get());
@@ -138,6 +142,7 @@ TEST_F(WindowTest, AMouseClickThroughTheXServerPressesTheButton) {
 }
 
 TEST_F(WindowTest, AMouseDragThroughTheXServerDragsTheList) {
+  VARNOK_REQUIRE(varnok::testsupport::MissingProgram("/usr/bin/xdotool", "xdotool"));
   auto view = ScrollView::create(Size(600, 800));
   view->setPosition(240, 500);
   view->setDirection(ScrollDirection::Vertical);
@@ -176,6 +181,21 @@ TEST_F(WindowTest, KeysBecomeBackAndMenuAndCloseAsksToQuit) {
   Director::getInstance()->setQuitHandler({});
   PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
   EXPECT_TRUE(PumpUntil([] { return Director::getInstance()->isEnded(); }, 2.0));
+}
+
+// The window manager's close button reaches the app as one quit request: SDL's own quit event
+// for the last window closed must not follow it as a second one (a second request ends the app
+// without the question the first one opened).
+TEST_F(WindowTest, ClosingThroughTheXServerAsksToQuitOnce) {
+  int quitAsks = 0;
+  Director::getInstance()->setQuitHandler([&] { ++quitAsks; });
+  const unsigned long xid = window->x11Window();
+  ASSERT_NE(xid, 0ul) << "not an X11 window";
+  ASSERT_TRUE(SendWindowCloseRequest(xid));
+  ASSERT_TRUE(PumpUntil([&] { return quitAsks > 0; }, 2.0));
+  PumpUntil([] { return false; }, 0.3);  // whatever else the close brought
+  EXPECT_EQ(quitAsks, 1);
+  EXPECT_FALSE(Director::getInstance()->isEnded());
 }
 
 TEST_F(WindowTest, FocusAndMinimisingAreBackgroundAndForeground) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -17,15 +18,20 @@
 #include <vector>
 
 #include "LadderGame.h"
+#include "LadderBand.h"
 #include "LadderStats.h"
 #include "strength/GameScoring.h"
+#include "grading/Grading.h"
 #include "strength/TestGrading.h"
 #include "platform/core/Log.h"
 
 namespace {
 
 struct Options {
-  std::vector<std::string> students{"random", "0", "2", "4", "6", "8", "10"};
+  std::vector<std::string> students{"random", "10:0.75", "10:0.5", "10:0.35", "10:0.2", "10:0.1", "10:0.05", "10"};
+  int spacingGames = 0;     // games per adjacent pair (0: no spacing run)
+  double confidence = grading::kBandConfidence;  // the band's claim in the grading figures
+  std::string matches;      // matches.csv files of earlier spacing runs
   int boards = 20;
   int testBoards = 5;
   int jobs = 6;
@@ -42,7 +48,7 @@ struct Options {
   std::string table;  // candidate whose table is written; empty: the best on the fitting set
   varnok::platform::GtpWorth engineWorth = varnok::platform::GtpWorth::kChoice;
   ladder::Fit fit = ladder::Fit::kQuantile;
-  ladder::Grading grading = ladder::Grading::kMedianBoard;
+  ladder::Grading grading = ladder::Grading::kPooled;
 };
 
 const char* kHelp =
@@ -50,7 +56,18 @@ const char* kHelp =
     "Plays seeded strength-test boards for a ladder of students (weakest first) against the\n"
     "computer, measures every stone with each candidate worth, fits a step table on the fitting\n"
     "tests (even test numbers) and reports every figure on the held-out tests (odd numbers).\n"
-    "  --students LIST       weakest first: 'random' and GNU Go levels (default random,0,2,4,6,8,10)\n"
+    "  --students LIST       weakest first, comma-separated: 'random', a GNU Go level L (0 to 10)\n"
+    "                        or L:P, GNU Go at level L playing a uniformly random legal move\n"
+    "                        with probability P before each move (default random,10:0.75,\n"
+    "                        10:0.5,10:0.35,10:0.2,10:0.1,10:0.05,10)\n"
+    "  --spacing N           also play N games (even; colours swapped) for each pair of adjacent\n"
+    "                        students and N/2 for each pair two apart, from the tests' prepared\n"
+    "                        starts, into matches.csv, and fit one Elo scale to them (Bradley-\n"
+    "                        Terry); with --boards 0 only these games are played\n"
+    "  --matches FILES       read the games of earlier spacing runs (comma-separated\n"
+    "                        matches.csv) for the Elo scale instead of playing them\n"
+    "  --confidence PCT      what the band claims in the grading figures, 50 to 99 (default 80,\n"
+    "                        the product's)\n"
     "  --boards N            boards per student, the same starts for all (default 20)\n"
     "  --test-boards N       boards per test (default 5)\n"
     "  --jobs N              boards played at once, 1 to 6 (default 6)\n"
@@ -79,9 +96,10 @@ const char* kHelp =
     "  --evaluator-level L   also measure every board again with a separate GNU Go at level L\n"
     "                        (1 to 30) that is not the opponent: the eval-* candidates, the\n"
     "                        computer's own stones valued too (default: none)\n"
-    "  --grading HOW         how a test is graded from its boards: median (default: the median\n"
-    "                        board level, as the server decides a test) or pooled (the boards'\n"
-    "                        sums pooled); the summary shows both, the table is fitted to this\n"
+    "  --grading HOW         how a test is graded from its boards: pooled (default: the boards'\n"
+    "                        sums pooled, as the server decides a test) or median (the median\n"
+    "                        board level, the earlier rule); the summary shows both, the table is\n"
+    "                        fitted to this\n"
     "  --help                this text\n"
     "Exit status 0 when every board was played (or read), 1 otherwise, 2 for bad options.\n";
 
@@ -116,9 +134,16 @@ int Parse(int argc, char** argv, Options& o) {
     bool good = true;
     if (a == "--students") {
       o.students = Split(v, ',');
-      for (const auto& s : o.students) good = good && (s == "random" || Whole(s, 0, 10, n));
+      for (const auto& s : o.students) good = good && ladder::ParseStudent(s).has_value();
       good = good && o.students.size() >= 2;
-    } else if (a == "--boards") good = Whole(v, 1, 10000, o.boards);
+    } else if (a == "--boards") good = Whole(v, 0, 10000, o.boards);
+    else if (a == "--spacing") good = Whole(v, 2, 10000, o.spacingGames) && o.spacingGames % 2 == 0;
+    else if (a == "--matches") o.matches = v;
+    else if (a == "--confidence") {
+      n = 0;
+      good = Whole(v, 50, 99, n);
+      o.confidence = n / 100.0;
+    }
     else if (a == "--test-boards") good = Whole(v, 1, 5, o.testBoards);
     else if (a == "--jobs") good = Whole(v, 1, 6, o.jobs);
     else if (a == "--size") good = Whole(v, 9, 19, o.size) && (o.size == 9 || o.size == 13 || o.size == 19);
@@ -162,13 +187,13 @@ std::vector<bool> Measured(bool evaluator) {
 
 const std::vector<std::string> kBaseColumns{"student", "rank", "board", "seed", "ok", "moves", "student_moves",
                                             "student_stones", "student_passes", "margin_half_points", "seconds",
-                                            "evaluation_seconds", "separate_seconds"};
+                                            "evaluation_seconds", "separate_seconds", "student_detail"};
 
 std::string Csv(const ladder::BoardRecord& b, const std::vector<bool>& measured) {
   std::ostringstream o;
   o << b.student << ',' << b.rank << ',' << b.board << ',' << b.seed << ',' << (b.ok ? 1 : 0) << ',' << b.moves << ','
     << b.studentMoves << ',' << b.studentStones << ',' << b.studentPasses << ',' << b.marginHalfPoints << ',' << b.seconds
-    << ',' << b.evaluationSeconds << ',' << b.separateSeconds;
+    << ',' << b.evaluationSeconds << ',' << b.separateSeconds << ',' << ladder::DetailText(b.detail);
   for (size_t c = 0; c < b.studentSums.size(); ++c) {
     if (measured[c]) o << ',' << b.studentSums[c] << ',' << b.computerSums[c];
   }
@@ -235,6 +260,9 @@ bool FromCsv(const std::string& line, const std::vector<int>& columns, ladder::B
         case 10: b.seconds = std::stod(v); break;
         case 11: b.evaluationSeconds = std::stod(v); break;
         case 12: b.separateSeconds = std::stod(v); break;
+        case 13:
+          if (!ladder::ParseDetail(v, b.detail)) return false;
+          break;
         default: {
           const size_t c = static_cast<size_t>(columns[i] - 100) / 2;
           (columns[i] % 2 == 0 ? b.studentSums : b.computerSums)[c] = std::stoi(v);
@@ -249,7 +277,8 @@ bool FromCsv(const std::string& line, const std::vector<int>& columns, ladder::B
 
 ladder::BoardRecord PlayOne(const Options& o, int rank, int board) {
   ladder::BoardRecord rec;
-  rec.student = o.students[rank] == "random" ? "random" : "gnugo-" + o.students[rank];
+  const ladder::StudentSpec spec = *ladder::ParseStudent(o.students[rank]);
+  rec.student = spec.Name();
   rec.rank = rank;
   rec.board = board;
   rec.seed = o.seed + static_cast<uint32_t>(board);
@@ -260,12 +289,10 @@ ladder::BoardRecord PlayOne(const Options& o, int rank, int board) {
   s.worth = o.engineWorth;
   auto engine = std::make_shared<varnok::platform::GtpEngine>(s);
   varnok::platform::InstallAIEngine(engine);
-  std::unique_ptr<robot::Mover> mover =
-      o.students[rank] == "random"
-          ? robot::MakeRandomMover(rec.seed * 31u + 7u)
-          : robot::MakeGtpMover({o.engine, "--mode", "gtp", "--level", o.students[rank], "--seed",
-                                 std::to_string(rec.seed + 5000), "--never-resign"},
-                                60000000);
+  // The student's own seed and the same generous time-out as the computer's (earlier runs
+  // passed the time-out where the seed goes: every student was re-seeded with it and kept the
+  // short default time-out).
+  auto mover = std::make_unique<ladder::Student>(spec, o.engine, rec.seed + 5000, 60000000);
   ladder::BoardSetup setup;
   setup.size = o.size;
   setup.seed = rec.seed;
@@ -294,6 +321,7 @@ ladder::BoardRecord PlayOne(const Options& o, int rank, int board) {
   rec.separateSeconds = r.separateSeconds;
   rec.studentSums = r.studentSums;
   rec.computerSums = r.computerSums;
+  for (const auto& m : r.studentDetail) rec.detail.push_back({m.seq, m.pass, m.worth});
   return rec;
 }
 
@@ -366,6 +394,135 @@ bool PlayAll(const Options& o, std::vector<ladder::BoardRecord>& out) {
   std::fprintf(stderr, "\n");
   for (pid_t pid : pids) waitpid(pid, nullptr, 0);
   return static_cast<int>(out.size()) == tasks && failed == 0;
+}
+
+// The spacing games: for each pair of students one or two rungs apart, games from the tests'
+// prepared starts, each start played twice with the colours swapped.
+struct PairTask {
+  int weak = 0, strong = 0, game = 0;
+};
+
+std::vector<PairTask> SpacingTasks(const Options& o) {
+  std::vector<PairTask> tasks;
+  const int n = static_cast<int>(o.students.size());
+  for (int gap = 1; gap <= 2; ++gap) {
+    const int games = gap == 1 ? o.spacingGames : o.spacingGames / 2 / 2 * 2;
+    for (int a = 0; a + gap < n; ++a) {
+      for (int g = 0; g < games; ++g) tasks.push_back({a, a + gap, g});
+    }
+  }
+  return tasks;
+}
+
+std::string MatchLine(const Options& o, const PairTask& t) {
+  const auto weak = *ladder::ParseStudent(o.students[t.weak]);
+  const auto strong = *ladder::ParseStudent(o.students[t.strong]);
+  const uint32_t seed = o.seed + static_cast<uint32_t>(t.game / 2);
+  const bool weakBlack = t.game % 2 == 0;
+  ladder::Student w(weak, o.engine, seed + 7000, 60000000);
+  ladder::Student s(strong, o.engine, seed + 8000, 60000000);
+  ladder::BoardSetup setup;
+  setup.size = o.size;
+  setup.seed = seed;
+  setup.maxMoves = o.maxMoves;
+  const auto r = weakBlack ? ladder::PlayMatch(w, s, setup) : ladder::PlayMatch(s, w, setup);
+  if (!r.ok) std::fprintf(stderr, "\n%s - %s game %d failed: %s\n", weak.Name().c_str(), strong.Name().c_str(), t.game, r.error.c_str());
+  const bool weakWon = (r.marginHalfPoints > 0) == weakBlack;
+  std::ostringstream line;
+  line << weak.Name() << ',' << strong.Name() << ',' << t.weak << ',' << t.strong << ',' << t.game << ',' << seed << ','
+       << (weakBlack ? 1 : 0) << ',' << (r.ok ? 1 : 0) << ',' << r.moves << ',' << r.marginHalfPoints << ',' << (weakWon ? 1 : 0)
+       << ',' << r.seconds;
+  return line.str();
+}
+
+const char* kMatchHeader = "weak,strong,weak_rank,strong_rank,game,seed,weak_black,ok,moves,margin_half_points,weak_won,seconds";
+
+// Runs count tasks in at most jobs child processes (the engines are per process); each task
+// gives one line, passed to sink in the parent as it arrives.
+bool RunInChildren(int count, int jobs, const std::function<std::string(int)>& task,
+                   const std::function<void(const std::string&)>& sink, const char* what) {
+  jobs = std::min(jobs, count);
+  std::vector<int> fds;
+  std::vector<pid_t> pids;
+  std::fflush(nullptr);
+  for (int j = 0; j < jobs; ++j) {
+    int p[2];
+    if (pipe(p) != 0) return false;
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(p[0]);
+      for (int t = j; t < count; t += jobs) {
+        const std::string line = task(t) + "\n";
+        if (write(p[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(1);
+      }
+      _exit(0);
+    }
+    close(p[1]);
+    if (pid < 0) return false;
+    fds.push_back(p[0]);
+    pids.push_back(pid);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::string> pending(fds.size());
+  int open = static_cast<int>(fds.size()), done = 0;
+  while (open > 0) {
+    std::vector<pollfd> p;
+    for (int fd : fds) p.push_back({fd, POLLIN, 0});
+    if (poll(p.data(), p.size(), 1000) < 0) break;
+    for (size_t i = 0; i < p.size(); ++i) {
+      if (fds[i] < 0 || !(p[i].revents & (POLLIN | POLLHUP))) continue;
+      char buf[4096];
+      const ssize_t n = read(fds[i], buf, sizeof buf);
+      if (n <= 0) {
+        close(fds[i]);
+        fds[i] = -1;
+        --open;
+        continue;
+      }
+      pending[i].append(buf, static_cast<size_t>(n));
+      for (size_t nl; (nl = pending[i].find('\n')) != std::string::npos;) {
+        sink(pending[i].substr(0, nl));
+        ++done;
+        pending[i].erase(0, nl + 1);
+      }
+    }
+    const double el = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::fprintf(stderr, "\r%d of %d %s, %.0f s, about %.0f s left   ", done, count, what, el,
+                 done ? el * (count - done) / done : 0.0);
+  }
+  std::fprintf(stderr, "\n");
+  for (pid_t pid : pids) waitpid(pid, nullptr, 0);
+  return done == count;
+}
+
+// Reads matches.csv files into games; false with a message for a malformed file.
+bool ReadMatches(const std::string& files, std::vector<ladder::MatchRecord>& out) {
+  for (const auto& file : Split(files, ',')) {
+    std::ifstream in(file);
+    std::string line;
+    if (!in || !std::getline(in, line) || line != kMatchHeader) {
+      std::fprintf(stderr, "%s is not a ladder matches.csv of this version\n", file.c_str());
+      return false;
+    }
+    for (int n = 2; std::getline(in, line); ++n) {
+      const auto f = Split(line, ',');
+      ladder::MatchRecord m;
+      try {
+        if (f.size() != 12) throw std::invalid_argument("fields");
+        m.weak = f[0], m.strong = f[1];
+        m.weakRank = std::stoi(f[2]), m.strongRank = std::stoi(f[3]);
+        m.ok = f[7] == "1";
+        m.weakWon = f[10] == "1";
+        m.moves = std::stoi(f[8]);
+        m.seconds = std::stod(f[11]);
+      } catch (const std::exception&) {
+        std::fprintf(stderr, "%s line %d is malformed\n", file.c_str(), n);
+        return false;
+      }
+      out.push_back(m);
+    }
+  }
+  return true;
 }
 
 std::string Percent(double v) {
@@ -450,6 +607,55 @@ int main(int argc, char** argv) {
   std::vector<bool> measured = Measured(o.evaluatorLevel > 0);
   bool complete = true;
   std::filesystem::create_directories(o.out);
+  // The spacing: games played now or read from earlier runs, one Elo scale fitted to them.
+  std::vector<ladder::MatchRecord> games;
+  if (o.spacingGames > 0) {
+    const auto tasks = SpacingTasks(o);
+    std::ofstream csv(o.out + "/matches.csv");
+    csv << kMatchHeader << "\n" << std::flush;
+    complete = RunInChildren(static_cast<int>(tasks.size()), o.jobs, [&](int i) { return MatchLine(o, tasks[static_cast<size_t>(i)]); },
+                             [&](const std::string& line) { csv << line << "\n" << std::flush; }, "spacing games");
+    csv.close();
+    if (!ReadMatches(o.out + "/matches.csv", games)) return 1;
+  }
+  if (!o.matches.empty() && !ReadMatches(o.matches, games)) return 1;
+  std::string spacingText;
+  std::vector<double> elo;
+  if (!games.empty()) {
+    int ranks = 0;
+    for (const auto& g : games) ranks = std::max(ranks, g.strongRank + 1);
+    std::vector<std::string> who(static_cast<size_t>(ranks));
+    for (const auto& g : games) who[static_cast<size_t>(g.weakRank)] = g.weak, who[static_cast<size_t>(g.strongRank)] = g.strong;
+    const auto sp = ladder::FitElo(games, ranks);
+    elo = sp.elo;
+    std::ostringstream t;
+    int played = 0;
+    double secs = 0;
+    for (const auto& g : games) played += g.ok, secs += g.seconds;
+    t << "Spacing: " << played << " games on " << o.size << "x" << o.size << " from the tests' prepared starts, colours swapped,\n"
+      << "one Bradley-Terry fit (Elo, the weakest at 0); each pair's own gap from its win share +- its standard error:\n";
+    char line[256];
+    std::snprintf(line, sizeof line, "  %-18s %7s %7s\n", "student", "Elo", "rung");
+    t << line;
+    for (int r = 0; r < ranks; ++r) {
+      std::snprintf(line, sizeof line, "  %-18s %7.0f %7.0f\n", who[static_cast<size_t>(r)].c_str(), sp.elo[static_cast<size_t>(r)],
+                    r ? sp.elo[static_cast<size_t>(r)] - sp.elo[static_cast<size_t>(r - 1)] : 0.0);
+      t << line;
+    }
+    t << "  pair                                  games  stronger won   pair gap\n";
+    for (const auto& p : sp.pairs) {
+      std::snprintf(line, sizeof line, "  %-18s < %-18s %5d  %5.0f%%   %5.0f +- %3.0f\n", who[static_cast<size_t>(p.weak)].c_str(),
+                    who[static_cast<size_t>(p.strong)].c_str(), p.games, 100.0 * p.strongWins / std::max(1, p.games), p.elo, p.se);
+      t << line;
+    }
+    t << "  (" << (played ? secs / played : 0) << " s per game)\n\n";
+    spacingText = t.str();
+    std::ofstream(o.out + "/spacing.txt") << spacingText;
+  }
+  if (o.boards == 0 && o.from.empty()) {
+    std::fputs(spacingText.c_str(), stdout);
+    return complete ? 0 : 1;
+  }
   if (!o.from.empty()) {
     measured.assign(measured.size(), true);
     int offset = 0;
@@ -487,7 +693,7 @@ int main(int argc, char** argv) {
       }
     }
     o.students.clear();
-    for (const auto& [rank, name] : names) o.students.push_back(name == "random" ? name : name.substr(6));
+    for (const auto& [rank, name] : names) o.students.push_back(name);
   } else {
     complete = PlayAll(o, boards);
     std::sort(boards.begin(), boards.end(),
@@ -496,11 +702,17 @@ int main(int argc, char** argv) {
     csv << CsvHeader(measured) << "\n";
     for (const auto& b : boards) csv << Csv(b, measured) << "\n";
   }
+  // levels: each GNU Go level when the students are plain levels (the older ladders); for a
+  // ladder of mixed students the rung itself, so that "GNU Go only" leaves out the random mover
+  // and "4 apart" means four rungs.
   std::vector<int> levels;
   std::vector<std::string> names;
-  for (const auto& s : o.students) {
-    levels.push_back(s == "random" ? -1 : std::atoi(s.c_str()));
-    names.push_back(s == "random" ? "random" : "gnugo-" + s);
+  bool plain = true;
+  for (const auto& s : o.students) plain = plain && ladder::ParseStudent(s)->p == 0;
+  for (size_t r = 0; r < o.students.size(); ++r) {
+    const auto spec = *ladder::ParseStudent(o.students[r]);
+    levels.push_back(spec.Random() ? -1 : plain ? spec.level : static_cast<int>(r));
+    names.push_back(spec.Name());
   }
   const auto& cands = ladder::Candidates();
 
@@ -525,7 +737,7 @@ int main(int argc, char** argv) {
     sum << "; " << separateSeconds / separatelyMeasured << " s per board measuring again with the separate evaluator ("
         << separatelyMeasured << " boards)";
   }
-  sum << ".\nTests graded by " << (o.grading == ladder::Grading::kPooled ? "their boards' pooled sums" : "the median board level, as the server grades them")
+  sum << ".\nTests graded by " << (o.grading == ladder::Grading::kPooled ? "their boards' pooled sums, as the server grades them" : "the median board level (the earlier rule)")
       << "; tables fitted to that grading.\n\n";
 
   // Raw board strengths per student, held out.
@@ -594,7 +806,7 @@ int main(int argc, char** argv) {
   };
   // One line per candidate first (its own fitted table), then the details.
   sum << "\nHeld-out figures, each candidate with its own fitted table (first line: today's worth and table);\n"
-         "each under the median board level (the server's grading) and the pooled sums:\n";
+         "each under the pooled sums (the server's grading) and the median board level:\n";
   if (o.folds == 2) sum << "(the mean of both halves held out in turn, each with a table fitted on the other)\n";
   sum << "candidate        grading held rho-boards rho-tests rho-gnugo medians  ends2+ weakest retest 4apart\n";
   // With two folds the second half's figures come from a table fitted on the first half; a
@@ -646,6 +858,111 @@ int main(int argc, char** argv) {
   for (size_t c = 0; c < cands.size(); ++c) {
     if (measured[c]) report(c, fitted[c], "its fitted table");
   }
+  // Against the grading rule both ends apply: the product's worth, its table refitted on the
+  // fitting tests under the pooled grading, every length and the adaptive one, the 80 % band.
+  const bool detailed = std::all_of(boards.begin(), boards.end(), [](const auto& b) { return !b.ok || !b.detail.empty(); });
+  const int product = ladder::CandidateIndex(o.table.empty() ? "choice-b20" : o.table);
+  if (detailed && !boards.empty() && measured[static_cast<size_t>(product)]) {
+    const size_t pc = static_cast<size_t>(product);
+    const auto fittedTests = ladder::GroupTests(boards, o.testBoards, pc);
+    const auto quantileRows = strength::GradingTable(ladder::FitTable(fittedTests, ladder::Fit::kQuantile, ladder::Grading::kPooled));
+    const auto noiseRows = strength::GradingTable(ladder::FitTable(fittedTests, ladder::Fit::kNoise, ladder::Grading::kPooled));
+    const std::vector<double> ladderElo = elo.size() == names.size() ? elo : std::vector<double>();
+    sum << "\nAgainst the grading rule (" << cands[pc].name << " sums, the table fitted on the fitting " << o.testBoards
+        << "-board tests' pooled sums;\n" << std::lround(100 * o.confidence)
+        << " % band, its error scale the smallest that covers the fitting tests; held-out tests):\n";
+    sum << "way (table)                boards  held    rho  rho-no-rnd retest weakest cover(fit)  rows  s.e.  MAE-Elo scale\n";
+    // With --steps, that table too, with the band's error scale as the grading rule ships it.
+    const auto givenRows = o.steps.empty() ? grading::StepTable() : strength::GradingTable(ReadSteps(o.steps));
+    const auto row = [&](const std::string& way, ladder::BandOptions bo) {
+      bo.candidate = pc;
+      bo.bound = cands[pc].bound;
+      bo.confidence = o.confidence;
+      for (int kind = 0; kind < (givenRows.empty() ? 2 : 3); ++kind) {
+      const std::string label = way + (kind == 0 ? " (quantile)" : kind == 1 ? " (noise)" : " (given)");
+      if (kind == 2) bo.scale = grading::kErrorScale;
+      const auto f = ladder::MeasureBand(boards, kind == 0 ? quantileRows : kind == 1 ? noiseRows : givenRows, ladderElo, bo);
+      char text[256];
+      std::snprintf(text, sizeof text, "%-26s %6.2f %5d %6.3f %10.3f %6s %7s %5s(%3s) %5.1f %5.1f %8s %5.2f\n", label.c_str(),
+                    f.meanBoards, f.heldTests, f.rho, f.rhoWithoutRandom, Percent(f.retestWithinOne).c_str(),
+                    Percent(f.weakestOnWeakest).c_str(), Percent(f.coverage).c_str(), Percent(f.fittingCoverage).c_str(),
+                    f.medianRows, f.medianError, f.maeElo < 0 ? "-" : std::to_string(static_cast<int>(std::lround(f.maeElo))).c_str(),
+                    f.scale);
+      sum << text;
+      }
+    };
+    for (int k = 1; k <= 5; ++k) {
+      ladder::BandOptions bo;
+      bo.testBoards = k;
+      row("pooled " + std::to_string(k), bo);
+    }
+    for (int k : {3, 5}) {
+      ladder::BandOptions bo;
+      bo.testBoards = k;
+      bo.median = true;
+      row("median " + std::to_string(k), bo);
+    }
+    for (int stop : {2, 3, 4}) {
+      ladder::BandOptions bo;
+      bo.testBoards = 5;
+      bo.adaptiveFirst = 3;
+      bo.adaptiveRows = stop;
+      row("adaptive band <=" + std::to_string(stop), bo);
+      bo.bySpread = true;
+      row("adaptive spread <=" + std::to_string(stop), bo);
+    }
+    sum << "(quantile: rows at even quantiles of the students' fitting tests; noise: rows as wide as the tests'\n"
+           " own noise; given: the --steps table with the shipped error scale; rows: median rows a band spans; s.e.: median standard error of the pooled strength, worth per move;\n"
+           " adaptive: 3 boards when their band (or, spread, their boards' levels) spans at most that many rows,\n"
+           " else 5; MAE-Elo: the test's level\n"
+           " read as Elo by a line fitted on the fitting tests, against the student's Elo from the spacing games)\n";
+    static size_t strengthCandidate = 0;
+    static int strengthBound = 0;
+    strengthCandidate = pc;
+    strengthBound = cands[pc].bound;
+    using Boards = std::vector<const ladder::BoardRecord*>;
+    const std::vector<std::pair<std::string, double (*)(const Boards&)>> measures{
+        {"pooled, stage-weighted (graded)", [](const Boards& t) {
+           int64_t s = 0, c = 0, m = 0;
+           for (auto* b : t) s += b->studentSums[strengthCandidate], c += b->computerSums[strengthCandidate], m += b->studentMoves;
+           return static_cast<double>(grading::BoardStrength({s, c, m}));
+         }},
+        {"pooled, unweighted", [](const Boards& t) {
+           double s = 0, m = 0;
+           for (auto* b : t) {
+             for (const auto& mv : b->detail) {
+               s += mv.pass ? mv.worth / strength::StageWeight(mv.seq) : std::clamp(mv.worth, -strengthBound, strengthBound);
+               m += 1;
+             }
+           }
+           return m > 0 ? s / m : 0.0;
+         }},
+        {"engine's choice share", [](const Boards& t) {
+           double hit = 0, m = 0;
+           for (auto* b : t) {
+             for (const auto& mv : b->detail) hit += !mv.pass && mv.worth == 0 ? 1 : 0, m += 1;
+           }
+           return m > 0 ? hit / m : 0.0;
+         }},
+        {"median board strength", [](const Boards& t) {
+           std::vector<double> v;
+           for (auto* b : t) v.push_back(static_cast<double>(grading::BoardStrength({b->studentSums[strengthCandidate], b->computerSums[strengthCandidate], b->studentMoves})));
+           std::sort(v.begin(), v.end());
+           return v[(v.size() - 1) / 2];
+         }},
+    };
+    sum << "Held-out test strength against true order, before any table (Spearman's rho):\n";
+    for (const auto& [label, fn] : measures) {
+      char text[200];
+      std::snprintf(text, sizeof text, "  %-34s 3 boards %.3f   5 boards %.3f\n", label.c_str(), ladder::HeldOutStrengthRho(boards, 3, fn),
+                    ladder::HeldOutStrengthRho(boards, 5, fn));
+      sum << text;
+    }
+  } else if (!boards.empty()) {
+    sum << "\n(These boards keep no per-move detail: the band's figures need boards played by this version.)\n";
+  }
+  sum << spacingText;
+
   const std::vector<BPowerStepInfo2Ptr>& shipped = fitted[best];
   // Where the students stand in the shipped table: the rows at or above the median row of
   // the student that plays at the computer's own level cannot be told apart by this evaluator.

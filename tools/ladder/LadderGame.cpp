@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <random>
+#include <optional>
 #include <thread>
 
 #include "board/BKDolData.h"
@@ -10,7 +11,6 @@
 #include "Territory.h"
 #include "strength/GameScoring.h"
 #include "strength/PreparedPositions.h"
-#include "strength/ProEngine.h"
 #include "strength/TestFeed.h"
 #include "strength/TestPanInfo2.h"
 
@@ -24,7 +24,7 @@ double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::
 // Ticks the feed until it has run dry (bounded), collecting the stones it measured.
 bool Drain(TestFeed& feed, varnok::platform::GtpEngine& engine, std::vector<std::pair<MeasuredMove, varnok::platform::GtpStoneMeasures>>& out) {
   for (int i = 0; i < 2000000 && feed.Busy(); ++i) {
-    if (engine.PB_GetLastWorthFlag() != 0) {
+    if (engine.Busy()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       continue;
     }
@@ -32,7 +32,7 @@ bool Drain(TestFeed& feed, varnok::platform::GtpEngine& engine, std::vector<std:
     const auto measures = engine.LastMeasures();
     if (auto m = feed.Tick()) out.push_back({*m, measures});
   }
-  return !feed.Busy() && engine.PB_IsReady();
+  return !feed.Busy() && engine.IsReady();
 }
 
 }  // namespace
@@ -52,9 +52,8 @@ namespace {
 // as the feed measures them. Adds the separate candidates' sums.
 bool MeasureSeparately(varnok::platform::GtpEngine& evaluator, int size, const std::vector<uint8_t>& prepared,
                        const std::vector<PlayedMove>& moves, BoardResult& r) {
-  ProEngine bridge;
-  TestFeed feed(bridge);
-  feed.Start(size, prepared);
+  TestFeed feed;
+  feed.Start(varnok::platform::InstalledAIEngine(), size, prepared);
   std::vector<std::pair<MeasuredMove, varnok::platform::GtpStoneMeasures>> measured;
   if (!Drain(feed, evaluator, measured)) return false;
   const auto& cands = Candidates();
@@ -64,7 +63,7 @@ bool MeasureSeparately(varnok::platform::GtpEngine& evaluator, int size, const s
       if (mv.colour == 1) continue;  // the computer's pass is never measured
       measured.push_back({feed.MeasurePass(1, mv.seq), {}});
     } else {
-      feed.Queue(mv.col, mv.row, mv.colour, mv.seq);
+      feed.Queue(GoMove::Stone(mv.col, mv.row, mv.colour), mv.seq);
       if (!Drain(feed, evaluator, measured)) return false;
     }
     for (const auto& [m, e] : measured) {
@@ -77,6 +76,37 @@ bool MeasureSeparately(varnok::platform::GtpEngine& evaluator, int size, const s
     }
   }
   return true;
+}
+
+// The prepared stones, drawn by the test's own code from a seeded source, on a fresh record;
+// null for a size the record does not take.
+Poco::AutoPtr<BKPanData> PreparedStart(const BoardSetup& setup, Poco::AutoPtr<TestPanInfo2>& board) {
+  board = TestPanInfo2::create();
+  board->boardSize = static_cast<uint8_t>(setup.size);
+  board->testData = BTestDataInfo::create();
+  std::mt19937 rng(setup.seed);
+  strength::MakePrevRandomDol2(*board, [&rng](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n + 1)); });
+  Poco::AutoPtr<BKPanData> record(BKPanData::create(setup.size));
+  if (!record) return record;
+  for (size_t i = 0; i + 1 < board->moves.size(); i += 2) {
+    Poco::AutoPtr<BKDolData> d(BKDolData::createFromCode(board->moves[i], board->moves[i + 1], static_cast<int16_t>(i / 2)));
+    record->PrevDol(d->col, d->row, d->color);
+  }
+  return record;
+}
+
+// The record's finished position counted as the test counts it: black - white in half points.
+std::optional<int> Margin(BKPanData& record, int size) {
+  unsigned char codes[19 * 19] = {};
+  unsigned char stones[19 * 19] = {};
+  for (const auto& d : record.Moves()) {
+    if (d->alive && d->isStone) {
+      codes[d->col * 19 + (size - 1 - d->row)] = stones[d->col * 19 + (size - 1 - d->row)] = static_cast<unsigned char>(d->color + 1);
+    }
+  }
+  if (!PB_GetTerritory(size, 0, codes)) return std::nullopt;
+  const auto h = strength::CountHalfPoints(codes, stones, size, record.GetKillDolCount(0), record.GetKillDolCount(1));
+  return h.black - h.white;
 }
 
 }  // namespace
@@ -112,31 +142,22 @@ BoardResult PlayBoard(varnok::platform::GtpEngine& engine, robot::Mover& student
   r.computerSums.assign(nc, 0);
   const int size = setup.size;
 
-  // The prepared stones, drawn by the test's own code from a seeded source.
-  Poco::AutoPtr<TestPanInfo2> board(TestPanInfo2::create());
-  board->boardSize = static_cast<uint8_t>(size);
-  board->testData = BTestDataInfo::create();
-  std::mt19937 rng(setup.seed);
-  strength::MakePrevRandomDol2(*board, [&rng](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n + 1)); });
-  Poco::AutoPtr<BKPanData> record(BKPanData::create(size));
+  Poco::AutoPtr<TestPanInfo2> board;
+  Poco::AutoPtr<BKPanData> record = PreparedStart(setup, board);
   if (!record) {
     r.error = "no record for that size";
     return r;
   }
-  for (size_t i = 0; i + 1 < board->moves.size(); i += 2) {
-    Poco::AutoPtr<BKDolData> d(BKDolData::createFromCode(board->moves[i], board->moves[i + 1], static_cast<int16_t>(i / 2)));
-    record->PrevDol(d->col, d->row, d->color);
-  }
 
-  ProEngine bridge;
-  TestFeed feed(bridge);
-  feed.Start(size, board->moves);
+  TestFeed feed;
+  feed.Start(varnok::platform::InstalledAIEngine(), size, board->moves);
   std::vector<std::pair<MeasuredMove, varnok::platform::GtpStoneMeasures>> measured;
   if (!Drain(feed, engine, measured)) {
     r.error = "the engine failed on the prepared stones";
     return r;
   }
   const auto add = [&](const MeasuredMove& m, const varnok::platform::GtpStoneMeasures& e) {
+    if (m.colour == 1) r.studentDetail.push_back({m.seq, !m.stone, m.stone ? e.choiceWorth : m.worth});
     int passes = 0;
     for (size_t c = 0; c < nc; ++c) {
       if (Candidates()[c].separate) continue;
@@ -158,7 +179,7 @@ BoardResult PlayBoard(varnok::platform::GtpEngine& engine, robot::Mover& student
       if (move && record->PutDolColor(move->col, move->row, 0) == 1) {
         placed = true;
         const int seq = static_cast<int>(record->Moves().size()) - 1;
-        feed.Queue(move->col, move->row, 0, seq);
+        feed.Queue(GoMove::Stone(move->col, move->row, 0), seq);
         r.played.push_back({move->col, move->row, 0, seq, false});
         const auto t = Clock::now();
         if (!Drain(feed, engine, measured)) {
@@ -181,19 +202,18 @@ BoardResult PlayBoard(varnok::platform::GtpEngine& engine, robot::Mover& student
       if (studentPassed && computerPassed) break;
       continue;
     }
-    if (!feed.ReadyForComputer() || !engine.PB_GetAIEnginePos(2) || !engine.PB_IsReady()) {
+    if (!feed.ReadyForComputer() || !engine.Choose(1) || !engine.IsReady()) {
       r.error = "the engine failed to move";
       return r;
     }
-    const int16_t code = engine.PB_GetAIEnginePos2();
+    const GoMove chosen = engine.Chosen();
     bool placed = false;
-    if (code != varnok::platform::kEnginePass) {
-      engine.PB_PutStone(code, 2);
-      engine.PB_GetRet();
-      const int col = code & 0xFF, row = size - 1 - (code >> 8);
+    if (chosen.IsStone()) {
+      engine.PlayOwn(chosen);
+      const int col = chosen.col, row = chosen.row;
       if (record->PutDolColor(col, row, 1) == 1) {
         placed = true;
-        feed.Queue(col, row, 1, static_cast<int>(record->Moves().size()) - 1);
+        feed.Queue(GoMove::Stone(col, row, 1), static_cast<int>(record->Moves().size()) - 1);
         r.played.push_back({col, row, 1, static_cast<int>(record->Moves().size()) - 1, false});
         if (!Drain(feed, engine, measured)) {
           r.error = "the engine failed on its own stone";
@@ -212,16 +232,8 @@ BoardResult PlayBoard(varnok::platform::GtpEngine& engine, robot::Mover& student
   r.studentMoves = feed.Score().studentMoves;
   r.feedStudentSum = feed.Score().studentWorthSum;
   r.feedComputerSum = feed.Score().computerWorthSum;
-  unsigned char codes[19 * 19] = {};
-  unsigned char stones[19 * 19] = {};
-  for (const auto& d : record->Moves()) {
-    if (d->alive && d->isStone) {
-      codes[d->col * 19 + (size - 1 - d->row)] = stones[d->col * 19 + (size - 1 - d->row)] = static_cast<unsigned char>(d->color + 1);
-    }
-  }
-  if (PB_GetTerritory(size, 0, codes)) {
-    const auto h = strength::CountHalfPoints(codes, stones, size, record->GetKillDolCount(0), record->GetKillDolCount(1));
-    r.marginHalfPoints = h.black - h.white;
+  if (const auto margin = Margin(*record, size)) {
+    r.marginHalfPoints = *margin;
     r.counted = true;
   }
   if (evaluator) {
@@ -236,6 +248,44 @@ BoardResult PlayBoard(varnok::platform::GtpEngine& engine, robot::Mover& student
     r.evaluated = true;
     r.separateSeconds = Since(t);
   }
+  r.seconds = Since(started);
+  r.ok = true;
+  return r;
+}
+
+}  // namespace ladder
+
+namespace ladder {
+
+MatchResult PlayMatch(Student& black, Student& white, const BoardSetup& setup) {
+  const auto started = Clock::now();
+  MatchResult r;
+  Poco::AutoPtr<TestPanInfo2> board;
+  Poco::AutoPtr<BKPanData> record = PreparedStart(setup, board);
+  if (!record) {
+    r.error = "no record for that size";
+    return r;
+  }
+  bool passed[2] = {false, false};
+  for (int colour = 0; r.moves < setup.maxMoves; colour = 1 - colour, ++r.moves) {
+    Student& s = colour == 0 ? black : white;
+    const auto move = s.ChooseFor(*record, colour);
+    if (!s.Error().empty()) {
+      r.error = std::string(colour ? "white: " : "black: ") + s.Error();
+      return r;
+    }
+    // A refused point is passed, as on the test screen.
+    const bool placed = move && record->PutDolColor(move->col, move->row, colour) == 1;
+    if (!placed) record->PassDol(colour);
+    passed[colour] = !placed;
+    if (passed[0] && passed[1]) break;
+  }
+  const auto margin = Margin(*record, setup.size);
+  if (!margin) {
+    r.error = "the territory count failed";
+    return r;
+  }
+  r.marginHalfPoints = *margin;
   r.seconds = Since(started);
   r.ok = true;
   return r;

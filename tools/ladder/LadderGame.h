@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "LadderStudent.h"
 #include "RobotStudent.h"
 #include "platform/gtp/GtpEngine.h"
 
@@ -63,6 +64,14 @@ struct BoardResult {
   bool evaluated = false;  // the separate candidates were measured
   double separateSeconds = 0;
   std::vector<PlayedMove> played;
+  // Every measured student move in order: its move number and the engine's unweighted choice
+  // worth (a stone), or the stage-weighted pass worth (a pass), for estimates built per move.
+  struct StudentMove {
+    int seq = 0;
+    bool pass = false;
+    int worth = 0;
+  };
+  std::vector<StudentMove> studentDetail;
 };
 
 // Plays one board. The engine must be installed as the bridge's engine (InstallAIEngine) and
@@ -71,5 +80,17 @@ struct BoardResult {
 // the evaluator is installed as the bridge's engine while it measures and uninstalled after.
 BoardResult PlayBoard(varnok::platform::GtpEngine& engine, robot::Mover& student, const BoardSetup& setup,
                       std::shared_ptr<varnok::platform::GtpEngine> evaluator = nullptr);
+
+// One game between two ladder students from a test's prepared start (drawn from the seed as
+// the test draws it), black moving first, two passes or maxMoves ending it, counted as the
+// test counts a board (half a point for white).
+struct MatchResult {
+  bool ok = false;
+  std::string error;
+  int moves = 0;
+  int marginHalfPoints = 0;  // black - white
+  double seconds = 0;
+};
+MatchResult PlayMatch(Student& black, Student& white, const BoardSetup& setup);
 
 }  // namespace ladder

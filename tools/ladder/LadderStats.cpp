@@ -48,6 +48,39 @@ int Greatest(const std::vector<BPowerStepInfo2Ptr>& table) {
 
 }  // namespace
 
+std::string DetailText(const std::vector<BoardRecord::Move>& moves) {
+  std::string out;
+  for (const auto& m : moves) {
+    if (!out.empty()) out += ';';
+    out += std::to_string(m.seq) + (m.pass ? ":P" : ":") + std::to_string(m.worth);
+  }
+  return out.empty() ? "-" : out;
+}
+
+bool ParseDetail(const std::string& text, std::vector<BoardRecord::Move>& moves) {
+  moves.clear();
+  if (text == "-" || text.empty()) return true;
+  std::stringstream in(text);
+  for (std::string item; std::getline(in, item, ';');) {
+    const auto colon = item.find(':');
+    if (colon == std::string::npos || colon + 1 >= item.size()) return false;
+    BoardRecord::Move m;
+    m.pass = item[colon + 1] == 'P';
+    try {
+      size_t used = 0;
+      m.seq = std::stoi(item.substr(0, colon), &used);
+      if (used != colon) return false;
+      const std::string w = item.substr(colon + (m.pass ? 2 : 1));
+      m.worth = std::stoi(w, &used);
+      if (used != w.size()) return false;
+    } catch (const std::exception&) {
+      return false;
+    }
+    moves.push_back(m);
+  }
+  return true;
+}
+
 std::vector<BoardRecord> SwapFolds(const std::vector<BoardRecord>& boards, int testBoards) {
   auto out = boards;
   for (auto& b : out) b.board += testBoards;
@@ -139,6 +172,21 @@ std::vector<BPowerStepInfo2Ptr> FitTable(const std::vector<TestRecord>& tests, F
     }
     const int width = groups ? std::max(1, static_cast<int>(std::lround(1.2 * std::sqrt(var / groups)))) : 0;
     if (width > 0) {
+      const int top = static_cast<int>(std::lround(highMedian - width / 2.0));
+      const int fit = (top - limits[0]) / width;  // rows of the noise's width between
+      if (fit >= 1 && fit < static_cast<int>(finite) - 2) {
+        // Fewer rows than the table has: rows of (at least) the noise's width from the first
+        // limit up to the top, one more as wide, and the rows left over one unit apart above
+        // it, where only students stronger than the ladder's strongest would land. Squeezing
+        // them in below would make every row narrower than the noise.
+        const double w = static_cast<double>(top - limits[0]) / fit;
+        for (int i = 1; i <= fit; ++i) limits[static_cast<size_t>(i)] = limits[0] + static_cast<int>(std::lround(w * i));
+        limits[static_cast<size_t>(fit) + 1] = top + width;
+        for (size_t i = static_cast<size_t>(fit) + 2; i < finite; ++i) limits[i] = limits[i - 1] + 1;
+        placed = true;
+      }
+    }
+    if (width > 0 && !placed) {
       // From the top down, one width a row, while above the weakest GNU Go student's median
       // less half a row and above the first limit; at least one row is left between.
       const int top = static_cast<int>(std::lround(highMedian - width / 2.0));
@@ -298,6 +346,57 @@ Figures Measure(const std::vector<BoardRecord>& boards, int testBoards, size_t c
   }
   if (fn) f.fourApartWithinOne = static_cast<double>(fyes) / fn;
   return f;
+}
+
+Spacing FitElo(const std::vector<MatchRecord>& games, int ranks) {
+  Spacing out;
+  std::map<std::pair<int, int>, std::pair<int, int>> pair;  // (weak, strong) -> games, strong wins
+  for (const auto& g : games) {
+    if (!g.ok || g.weakRank < 0 || g.strongRank >= ranks || g.weakRank >= g.strongRank) continue;
+    auto& p = pair[{g.weakRank, g.strongRank}];
+    ++p.first;
+    p.second += g.weakWon ? 0 : 1;
+  }
+  std::vector<double> gamma(static_cast<size_t>(ranks), 1.0);
+  for (int it = 0; it < 5000; ++it) {
+    std::vector<double> next(gamma.size(), 0);
+    double change = 0;
+    for (int i = 0; i < ranks; ++i) {
+      double wins = 0, denom = 0;
+      for (const auto& [k, v] : pair) {
+        const auto [a, b] = k;
+        if (a != i && b != i) continue;
+        const int j = a == i ? b : a;
+        const double n = v.first + 1.0;  // half a win to each side
+        wins += (b == i ? v.second : v.first - v.second) + 0.5;
+        denom += n / (gamma[static_cast<size_t>(i)] + gamma[static_cast<size_t>(j)]);
+      }
+      next[static_cast<size_t>(i)] = denom > 0 ? wins / denom : gamma[static_cast<size_t>(i)];
+    }
+    const double anchor = next[0];
+    for (size_t i = 0; i < next.size(); ++i) {
+      next[i] /= anchor;
+      change = std::max(change, std::abs(std::log(next[i] / gamma[i])));
+    }
+    gamma = next;
+    if (change < 1e-10) break;
+  }
+  for (double g : gamma) out.elo.push_back(400.0 * std::log10(g));
+  for (int gap = 1; gap < ranks; ++gap) {
+    for (const auto& [k, v] : pair) {
+      if (k.second - k.first != gap) continue;
+      Spacing::Pair p;
+      p.weak = k.first;
+      p.strong = k.second;
+      p.games = v.first;
+      p.strongWins = v.second;
+      const double share = (v.second + 0.5) / (v.first + 1.0);
+      p.elo = 400.0 * std::log10(share / (1 - share));
+      p.se = 400.0 / std::log(10.0) / std::sqrt((v.first + 1.0) * share * (1 - share));
+      out.pairs.push_back(p);
+    }
+  }
+  return out;
 }
 
 }  // namespace ladder

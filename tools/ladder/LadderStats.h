@@ -20,7 +20,18 @@ struct BoardRecord {
   double seconds = 0, evaluationSeconds = 0;
   double separateSeconds = 0;  // measuring the board again with the separate evaluator
   std::vector<int32_t> studentSums, computerSums;  // per candidate (0 for one not measured)
+  // Every measured student move (empty in files of earlier versions): its move number and the
+  // engine's unweighted choice worth, or for a pass its stage-weighted pass worth.
+  struct Move {
+    int seq = 0;
+    bool pass = false;
+    int worth = 0;
+  };
+  std::vector<Move> detail;
 };
+// The moves as one CSV field ("seq:worth" or "seq:Pworth" joined by ';', "-" for none) and back.
+std::string DetailText(const std::vector<BoardRecord::Move>& moves);
+bool ParseDetail(const std::string& text, std::vector<BoardRecord::Move>& moves);
 
 // Board b belongs to test b / testBoards; even tests fit the table, odd tests are held out.
 inline int TestOf(int board, int testBoards) { return board / testBoards; }
@@ -105,5 +116,27 @@ Figures Measure(const std::vector<BoardRecord>& boards, int testBoards, size_t c
                 Grading grading = Grading::kMedianBoard);
 // Spearman's rho between true order and board strength on the fitting boards (the choice).
 double FittingRho(const std::vector<BoardRecord>& boards, int testBoards, size_t c);
+
+// One spacing game between two students of the ladder.
+struct MatchRecord {
+  std::string weak, strong;
+  int weakRank = 0, strongRank = 0;
+  bool ok = false, weakWon = false;
+  int moves = 0;
+  double seconds = 0;
+};
+// The students on one Elo scale from their games (Bradley-Terry, fitted by minorise-maximise
+// with half a win given to each side of every pair that played, so that a pair one side always
+// won keeps a finite gap); the weakest student at 0.
+struct Spacing {
+  std::vector<double> elo;  // per rank
+  struct Pair {
+    int weak = 0, strong = 0, games = 0, strongWins = 0;
+    double elo = 0;  // the pair's own gap from its win share (same half-win prior)
+    double se = 0;   // its standard error (binomial, by the delta method)
+  };
+  std::vector<Pair> pairs;  // every pair that played, by gap then rank
+};
+Spacing FitElo(const std::vector<MatchRecord>& games, int ranks);
 
 }  // namespace ladder
