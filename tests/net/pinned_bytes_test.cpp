@@ -10,9 +10,9 @@
 #include <iterator>
 
 #include "NetTestSupport.h"
-#include "net/JDMsgClass.h"
-#include "net/MsgDigest.h"
-#include "net/PacketLayer.h"
+#include "net/codec/JDMsgClass.h"
+#include "net/codec/MsgDigest.h"
+#include "net/codec/PacketLayer.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Deployment.h"
 
