@@ -365,8 +365,6 @@ void RivovAdureFieldLayer::ShowHistory(const BTestHisReply& reply) {
   for (const auto& e : reply.entries) history_.push_back(StudentPowerHis{e.userNo, e.time, e.level});
   scheduleOnce([this](float) {
     Poco::AutoPtr<RivovAdureHisLayer> his = RivovAdureHisLayer::create(history_);
-    if (!IsPortraitScreen()) his->setScale(0.6f);
-    SetIPadScale(his.get());
     addChild(his.get(), DialogZ::Dialog, kHistoryTag);
   }, 0.1f, "history");
 }
