@@ -196,9 +196,14 @@ void Apply(ServerConfig& c, AbstractConfiguration& p) {
   seconds("security.login.backoff.max.seconds", c.loginBackoffMaxMicros, 1, 86400);
   integer("security.rate.window.seconds", c.rateWindowMicros, 1, 7 * 86400);
   if (p.hasProperty("security.rate.window.seconds")) c.rateWindowMicros *= 1000000;
+  integer("security.login.guesses.account", c.loginGuessesPerAccount, 1, 1000000);
+  integer("security.login.guesses.known.source", c.loginGuessesPerKnownSource, 0, 1000000);
   integer("security.lostpassword.per.account", c.lostPasswordPerAccount, 1, 1000000);
+  integer("security.lostpassword.per.account.address", c.lostPasswordPerRequester, 1, 1000000);
   integer("security.lostpassword.per.address", c.lostPasswordPerAddress, 1, 1000000);
   integer("security.register.device.per.address", c.deviceRegistrationsPerAddress, 1, 1000000);
+  integer("security.register.per.address", c.registrationsPerAddress, 1, 1000000);
+  integer("security.register.overall", c.registrationsOverall, 1, 100000000);
 
   text("mail.relay.host", c.mailRelayHost);
   integer("mail.relay.port", c.mailRelayPort, 1, 65535);

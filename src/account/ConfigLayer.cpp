@@ -6,7 +6,7 @@
 #include "account/AccountEMailLayer.h"
 #include "account/AccountPasswordLayer.h"
 #include "account/ConfigResult.h"
-#include "app/ScreenPieces.h"
+#include "ui/ScreenPieces.h"
 #include "device/DeviceServices.h"
 #include "net/Requests.h"
 #include "platform/core/Log.h"

@@ -3,7 +3,7 @@
 
 #include "account/ConfigLayer.h"
 #include "app/JDMainLayer.h"
-#include "app/ScreenPieces.h"
+#include "ui/ScreenPieces.h"
 #include "net/ComServerManager.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Director.h"

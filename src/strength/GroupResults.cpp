@@ -119,6 +119,7 @@ BTestEndTestExtra WholeTestOf(const StudentResult& r) {
     computerTotal += b.computerWorthSum;
     movesTotal += b.studentMoves;
   }
+  // As the test screen and the server grade it: the level of the boards' pooled sums.
   w.level = TestLevel(AppIni::getInstance()->StepTable, sums);
   w.estimate = EstimateTestStrength(worths, computerSums);
   w.estimate.strength = BoardStrength(studentTotal, computerTotal, movesTotal);

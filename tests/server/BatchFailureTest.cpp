@@ -66,6 +66,13 @@ class FailingCommit final : public Storage {
   int CountRateEvents(const std::string& k, const std::string& j, int64_t t) override { return s.CountRateEvents(k, j, t); }
   void AddRateEvent(const std::string& k, const std::string& j, int64_t t) override { s.AddRateEvent(k, j, t); }
   int PruneRateEvents(int64_t b, int k) override { return s.PruneRateEvents(b, k); }
+  int64_t OldestRateEvent(const std::string& k, const std::string& j, int64_t t) override { return s.OldestRateEvent(k, j, t); }
+  void RememberLoginSources(uint32_t u, const std::vector<std::string>& v, int64_t n, int k) override {
+    s.RememberLoginSources(u, v, n, k);
+  }
+  std::vector<std::string> FindLoginSources(uint32_t u, const std::vector<std::string>& v) override {
+    return s.FindLoginSources(u, v);
+  }
   int DeleteIdleSessions(int64_t t) override { return s.DeleteIdleSessions(t); }
   void PutRegistrationKey(const RegistrationKeyRecord& k) override { s.PutRegistrationKey(k); }
   std::optional<RegistrationKeyRecord> TakeRegistrationKey(int64_t k) override { return s.TakeRegistrationKey(k); }

@@ -80,6 +80,9 @@ enum ErrorCode : int32_t {
   kErrInvalidField = -10431,
   // A refusal explained by the text that follows the code (name taken, group locked ...).
   kErrWithText = -12002,
+  // Too many failed logins: the login was refused unchecked; the seconds to wait before the
+  // next attempt (int32) follow the code.
+  kErrTooManyAttempts = -10480,
   // The client's message version is below the oldest one the server accepts.
   kErrVersionRefused = -22000,
 
