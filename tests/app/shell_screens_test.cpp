@@ -129,7 +129,7 @@ TEST_F(ShellScreens, ServiceStopOneHourAway) {
 }
 
 TEST_F(ShellScreens, TheNoticesArePagedAfterLogin) {
-  NextServerConfig().notices = {{1, "The academy opens at nine."}, {2, "New tests on Friday."}};
+  NextServerConfig().notices = {{1, "The academy opens at nine.", {}}, {2, "New tests on Friday.", {}}};
   JDMainLayer* main = LogInManager();
   ASSERT_NE(main, nullptr);
   Wait(0.8f);
