@@ -68,16 +68,32 @@ GtpEngineSettings GtpEngineSettings::FromDeployment() {
   const long long seed = d.Int("gtp.seed", 0);
   if (seed < 0 || seed > 2147483647) throw DeploymentError("malformed setting gtp.seed");
   s.randomSeed = static_cast<int>(seed);
+  if (d.Has("gtp.choice.aside")) {
+    const std::string aside = d.Text("gtp.choice.aside");
+    if (aside == "on") s.chooseAside = true;
+    else if (aside == "off") s.chooseAside = false;
+    else throw DeploymentError("malformed setting gtp.choice.aside (on or off)");
+  }
   return s;
 }
 
 GtpEngine::GtpEngine(GtpEngineSettings settings, std::shared_ptr<Clock> clock)
-    : settings_(std::move(settings)), clock_(std::move(clock)), client_(clock_) {}
+    : settings_(std::move(settings)), clock_(std::move(clock)), client_(clock_), chooser_(clock_) {}
 
 GtpEngine::~GtpEngine() {
   JoinWorker();
+  if (chooserWorker_.joinable()) chooserWorker_.join();
+  StopChooser();
   std::lock_guard<std::mutex> lock(mutex_);
   client_.Stop();
+}
+
+void GtpEngine::StopChooser() {
+  std::lock_guard<std::mutex> lock(chooserMutex_);
+  chooserPid_ = -1;
+  chooser_.Stop();
+  chooserSize_ = 0;
+  chooserStones_.clear();
 }
 
 void GtpEngine::JoinWorker() {
@@ -90,11 +106,17 @@ bool GtpEngine::Fail(const std::string& why) {
   client_.Stop();
   broken_ = true;
   fed_.reset();
-  ownPending_.reset();
   choice_.reset();
   score_ = 0;
   worth_ = 0;
-  chosen_ = 0;
+  {
+    std::lock_guard<std::mutex> c(choiceMutex_);
+    chosen_ = GoMove::Pass(0);
+  }
+  {
+    std::lock_guard<std::mutex> o(ownMutex_);
+    ownQueued_.reset();
+  }
   return false;
 }
 
@@ -175,12 +197,10 @@ std::optional<GtpEngine::Choice> GtpEngine::Generate(int colour, bool evaluation
   return Choice{colour, *move, {}};
 }
 
-std::optional<GtpEngine::Stone> GtpEngine::Decode(int16_t pos, int16_t colour) const {
-  if (pos == kEnginePass || (colour != 1 && colour != 2)) return std::nullopt;
-  const int col = pos & 0xFF;
-  const int row = pos >> 8;
-  if (col >= size_ || row < 0 || row >= size_) return std::nullopt;
-  return Stone{{col, row}, colour};
+std::optional<GtpEngine::Stone> GtpEngine::ToEngine(const GoMove& move) const {
+  if (!move.IsStone() || (move.colour != 0 && move.colour != 1)) return std::nullopt;
+  if (move.col < 0 || move.col >= size_ || move.row < 0 || move.row >= size_) return std::nullopt;
+  return Stone{{move.col, size_ - 1 - move.row}, move.colour + 1};
 }
 
 bool GtpEngine::FlushFed() {
@@ -190,18 +210,34 @@ bool GtpEngine::FlushFed() {
   return fed.played || Play(fed.stone);
 }
 
-bool GtpEngine::PB_InitGame(int16_t size, int16_t handicap) {
+bool GtpEngine::NewBoard(int size) {
   JoinWorker();
+  if (chooserWorker_.joinable()) chooserWorker_.join();
   std::lock_guard<std::mutex> lock(mutex_);
   fed_.reset();
-  ownPending_.reset();
   choice_.reset();
   score_ = worth_ = 0;
-  chosen_ = ret_ = 0;
+  {
+    std::lock_guard<std::mutex> c(choiceMutex_);
+    chosen_ = GoMove::Pass(0);
+  }
+  {
+    std::lock_guard<std::mutex> o(ownMutex_);
+    ownQueued_.reset();
+  }
+  {
+    // The second process starts its board at its next choice.
+    std::lock_guard<std::mutex> c(chooserMutex_);
+    chooserSize_ = 0;
+    chooserStones_.clear();
+    if (chooserFailed_) {
+      chooserPid_ = -1;
+      chooser_.Stop();
+      chooserFailed_ = false;
+    }
+  }
   measures_ = GtpStoneMeasures();
   blackEstimate_ = Saturate(std::lround(-settings_.komi * 10.0));
-  // Handicap stones reach the engine as stones of the position, so the count is not needed.
-  (void)handicap;
   if (size < 2 || size > 19) {
     VLOG("unsupported board size %d", size);
     broken_ = true;
@@ -239,24 +275,38 @@ bool GtpEngine::PB_InitGame(int16_t size, int16_t handicap) {
   return true;
 }
 
-bool GtpEngine::PB_PutStone2(int16_t pos, int16_t colour) {
+bool GtpEngine::HandOver(const GoMove& move) {
   JoinWorker();
   std::lock_guard<std::mutex> lock(mutex_);
   if (broken_) return false;
-  const auto stone = Decode(pos, colour);
+  const auto stone = ToEngine(move);
   if (!stone) {
-    VLOG("ignoring stone code 0x%04x colour %d", static_cast<unsigned>(static_cast<uint16_t>(pos)), colour);
+    VLOG("ignoring stone (%d %d) colour %d", move.col, move.row, move.colour);
     return false;
   }
   if (!FlushFed()) return false;
-  // The engine's own move is already in its position: hand it over without playing it again.
-  const bool own = ownPending_ && *ownPending_ == *stone;
-  ownPending_.reset();
+  // The engine's own move: played now, in its place in the game, and valued as its choice.
+  bool own = false, chosen = false;
+  {
+    std::lock_guard<std::mutex> o(ownMutex_);
+    if (ownQueued_ && *ownQueued_ == *stone) {
+      own = true;
+      chosen = ownChosen_;
+      ownQueued_.reset();
+    }
+  }
+  if (own) {
+    if (!Play(*stone)) return false;
+    // A stone chosen on the second process is the engine's choice as much as one chosen here.
+    if (chosen && !(choice_ && choice_->move.kind == GtpMove::kStone && choice_->move.point == stone->point)) {
+      choice_ = Choice{stone->colour, GtpMove{GtpMove::kStone, stone->point}, {}};
+    }
+  }
   fed_ = FedStone{*stone, own};
   return true;
 }
 
-void GtpEngine::PB_GetLastWorthThread() {
+void GtpEngine::StartValuation() {
   JoinWorker();
   std::optional<FedStone> fed;
   {
@@ -362,41 +412,46 @@ void GtpEngine::EvaluateChoice(const FedStone& fed) {
   known(std::min(0L, static_cast<long>(*score) - *other));
 }
 
-int32_t GtpEngine::PB_GetLastWorthFlag() { return busy_.load(); }
+bool GtpEngine::Busy() { return busy_.load() != 0; }
 
-int16_t GtpEngine::PB_GetLastWorth2(int16_t which) {
-  if (busy_.load()) return 0;
-  if (which == 0) return score_.load();
-  if (which == 1) return worth_.load();
-  return 0;
+StoneValue GtpEngine::LastValue() {
+  if (busy_.load()) return {};
+  return {score_.load(), worth_.load()};
 }
 
-bool GtpEngine::PB_GetAIEnginePos(int16_t colour) {
+bool GtpEngine::Choose(int colour) {
   JoinWorker();
   std::lock_guard<std::mutex> lock(mutex_);
-  return Choose(colour);
+  return ChooseLocked(colour);
 }
 
-void GtpEngine::PB_GetAIEnginePosThread(int16_t colour) {
+void GtpEngine::StartChoice(int colour) {
   JoinWorker();
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    chosen_ = 0;
+    chosen_ = GoMove::Pass(colour);
     if (broken_) return;
     busy_ = 1;
   }
   worker_ = std::thread([this, colour] {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      Choose(colour);
+      ChooseLocked(colour);
     }
     busy_ = 0;
   });
 }
 
-bool GtpEngine::PB_IsReady() { return !broken_.load(); }
+std::optional<int16_t> GtpEngine::OwnChoiceWorth() {
+  // The choice worth compares a stone with the engine's own choice: its choice is worth 0
+  // (bounded or not); the change worth has to be measured.
+  if (settings_.worth == GtpWorth::kChoice) return int16_t{0};
+  return std::nullopt;
+}
 
-void GtpEngine::PB_Abort() {
+bool GtpEngine::IsReady() { return !broken_.load(); }
+
+void GtpEngine::Abort() {
   // The worker holds the lock while it waits for the engine; ending the process ends that
   // wait at once (the pipe closes), the worker fails the board and lets the busy flag fall.
   const int pid = pid_.load();
@@ -404,46 +459,169 @@ void GtpEngine::PB_Abort() {
     VLOG("engine does not come back; stopping process %d", pid);
     kill(pid, SIGKILL);
   }
+  const int chooser = chooserPid_.load();
+  if (choosing_.load() && chooser > 0) {
+    VLOG("engine's second process does not come back; stopping process %d", chooser);
+    kill(chooser, SIGKILL);
+  }
 }
 
-bool GtpEngine::Choose(int16_t colour) {
-  chosen_ = 0;
+bool GtpEngine::ChooseLocked(int colour) {
+  {
+    std::lock_guard<std::mutex> c(choiceMutex_);
+    chosen_ = GoMove::Pass(colour);
+  }
   choice_.reset();
-  if (broken_ || (colour != 1 && colour != 2)) return false;
+  if (broken_ || (colour != 0 && colour != 1)) return false;
+  const int engineColour = colour + 1;
   if (!FlushFed()) return false;
-  ownPending_.reset();
-  auto choice = Generate(colour, false);
+  auto choice = Generate(engineColour, false);
   if (!choice) return false;
   if (choice->move.kind == GtpMove::kResign) {
-    VLOG("engine resigns as %s; answering a pass", ColourName(colour));
+    VLOG("engine resigns as %s; answering a pass", ColourName(engineColour));
     choice->move.kind = GtpMove::kPass;
   }
-  chosen_ = choice->move.kind == GtpMove::kStone
-                ? static_cast<int16_t>(choice->move.point.col | choice->move.point.row << 8)
-                : kEnginePass;
+  if (choice->move.kind == GtpMove::kStone) {
+    std::lock_guard<std::mutex> c(choiceMutex_);
+    chosen_ = GoMove::Stone(choice->move.point.col, size_ - 1 - choice->move.point.row, colour);
+  }
   choice_ = std::move(choice);
   return true;
 }
 
-int16_t GtpEngine::PB_GetAIEnginePos2() { return broken_ ? 0 : chosen_.load(); }
+GoMove GtpEngine::Chosen() {
+  // A choice on the first process holds a pass until it is made; one on the second is read
+  // while the first may still be valuing.
+  if (choosing_.load()) return GoMove::Pass(0);
+  std::lock_guard<std::mutex> c(choiceMutex_);
+  return chosen_;
+}
 
-bool GtpEngine::PB_PutStone(int16_t pos, int16_t colour) {
-  JoinWorker();
-  std::lock_guard<std::mutex> lock(mutex_);
-  ret_ = 0;
+bool GtpEngine::PlayOwn(const GoMove& move) {
   if (broken_) return false;
-  const auto stone = Decode(pos, colour);
+  // size_ changes only in NewBoard, on the caller's thread.
+  const auto stone = ToEngine(move);
   if (!stone) {
-    VLOG("ignoring engine stone code 0x%04x colour %d", static_cast<unsigned>(static_cast<uint16_t>(pos)), colour);
+    VLOG("ignoring engine stone (%d %d) colour %d", move.col, move.row, move.colour);
     return false;
   }
-  if (!FlushFed() || !Play(*stone)) return false;
-  ownPending_ = *stone;
-  ret_ = 1;
+  // The stone enters the first process's position when it is handed over, after every stone
+  // before it: with the move chosen on the second process, the student's stone may not have
+  // reached the first yet. The caller never waits here.
+  std::lock_guard<std::mutex> c(choiceMutex_);
+  std::lock_guard<std::mutex> o(ownMutex_);
+  ownQueued_ = *stone;
+  ownChosen_ = chosen_ == move;
   return true;
 }
 
-int16_t GtpEngine::PB_GetRet() { return broken_ ? 0 : ret_.load(); }
+void GtpEngine::StartChoiceAside(int colour, const std::vector<GoMove>& stones) {
+  if (!settings_.chooseAside) {
+    StartChoice(colour);
+    return;
+  }
+  if (chooserWorker_.joinable()) chooserWorker_.join();
+  {
+    std::lock_guard<std::mutex> c(choiceMutex_);
+    chosen_ = GoMove::Pass(colour);
+  }
+  if (broken_ || (colour != 0 && colour != 1)) return;
+  std::vector<Stone> position;
+  for (const auto& m : stones) {
+    const auto s = ToEngine(m);
+    if (!s) {
+      VLOG("ignoring stone (%d %d) colour %d of the position to choose in", m.col, m.row, m.colour);
+      continue;
+    }
+    position.push_back(*s);
+  }
+  choosing_ = true;
+  chooserWorker_ = std::thread([this, colour, position = std::move(position)] {
+    std::lock_guard<std::mutex> lock(chooserMutex_);
+    if (!ChooseAside(colour, position)) {
+      // The second process failed: the test's engine fails with it, as the first would.
+      chooserFailed_ = true;
+      chooserPid_ = -1;
+      chooser_.Stop();
+      broken_ = true;
+    }
+    choosing_ = false;
+  });
+}
+
+bool GtpEngine::ChooserAsk(const std::string& command) {
+  const auto timeout =
+      static_cast<int64_t>(static_cast<double>(settings_.commandTimeoutMicros) * AreaOver9x9(size_));
+  const auto reply = chooser_.Command(command, timeout);
+  if (!reply) {
+    VLOG("engine (second process) failed: %s (command \"%s\")", chooser_.LastError().c_str(), command.c_str());
+    return false;
+  }
+  if (!reply->success) {
+    VLOG("engine (second process) refused \"%s\": %s", command.c_str(), reply->text.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool GtpEngine::ChooseAside(int colour, const std::vector<Stone>& stones) {
+  if (!chooser_.Running()) {
+    chooserSize_ = 0;
+    if (!chooser_.Start(settings_.command)) {
+      VLOG("cannot start the engine's second process: %s", chooser_.LastError().c_str());
+      return false;
+    }
+    chooserPid_ = chooser_.Pid();
+    if (settings_.evaluationLevel > 0 && settings_.playLevel > 0 &&
+        !ChooserAsk("level " + std::to_string(settings_.playLevel))) {
+      return false;
+    }
+  }
+  // The position as a continuation of what it holds, or from a cleared board.
+  const bool continues = chooserSize_ == size_ && chooserStones_.size() <= stones.size() &&
+                         std::equal(chooserStones_.begin(), chooserStones_.end(), stones.begin());
+  if (!continues) {
+    char komi[32];
+    std::snprintf(komi, sizeof komi, "komi %.1f", settings_.komi);
+    if (!ChooserAsk("boardsize " + std::to_string(size_)) || !ChooserAsk("clear_board") || !ChooserAsk(komi)) return false;
+    if (settings_.moveSeconds > 0) {
+      const auto seconds = static_cast<long>(std::lround(settings_.moveSeconds * AreaOver9x9(size_)));
+      const auto reply = chooser_.Command("time_settings 0 " + std::to_string(seconds) + " 1",
+                                          settings_.commandTimeoutMicros);
+      if (!reply) return false;
+    }
+    chooserSize_ = size_;
+    chooserStones_.clear();
+  }
+  for (size_t i = chooserStones_.size(); i < stones.size(); ++i) {
+    if (!ChooserAsk(std::string("play ") + ColourName(stones[i].colour) + " " + FormatVertex(stones[i].point, size_))) {
+      return false;
+    }
+    chooserStones_.push_back(stones[i]);
+  }
+  if (settings_.randomSeed > 0) {
+    const auto seeded = chooser_.Command("set_random_seed " + std::to_string(settings_.randomSeed), settings_.commandTimeoutMicros);
+    if (!seeded) return false;
+  }
+  const int engineColour = colour + 1;
+  const auto timeout =
+      static_cast<int64_t>(static_cast<double>(settings_.commandTimeoutMicros) * AreaOver9x9(size_));
+  const auto reply = chooser_.Command(std::string("reg_genmove ") + ColourName(engineColour), timeout);
+  if (!reply || !reply->success) {
+    VLOG("engine (second process) gave no move: %s", reply ? reply->text.c_str() : chooser_.LastError().c_str());
+    return false;
+  }
+  const auto move = ParseMove(reply->text, size_);
+  if (!move) {
+    VLOG("engine (second process): malformed move \"%s\"", reply->text.c_str());
+    return false;
+  }
+  std::lock_guard<std::mutex> c(choiceMutex_);
+  chosen_ = move->kind == GtpMove::kStone ? GoMove::Stone(move->point.col, size_ - 1 - move->point.row, colour)
+                                          : GoMove::Pass(colour);
+  if (move->kind == GtpMove::kResign) VLOG("engine resigns as %s; answering a pass", ColourName(engineColour));
+  return true;
+}
 
 bool GtpEngine::Healthy() {
   std::lock_guard<std::mutex> lock(mutex_);

@@ -11,8 +11,9 @@
 //    has no value there (or the engine chose to pass), worth = estimate after the stone -
 //    estimate after the engine's choice (its pass included), both from the stone's side and
 //    both with the other colour to move, capped at 0.
-//  - the engine's own move (PB_PutStone, then again PB_PutStone2) is played once; its worth
-//    is 0 and its score is read in the position after it.
+//  - the engine's own move (PlayOwn, then handed over again) is played once; its worth is 0
+//    (OwnChoiceWorth says so before it is valued) and its score is read in the position
+//    after it.
 // That is the "choice" worth. The "change" worth (gtp.worth = change) is instead the change
 // of the engine's score estimate across the stone, from the side of the colour that played
 // it: estimate after the stone - estimate after the stone before it (the estimate of the
@@ -22,7 +23,7 @@
 //
 // Failure: a missing engine, a command that times out, an engine that ends, a refused stone
 // or malformed output logs the reason, stops the process and makes every call answer 0
-// until the next PB_InitGame, which starts the process again.
+// until the next NewBoard, which starts the process again.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -66,12 +67,17 @@ struct GtpEngineSettings {
   // a board replayed after an interruption goes on as it would have. An engine without the
   // command plays on unseeded.
   int randomSeed = 0;
+  // The computer's move chosen on a second engine process with the same command and settings,
+  // given the position, while the first values the student's stone: the student no longer
+  // waits for the valuation and the choice one after the other. Off: the first process does
+  // both in turn.
+  bool chooseAside = true;
 
   // Defaults: GNU Go at level 10, 10 s per command at most, 1 s per move, komi 0.5, the
   // choice worth bounded at 20.
   static GtpEngineSettings Defaults();
   // "gtp.command", "gtp.timeout.ms", "gtp.move.seconds", "gtp.komi", "gtp.level.evaluation",
-  // "gtp.level.play", "gtp.worth" (choice or change), "gtp.worth.bound", "gtp.seed"
+  // "gtp.level.play", "gtp.worth" (choice or change), "gtp.worth.bound", "gtp.seed", "gtp.choice.aside" (on or off)
   // from the deployment settings over the defaults; throws DeploymentError naming a
   // malformed key.
   static GtpEngineSettings FromDeployment();
@@ -93,18 +99,21 @@ class GtpEngine final : public AIEngineService {
   GtpEngine(const GtpEngine&) = delete;
   GtpEngine& operator=(const GtpEngine&) = delete;
 
-  bool PB_InitGame(int16_t size, int16_t handicap) override;
-  bool PB_PutStone2(int16_t pos, int16_t colour) override;
-  void PB_GetLastWorthThread() override;
-  int32_t PB_GetLastWorthFlag() override;
-  int16_t PB_GetLastWorth2(int16_t which) override;
-  bool PB_GetAIEnginePos(int16_t colour) override;
-  int16_t PB_GetAIEnginePos2() override;
-  bool PB_PutStone(int16_t pos, int16_t colour) override;
-  int16_t PB_GetRet() override;
-  void PB_GetAIEnginePosThread(int16_t colour) override;
-  bool PB_IsReady() override;
-  void PB_Abort() override;
+  bool NewBoard(int size) override;
+  bool HandOver(const GoMove& stone) override;
+  void StartValuation() override;
+  bool Busy() override;
+  StoneValue LastValue() override;
+  bool Choose(int colour) override;
+  void StartChoice(int colour) override;
+  GoMove Chosen() override;
+  bool PlayOwn(const GoMove& stone) override;
+  std::optional<int16_t> OwnChoiceWorth() override;
+  bool CanChooseAside() override { return settings_.chooseAside; }
+  void StartChoiceAside(int colour, const std::vector<GoMove>& stones) override;
+  bool ChoosingAside() override { return choosing_.load(); }
+  bool IsReady() override;
+  void Abort() override;
 
   // True while the engine process is up and in step with the board.
   bool Healthy();
@@ -138,15 +147,20 @@ class GtpEngine final : public AIEngineService {
   std::optional<int16_t> EstimateFor(int colour);
   std::optional<Choice> Generate(int colour, bool evaluation);
   bool SetLevel(int level);
-  std::optional<Stone> Decode(int16_t pos, int16_t colour) const;
+  // The one conversion of a move into the engine's notation (rows from the top, colours 1/2).
+  std::optional<Stone> ToEngine(const GoMove& move) const;
   bool FlushFed();
   void Evaluate(FedStone fed);
   void EvaluateChoice(const FedStone& fed);
   // Records the estimate after stone (its colour's side) and sets score_, change and worth_.
   void NoteEstimate(const Stone& stone, int16_t score);
   void SetWorth(long worth);
-  bool Choose(int16_t colour);
+  bool ChooseLocked(int colour);
   void JoinWorker();
+  // The second process (chooserMutex_ held).
+  bool ChooseAside(int colour, const std::vector<Stone>& stones);
+  bool ChooserAsk(const std::string& command);
+  void StopChooser();
 
   GtpEngineSettings settings_;
   std::shared_ptr<Clock> clock_;
@@ -159,13 +173,24 @@ class GtpEngine final : public AIEngineService {
   std::atomic<bool> broken_{true};  // no board yet
   int size_ = 0;
   std::optional<FedStone> fed_;
-  std::optional<Stone> ownPending_;
   std::optional<Choice> choice_;
-  std::atomic<int16_t> chosen_{0};
-  std::atomic<int16_t> ret_{0};
+  std::mutex choiceMutex_;
+  GoMove chosen_;  // the last choice, of either process (choiceMutex_)
+  std::mutex ownMutex_;
+  std::optional<Stone> ownQueued_;  // PlayOwn's stone, played in the first process when handed over
+  bool ownChosen_ = false;          // it was the last choice
+  // The second process: its own client, thread and lock; the stones it has played.
+  GtpClient chooser_;
+  std::mutex chooserMutex_;
+  std::thread chooserWorker_;
+  std::atomic<bool> choosing_{false};
+  std::atomic<int> chooserPid_{-1};
+  int chooserSize_ = 0;
+  std::vector<Stone> chooserStones_;
+  bool chooserFailed_ = false;
   int level_ = 0;  // the level last set in the engine, 0 = its own
   bool seedRefused_ = false;
-  std::atomic<int> pid_{-1};  // the engine process, readable without the lock (PB_Abort)
+  std::atomic<int> pid_{-1};  // the engine process, readable without the lock (Abort)
   int16_t blackEstimate_ = 0;  // after the last evaluated stone, from black's side
   GtpStoneMeasures measures_;
 };

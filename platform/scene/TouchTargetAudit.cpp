@@ -8,6 +8,7 @@
 #include "platform/scene/Director.h"
 #include "platform/scene/LayoutAudit.h"
 #include "platform/scene/Renderer.h"
+#include "platform/scene/SceneTestKit.h"
 
 namespace varnok::scene::testkit {
 
@@ -69,6 +70,10 @@ std::vector<std::string> AuditTouchTargets(const Node& root, const TouchScreen& 
     faults.push_back(Describe(button) + buf);
   });
   return faults;
+}
+
+std::vector<std::string> AuditTouchTargets(const Node& root) {
+  return AuditTouchTargets(root, CurrentTestScreen().tablet ? kTablet10Inch : kPhone6Inch);
 }
 
 }  // namespace varnok::scene::testkit

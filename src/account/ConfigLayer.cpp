@@ -1,12 +1,12 @@
 #include "account/ConfigLayer.h"
-#include "net/ProtocolNumbers.h"
+#include "net/codec/ProtocolNumbers.h"
 
 #include <cstdio>
 
 #include "account/AccountEMailLayer.h"
 #include "account/AccountPasswordLayer.h"
 #include "account/ConfigResult.h"
-#include "app/ScreenPieces.h"
+#include "ui/ScreenPieces.h"
 #include "device/DeviceServices.h"
 #include "net/Requests.h"
 #include "platform/core/Log.h"
@@ -133,7 +133,7 @@ void ConfigLayer::makeBackground() {
       MakeScreenLabel(finished >= 0 ? std::to_string(finished) : std::string("-"), kItemFontSize);
   count->setAnchorPoint(Vec2(1, 0.5f));
   count->setPosition(fs.width - 40, fs.height / 2);
-  count->setName("test.count");
+  count->setName("settings-test-count");
   flag->addChild(count.get());
   m_TestCountLabel = count.get();
 

@@ -1,9 +1,9 @@
 #include "groups/FrontGateLayer.h"
-#include "net/ProtocolNumbers.h"
+#include "net/codec/ProtocolNumbers.h"
 
 #include "account/ConfigLayer.h"
 #include "app/JDMainLayer.h"
-#include "app/ScreenPieces.h"
+#include "ui/ScreenPieces.h"
 #include "net/ComServerManager.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Director.h"

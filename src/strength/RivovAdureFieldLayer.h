@@ -1,15 +1,12 @@
 #pragma once
-// The strength-test screen: a student plays black against the computer on the boards of a
-// group test, one after another, every stone valued by the engine, each ended board counted,
-// graded, stamped and stored on the server board by board, so that a test resumes where it
-// stopped.
+// The strength-test screen: the view of a test session (TestSession, which plays the test:
+// turns, the engine, the sums, the saves). It draws the board in play, the level, the time,
+// the board indicators with their stamps, the start and result animations, the ready and end
+// screens, and hands the student's touches and passes to the session. It ticks the session
+// every frame.
 //
-// The main thread never waits on the engine: stones are valued and the computer's move is
-// chosen on the engine adapter's thread, and this screen only polls the busy flag (feed every
-// 0.1 s, the computer's turn every 1.0 s, its choice every 0.1 s). While the computer thinks
-// the board stays locked and a "thinking" mark shows; while the stones a board starts from
-// are being valued a progress mark shows. A board unlocks only when the computer's stone has
-// been valued, so a save never holds a stone without its value.
+// While the computer thinks a "thinking" mark shows; while the stones a board starts from are
+// being valued a progress mark shows.
 //
 // Node names a person's eye (and a test) can find: "pass" (the pass button), "close",
 // "thinking", "progress", "indicator.<k>" with "stamp.ok.<k>" / "stamp.fail.<k>", "board.scroll".
@@ -30,10 +27,10 @@
 #include "settings/AppUserInfo.h"
 #include "strength/BTestBoardList.h"
 #include "strength/BTestEndLayer.h"
-#include "strength/ProEngine.h"
 #include "strength/RivovAdureHisLayer.h"
 #include "strength/TempReadyLayer.h"
 #include "strength/TestFeed.h"
+#include "strength/TestSession.h"
 #include "ui/JDAnimationLayer.h"
 
 class TimeNumSprite;
@@ -41,20 +38,19 @@ class TimeNumSprite;
 class RivovAdureFieldLayer : public JDAnimationLayer,
                              public BKPanViewDelegateProtocol,
                              public TempReadyDelegateProtocol,
-                             public BTestEndDelegateProtocol {
+                             public BTestEndDelegateProtocol,
+                             public TestSessionView {
  public:
   // Message box identifiers.
   static constexpr int kBoxEndConfirm = 5700;  // "word.power.test.end2", OK closes
   static constexpr int kBoxComError = 5710;    // a failed 3612 / 4148 / 3610, closes
   static constexpr int kBoxEngine = 5720;      // the engine cannot be reached, closes
   static constexpr int kBoxEndCheck = 5730;    // boards not acknowledged after the retries, closes
-  // End-check rounds (5 s apart) before the test gives up waiting for acknowledgements.
-  static constexpr int kEndCheckRounds = 6;
-  // Checks (0.1 s apart) for the engine to go idle while closing, before it is stopped.
-  static constexpr int kCloseWaitChecks = 30;
+  static constexpr int kEndCheckRounds = TestSession::kEndCheckRounds;
+  static constexpr int kCloseWaitChecks = TestSession::kCloseWaitChecks;
 
-  // Board size of the next board; each board sets it from its own record.
-  static int MyBPowerLine;
+  // Board size of the next board (the session's); each board sets it from its own record.
+  static int& MyBPowerLine;
 
   // The screen for a student's group test (the group-test flag set, the board count from the
   // system code byte 1, held to 1-5).
@@ -64,7 +60,11 @@ class RivovAdureFieldLayer : public JDAnimationLayer,
   // screen); by default the screen removes itself.
   void SetCloseHandler(std::function<void()> handler) { closeHandler_ = std::move(handler); }
   // Lets the next history list (3507) for the logged-in user open the history popup.
-  void AskHistory() { historyAsked_ = true; }
+  void AskHistory() { session_.AskHistory(); }
+
+  // The test this screen shows.
+  TestSession& Session() { return session_; }
+  const TestSession& Session() const { return session_; }
 
   // ---- what a person sees (tests) ----
   BKPanView* GetPanView() const { return panView_; }
@@ -77,17 +77,17 @@ class RivovAdureFieldLayer : public JDAnimationLayer,
   BTestEndLayer* GetEndLayer() const;
   TempReadyLayer* GetReadyLayer() const;
   // The board list (null before the first 3613) and the current board's index.
-  const BTestBoardList* GetBoards() const { return boards_.get(); }
-  int GetGameIndex() const { return gameIndex_; }
-  int GetElapsedSeconds() const { return elapsed_; }
+  const BTestBoardList* GetBoards() const { return session_.GetBoards(); }
+  int GetGameIndex() const { return session_.GameIndex(); }
+  int GetElapsedSeconds() const { return session_.ElapsedSeconds(); }
   // The current board's running sums.
-  const ScoreBlock& GetScore() const { return feed_.Score(); }
+  const ScoreBlock& GetScore() const { return session_.Score(); }
   // True while a board is being played (between its start and its count).
-  bool BoardInPlay() const { return inPlay_; }
+  bool BoardInPlay() const { return session_.BoardInPlay(); }
   // True once closing has begun.
-  bool Closing() const { return closing_; }
+  bool Closing() const { return session_.Closing(); }
   // Board k's game file relative to the writable directory (written when the board ends).
-  std::string GetGameFile(int k) const;
+  std::string GetGameFile(int k) const { return session_.GameFile(k); }
 
   // ---- JDAnimationLayer ----
   bool onComSuccess(JDMsgClass* message, int command, const ABSocketAddress& address, int64_t messageNo) override;
@@ -103,12 +103,28 @@ class RivovAdureFieldLayer : public JDAnimationLayer,
   // ---- BKPanViewDelegateProtocol ----
   void onPutDol(BKPanView* view, bool flag, int remainingTime, int seq, uint8_t codeA, uint8_t codeB,
                 const std::vector<int16_t>& changedSeqs) override;
-  void onPutDolRefused(BKPanView* view, int col, int row, int color, int errorCode, bool flag) override;
 
   // ---- TempReadyDelegateProtocol / BTestEndDelegateProtocol ----
   void onTempReadyClose() override;
   void onTempReadyExit() override;
   void onBTestEndClose() override;
+
+  // ---- TestSessionView ----
+  std::unique_ptr<TestBoardSurface> MakeBoard(int size) override;
+  bool Animates() const override { return true; }
+  void ShowWaiting(bool on) override;
+  void ShowReady() override;
+  void ShowEnd() override;
+  void ShowBox(TestBox box, const std::string& text) override;
+  void ShowHistory(const BTestHisReply& reply) override;
+  void BoardStarting(int index, bool first) override;
+  void StampsChanged() override;
+  void BoardResult(int index, bool passed) override;
+  void ThinkingChanged(bool on) override;
+  void ProgressChanged(int done, int total, bool visible) override;
+  void ElapsedChanged(int seconds) override;
+  void StudentStonePlayed() override;
+  void Closed() override;
 
   std::string describe() const override { return "RivovAdureFieldLayer"; }
 
@@ -117,71 +133,24 @@ class RivovAdureFieldLayer : public JDAnimationLayer,
   ~RivovAdureFieldLayer() override;
 
  private:
-  enum class Computer { kIdle, kWaiting, kThinking, kMeasuring };
-  using ReplyHandler = void (RivovAdureFieldLayer::*)(JDMsgClass&, int64_t);
-
   void Build();
   void BuildBottomBar();
   void MakeScoreSprite(varnok::scene::Node* holder);
-  // Boards.
-  void MakeNewPanView();
-  void MakeNewPanViewAll(int size);
-  void RemakePanView();
-  void MakePrevRandomDol();
-  void MakeBTestPrevDol();
-  void PBInitGame();
-  void StartEndBTest();
-  void StartSpriteAnimation();
-  void StartNextBoard();
-  void UnlockWhenReady();
-  // Exchange.
-  void SendBTestInfoAllReq();
-  void SendBTestInfoMultiAddReq();
-  int64_t SendBTestInfoAddReq(const TestPanInfo2& board);
-  void ProcessBTestAllReq(JDMsgClass& m, int64_t msgNo);
-  void ProcessBTestDataMultiReq(JDMsgClass& m, int64_t msgNo);
-  void ProcessBTestMultiAdd(JDMsgClass& m, int64_t msgNo);
-  void ProcessBTestAdd(JDMsgClass& m, int64_t msgNo);
-  void ProcessPowerTestHis(JDMsgClass& m, int64_t msgNo);
-  void FollowBoardList(const BTestBoardList::Next& next);
   void ShowTempReadyLayer();
-  void ScheduleBTestEnd();
-  // Play.
-  void ScheduleAutoCheckPutDolAn(float dt);
-  void Apply(const MeasuredMove& m);
-  void AI2NextSu();
-  void ScheduleNextPutDolAI2(float dt);
-  void PBComThink2();
-  void PollComThink(float dt);
+  void StartSpriteAnimation();
   void OnPassPressed();
-  void AppendLastMove(int movesBefore);
-  void ScheduleJudgeAIBattle();
-  void CheckerGameAIBattle();
-  void ScheduleSendBPowerTestResult();
-  void StartOKFailSpriteAnimation();
+  void StartOKFailSpriteAnimation(int index, bool ok);
   void MakeOKFailSprite(const TestPanInfo2& board, bool quiet);
   void VisibleOKFailSprite(int index, bool ok);
   void VisibleCountSprite(int index, bool first);
   void BTestEndShowMessage();
-  // Writes the ended board's game file with the worths measured in this run.
-  void SaveGameFile(const TestPanInfo2& board);
-  void EngineFailed();
-  // Closing.
   void ShowEndMessageBox();
   void StartClose();
-  void CloseStep(float dt);
 
-  TestPanInfo2* Current() const;
-  static const std::vector<std::pair<int, ReplyHandler>>& Handlers();
-
-  ProEngine engine_;
-  TestFeed feed_{engine_};
-  Poco::AutoPtr<AppUserInfo> user_;
-  Poco::AutoPtr<TestGroupInfo> group_;
   Poco::AutoPtr<TestUserInfo> student_;
+  Poco::AutoPtr<TestGroupInfo> group_;
+  TestSession session_;
   int gameCount_ = 1;
-  int gameIndex_ = 0;
-  std::unique_ptr<BTestBoardList> boards_;
   BKPanView* panView_ = nullptr;
   varnok::scene::ScrollView* scroll_ = nullptr;
   varnok::scene::Node* passButton_ = nullptr;
@@ -197,23 +166,7 @@ class RivovAdureFieldLayer : public JDAnimationLayer,
     varnok::scene::Node* fail = nullptr;
   };
   std::vector<Indicator> indicators_;
-  bool passFlag_ = false;
-  bool inputFlag_ = true;
-  bool inPlay_ = false;
-  bool started_ = false;      // the start animation has ended
   bool firstShow_ = true;
-  bool closing_ = false;
-  bool historyAsked_ = false;
-  bool engineFailed_ = false;
-  int elapsed_ = 0;
-  Computer computer_ = Computer::kIdle;
-  int awaitSeq_ = -1;         // the computer's stone being valued
-  int endChecks_ = 0;
-  int closeChecks_ = 0;
-  int16_t blackResult_ = 0, whiteResult_ = 0;
-  int64_t allReqMsgNo_ = 0;
   std::vector<StudentPowerHis> history_;
-  // Per board number, the moves measured in this run (both sides), for the game files.
-  std::map<int, std::vector<MeasuredMove>> measured_;
   std::function<void()> closeHandler_;
 };

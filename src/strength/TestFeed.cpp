@@ -22,19 +22,18 @@ void ScoreBlock::Add(const MeasuredMove& m) {
   }
 }
 
-void TestFeed::Start(int size, const std::vector<uint8_t>& moveBytes) {
-  size_ = size;
+void TestFeed::Start(std::shared_ptr<varnok::platform::AIEngineService> engine, int size,
+                     const std::vector<uint8_t>& moveBytes) {
+  engine_ = std::move(engine);
   queue_.clear();
   current_.reset();
   started_ = 0;
-  engine_.PB_InitGame(static_cast<short>(size), 0);
+  if (engine_) engine_->NewBoard(size);
   for (size_t i = 0; i + 1 < moveBytes.size(); i += 2) {
     Poco::AutoPtr<BKDolData> d(BKDolData::createFromCode(moveBytes[i], moveBytes[i + 1], static_cast<int16_t>(i / 2)));
     if (!d->isStone) continue;
     PBDolInfoPtr item(PBDolInfo::create());
-    item->col = d->col;
-    item->engineRow = size - 1 - d->row;
-    item->colour = d->color + 1;
+    item->stone = GoMove::Stone(d->col, d->row, d->color);
     item->showScore = 0;
     item->evaluate = d->played;
     item->seq = d->seq;
@@ -44,11 +43,9 @@ void TestFeed::Start(int size, const std::vector<uint8_t>& moveBytes) {
   busy_ = true;
 }
 
-void TestFeed::Queue(int col, int row, int colour, int seq) {
+void TestFeed::Queue(const GoMove& stone, int seq) {
   PBDolInfoPtr item(PBDolInfo::create());
-  item->col = col;
-  item->engineRow = size_ - 1 - row;
-  item->colour = colour + 1;
+  item->stone = stone;
   item->showScore = 1;
   item->evaluate = 1;
   item->seq = static_cast<int16_t>(seq);
@@ -58,7 +55,7 @@ void TestFeed::Queue(int col, int row, int colour, int seq) {
 }
 
 std::optional<MeasuredMove> TestFeed::Tick() {
-  if (engine_.PB_GetLastWorthFlag() != 0) return std::nullopt;
+  if (EngineBusy()) return std::nullopt;
   if (current_) {
     PBDolInfoPtr item = current_;
     current_.reset();
@@ -66,11 +63,11 @@ std::optional<MeasuredMove> TestFeed::Tick() {
     if (!item->evaluate) return std::nullopt;
     VLOG("MakeLastWorth.");
     int passes = score_.consecutivePasses;
-    const int16_t score = engine_.PB_GetLastWorth2(0);
-    const int16_t worth = engine_.PB_GetLastWorth2(1);
-    const strength::MoveMeasure mm = strength::MeasureMove(item->seq, item->colour, true, score, worth, passes);
+    const varnok::platform::StoneValue v = engine_ ? engine_->LastValue() : varnok::platform::StoneValue{};
+    const int side = item->stone.colour + 1;
+    const strength::MoveMeasure mm = strength::MeasureMove(item->seq, side, true, v.score, v.worth, passes);
     score_.consecutivePasses = passes;
-    MeasuredMove m{item->colour, item->seq, true, mm.score, mm.worth};
+    MeasuredMove m{side, item->seq, true, mm.score, mm.worth};
     score_.Add(m);
     VLOG("MyPBEngine color %d nPScore %d nWorth %d", m.colour, m.score, m.worth);
     return m;
@@ -78,8 +75,10 @@ std::optional<MeasuredMove> TestFeed::Tick() {
   if (!queue_.empty()) {
     current_ = queue_.front();
     queue_.pop_front();
-    engine_.PB_PutStone2(static_cast<short>(current_->col | current_->engineRow << 8), static_cast<short>(current_->colour));
-    engine_.PB_GetLastWorthThread();
+    if (engine_) {
+      engine_->HandOver(current_->stone);
+      engine_->StartValuation();
+    }
     VLOG("PBPutStoneAndroid strat.");
     return std::nullopt;
   }
@@ -98,13 +97,21 @@ MeasuredMove TestFeed::MeasurePass(int colour, int seq) {
 }
 
 bool TestFeed::ReadyForComputer() {
-  return queue_.empty() && !current_ && !busy_ && engine_.PB_GetLastWorthFlag() == 0;
+  return queue_.empty() && !current_ && !busy_ && !EngineBusy();
 }
 
 bool TestFeed::Holds(int seq) const {
   if (current_ && current_->seq == seq) return true;
   for (const auto& i : queue_) {
     if (i->seq == seq) return true;
+  }
+  return false;
+}
+
+bool TestFeed::HoldsStone(int colour) const {
+  if (current_ && current_->evaluate && current_->stone.colour == colour) return true;
+  for (const auto& i : queue_) {
+    if (i->evaluate && i->stone.colour == colour) return true;
   }
   return false;
 }

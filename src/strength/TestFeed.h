@@ -11,18 +11,18 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <vector>
 
-#include "strength/ProEngine.h"
+#include "engine/GoMove.h"
+#include "platform/gtp/AIEngineService.h"
 
 // One stone waiting to be evaluated.
 class PBDolInfo : public Poco::RefCountedObject {
  public:
   static PBDolInfo* create();
-  int32_t col = 0;
-  int32_t engineRow = 0;  // board size - 1 - row
-  int32_t colour = 1;     // 1 black (student), 2 white (computer)
+  GoMove stone;           // colour 0 black (student), 1 white (computer)
   int8_t showScore = 0;   // set for stones played during the game
   int8_t evaluate = 0;    // the stone's played flag: clear for prepared stones
   int16_t seq = 0;        // the move's sequence number in the record
@@ -36,7 +36,7 @@ using PBDolInfoPtr = Poco::AutoPtr<PBDolInfo>;
 
 // One measured move.
 struct MeasuredMove {
-  int colour = 1;  // 1 student, 2 computer
+  int colour = 1;  // 1 student, 2 computer (the side, as the sums count it)
   int seq = 0;
   bool stone = true;
   int16_t score = 0;
@@ -56,13 +56,13 @@ struct ScoreBlock {
 
 class TestFeed {
  public:
-  explicit TestFeed(ProEngine& engine) : engine_(engine) {}
-
-  // PBInitGame: a new board of that size in the engine, and every stone of the move codes
-  // (two bytes each; passes are skipped) queued with evaluate = its played flag.
-  void Start(int size, const std::vector<uint8_t>& moveBytes);
-  // Queues a stone played during the game (colour 0 black, 1 white) with its sequence number.
-  void Queue(int col, int row, int colour, int seq);
+  // PBInitGame: a new board of that size in the engine (none: every read is 0 and the engine
+  // is not ready), and every stone of the move codes (two bytes each; passes are skipped)
+  // queued with evaluate = its played flag.
+  void Start(std::shared_ptr<varnok::platform::AIEngineService> engine, int size,
+             const std::vector<uint8_t>& moveBytes);
+  // Queues a stone played during the game with its sequence number.
+  void Queue(const GoMove& stone, int seq);
   // One tick (every 0.1 s): nothing while the engine is busy; else measure the current item
   // (returned when it is a played stone) and drop it; else hand the next item over; else
   // clear the busy flag.
@@ -75,13 +75,19 @@ class TestFeed {
   // The computer may be asked for its move: nothing queued, nothing unread, the feed's flag
   // clear and the engine idle.
   bool ReadyForComputer();
-  // The engine can answer (see ProEngine::PB_IsReady).
-  bool EngineReady() { return engine_.PB_IsReady(); }
+  // The engine can answer (see AIEngineService::IsReady).
+  bool EngineReady() { return engine_ && engine_->IsReady(); }
+  // The engine is working (a valuation or a choice).
+  bool EngineBusy() { return engine_ && engine_->Busy(); }
+  // The engine of the board in play, or null.
+  varnok::platform::AIEngineService* Engine() const { return engine_.get(); }
   // Items not yet measured, and items since Start (the progress mark).
   int Waiting() const { return static_cast<int>(queue_.size()) + (current_ ? 1 : 0); }
   int Started() const { return started_; }
   // True while the item with that sequence number is queued or being evaluated.
   bool Holds(int seq) const;
+  // True while a played stone of that colour (0 black, 1 white) is queued or being evaluated.
+  bool HoldsStone(int colour) const;
   // Stops feeding (StopAutoCheckSchedule): the queue is dropped; an item being evaluated
   // is left to finish in the engine.
   void Stop();
@@ -90,8 +96,7 @@ class TestFeed {
   const ScoreBlock& Score() const { return score_; }
 
  private:
-  ProEngine& engine_;
-  int size_ = 9;
+  std::shared_ptr<varnok::platform::AIEngineService> engine_;
   std::deque<PBDolInfoPtr> queue_;
   PBDolInfoPtr current_;
   bool busy_ = false;

@@ -15,7 +15,7 @@
 #include "device/DeviceServices.h"
 #include "net/ComServerManager.h"
 #include "net/DatagramLink.h"
-#include "net/PacketLayer.h"
+#include "net/codec/PacketLayer.h"
 #include "net/Requests.h"
 #include "net/UserData.h"
 #include "platform/core/Clock.h"
@@ -509,6 +509,15 @@ TEST_F(VirtualResends, UnacknowledgedReplyIsResentUntilItsOkArrives) {
       socket.sendTo(p->data, p->len, server);
     }
   };
+  // The client has shown that it receives (it acknowledged a first reply): a sender that
+  // has not is sent only a bounded multiple of what it sent (ForgedSendersTest).
+  JDMsgPtr first = MakeEmptyRequest(1100, true);
+  send(*first);
+  varnok::net::PacketHeader firstHeader;
+  ASSERT_EQ(Copies(socket, first->MsgNo, 300, &firstHeader), 1);
+  ByteBufferPtr firstOk = varnok::net::BuildOkPacket(firstHeader);
+  // Read before the next request on the same socket: no wait needed.
+  socket.sendTo(firstOk->data, firstOk->len, server);
   JDMsgPtr request = MakeEmptyRequest(6300, true);
   send(*request);
   EXPECT_EQ(Copies(socket, request->MsgNo, 300), 1);
@@ -705,7 +714,7 @@ TEST_F(RealWorkFactor, AStreamOfWrongPasswordsCostsAFewChecks) {
     guesser.SendMessage(*last, port);
   }
   Heard h = Decode(guesser.AwaitMessage(last->MsgNo, nullptr, 20000));
-  EXPECT_EQ(h.code, kErrWrongNameOrPassword);
+  EXPECT_EQ(h.code, kErrTooManyAttempts);
   EXPECT_LE(app->Udp().Stats().passwordJobs, static_cast<uint64_t>(config.loginFailuresPerAccount + 1));
   // Meanwhile and afterwards others are served; the account itself waits out its back-off.
   RawClient other;

@@ -21,8 +21,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "net/JDMsgClass.h"
-#include "net/MsgDigest.h"
+#include "net/codec/JDMsgClass.h"
+#include "net/codec/MsgDigest.h"
 #include "platform/core/Deployment.h"
 #include "server/OpenStorage.h"
 #include "server/ServerConfig.h"

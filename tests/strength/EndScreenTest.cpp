@@ -188,6 +188,8 @@ TEST(EndScreen, EveryBoardAndTheWholeTestShowTheirLevelAndStrengthInEveryLanguag
     // the buttons at both ends of the row of boards stand inside the panel too.
     const auto faults = tk::AuditTextLayout(*screen.scene);
     EXPECT_TRUE(faults.empty()) << tk::DescribeFaults(faults);
+    const auto small = tk::AuditTouchTargets(*screen.scene);
+    EXPECT_TRUE(small.empty()) << tk::DescribeFaults(small);
     const Rect panel = WorldBox(screen.end.get());
     for (const char* button : {"end.check", "end.review.0", "end.review.4"}) {
       const Rect a = WorldBox(tk::FindByName(screen.end.get(), button));

@@ -9,6 +9,7 @@
 #include "platform/gtp/AIEngineService.h"
 #include "strength/GameScoring.h"
 #include "strength/TestGrading.h"
+#include "tests/support/Installed.h"
 
 using namespace varnok::platform;
 
@@ -115,7 +116,7 @@ TEST(LadderStats, SwappedFoldsTradeTheFittingAndTheHeldOutTests) {
 // board each on the same start; every candidate summed, the feed's own sums the engine's default worth.
 TEST(Ladder, PlaysBoardsThroughTheFeedWithEveryCandidate) {
   const char* gnugo = "/usr/games/gnugo";
-  if (access(gnugo, X_OK) != 0) GTEST_SKIP() << "GNU Go is not installed";
+  VARNOK_REQUIRE(varnok::testsupport::MissingGnuGo());
   std::vector<int> strengths[2];
   for (int board = 0; board < 1; ++board) {
     for (int rank = 0; rank < 2; ++rank) {
@@ -163,7 +164,7 @@ TEST(Ladder, PlaysBoardsThroughTheFeedWithEveryCandidate) {
 // the same, the computer's stones its own choice.
 TEST(Ladder, ASeparateEvaluatorWithTheOpponentsSettingsMeasuresAsTheOpponent) {
   const char* gnugo = "/usr/games/gnugo";
-  if (access(gnugo, X_OK) != 0) GTEST_SKIP() << "GNU Go is not installed";
+  VARNOK_REQUIRE(varnok::testsupport::MissingGnuGo());
   GtpEngineSettings s = GtpEngineSettings::Defaults();
   s.command = {gnugo, "--mode", "gtp", "--level", "1", "--seed", "3"};
   s.randomSeed = 11;

@@ -161,6 +161,8 @@ TEST(Review, Screenshots) {
     ASSERT_TRUE(frame.save(std::string("strength/review_") + lang + ".png"));
     const auto faults = tk::AuditTextLayout(*screen.scene);
     EXPECT_TRUE(faults.empty()) << lang << tk::DescribeFaults(faults);
+    const auto small = tk::AuditTouchTargets(*screen.scene);
+    EXPECT_TRUE(small.empty()) << lang << tk::DescribeFaults(small);
     // The loss bars are drawn in their red below the line, somewhere in the graph band.
     int red = 0;
     for (float x = 100; x < 1000; x += 4)

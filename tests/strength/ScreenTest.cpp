@@ -11,7 +11,7 @@
 
 #include "device/DeviceServices.h"
 #include "net/ComServerManager.h"
-#include "net/PacketLayer.h"
+#include "net/codec/PacketLayer.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Deployment.h"
 #include "platform/core/KeyValueStore.h"
@@ -82,32 +82,35 @@ class ScriptedEngine : public AIEngineService {
   bool hang = false;  // busy for ever until aborted
   bool aborted = false;
   int choices = 0;
-  bool PB_InitGame(int16_t, int16_t) override { return true; }
-  bool PB_PutStone2(int16_t, int16_t) override { return true; }
-  void PB_GetLastWorthThread() override { busy_ = pollsPerEvaluation; }
-  int32_t PB_GetLastWorthFlag() override {
-    if (hang && !aborted) return 1;
-    return busy_ > 0 ? busy_-- : 0;
+  std::optional<int16_t> ownWorth;  // the worth of its own stones, when known beforehand
+  bool NewBoard(int size) override { return size_ = size, true; }
+  std::optional<int16_t> OwnChoiceWorth() override { return ownWorth; }
+  bool HandOver(const GoMove&) override { return true; }
+  void StartValuation() override { busy_ = pollsPerEvaluation; }
+  bool Busy() override {
+    if (hang && !aborted) return true;
+    return busy_ > 0 ? (busy_--, true) : false;
   }
-  int16_t PB_GetLastWorth2(int16_t which) override { return which ? -10 : 5; }
-  bool PB_GetAIEnginePos(int16_t) override {
+  StoneValue LastValue() override { return {5, -10}; }
+  bool Choose(int colour) override {
     ++choices;
-    chosen_ = moves.empty() ? kEnginePass : moves.front();
+    const int16_t code = moves.empty() ? kEnginePass : moves.front();
     if (!moves.empty()) moves.pop_front();
+    chosen_ = code == kEnginePass ? GoMove::Pass(colour) : GoMove::Stone(code & 0xFF, size_ - 1 - (code >> 8), colour);
     return true;
   }
-  void PB_GetAIEnginePosThread(int16_t colour) override {
-    PB_GetAIEnginePos(colour);
+  void StartChoice(int colour) override {
+    Choose(colour);
     busy_ = pollsPerChoice;
   }
-  int16_t PB_GetAIEnginePos2() override { return chosen_; }
-  bool PB_PutStone(int16_t, int16_t) override { return true; }
-  int16_t PB_GetRet() override { return 1; }
-  void PB_Abort() override { aborted = true; }
+  GoMove Chosen() override { return chosen_; }
+  bool PlayOwn(const GoMove&) override { return true; }
+  void Abort() override { aborted = true; }
 
  private:
+  int size_ = 9;
   int busy_ = 0;
-  int16_t chosen_ = 0;
+  GoMove chosen_;
 };
 
 class DataPath : public DeviceServices {
@@ -145,6 +148,7 @@ class Screen : public ::testing::Test {
     ComServerManager::replaceInstance(com.get());
     InstallAIEngine(engine);
     harness = std::make_unique<tk::Harness>();
+    AppIni::getInstance()->TabletFlag = tk::CurrentTestScreen().tablet;
     scene = harness->runEmptyScene();
     AppUserInfo::getInstance()->UserNo = 7;
     group = TestGroupInfo::create();
@@ -348,7 +352,7 @@ TEST_F(Screen, ABoardIsPlayedStoredWithItsPassesAndStamped) {
   StartFirstBoard();
   EXPECT_TRUE(progressSeen);
   engine->pollsPerEvaluation = 3;
-  engine->pollsPerChoice = 12;  // the computer thinks for a while
+  engine->pollsPerChoice = 60;  // the computer thinks for a while
   BKPanView* view = screen->GetPanView();
   ASSERT_FALSE(view->GetLockFlag());
   const size_t prepared = view->GetPanData()->Moves().size();
@@ -362,12 +366,13 @@ TEST_F(Screen, ABoardIsPlayedStoredWithItsPassesAndStamped) {
   // The pass button does nothing while the computer is to move.
   tk::Tap(screen->GetPassButton());
   EXPECT_EQ(view->GetPanData()->Moves().size(), prepared + 1);
-  // The computer is asked on a 1 s tick once the stone has been valued; it thinks...
-  Advance(1.05f);
+  // The computer is asked within a frame of the stone's value; it thinks...
+  Advance(0.1f);
   EXPECT_TRUE(screen->GetThinkingMark()->isVisible());
   EXPECT_TRUE(view->GetLockFlag());
-  Advance(0.7f);
-  // ...its stone stands, the mark is gone, and the board opens only after its value is read.
+  for (int frame = 0; frame < 120 && screen->GetThinkingMark()->isVisible(); ++frame) Advance(1 / 60.f);
+  // ...its stone stands, the mark is gone, and (its worth being this engine's to measure)
+  // the board opens only after its value is read.
   EXPECT_FALSE(screen->GetThinkingMark()->isVisible());
   ASSERT_EQ(view->GetPanData()->Moves().size(), prepared + 2);
   const TestPanInfo2* board = screen->GetBoards()->Board(0);
@@ -397,6 +402,33 @@ TEST_F(Screen, ABoardIsPlayedStoredWithItsPassesAndStamped) {
   EXPECT_TRUE(AdvanceUntil([&] { return screen->GetStamp(0, true)->isVisible() || screen->GetStamp(0, false)->isVisible(); }, 5.f));
   // Board 2 starts; board 1 keeps its stamp.
   EXPECT_TRUE(AdvanceUntil([&] { return screen->GetGameIndex() == 1 && screen->BoardInPlay(); }, 5.f));
+}
+
+// The engine's own stone is worth 0 by the choice worth: the board opens the moment the
+// stone stands, not after the engine has read the position after it; the student may play on
+// at once, and the save sent when that stone's value is read still holds only the moves up to
+// it (a save never holds a stone without its value).
+TEST_F(Screen, TheBoardOpensWithTheComputersStoneWhenItsWorthIsKnown) {
+  engine->ownWorth = 0;
+  StartFirstBoard();
+  engine->pollsPerEvaluation = 30;  // each valuation takes a while
+  BKPanView* view = screen->GetPanView();
+  const size_t prepared = view->GetPanData()->Moves().size();
+  auto [c, r] = FreePoint();
+  TapPoint(c, r);
+  auto [cc, cr] = FreePoint();
+  engine->moves = {Code(cc, cr)};
+  ASSERT_TRUE(AdvanceUntil([&] { return view->GetPanData()->Moves().size() == prepared + 2; }, 3.f));
+  EXPECT_FALSE(view->GetLockFlag());
+  const int saves = link->Count(3602);
+  auto [c2, r2] = FreePoint();
+  TapPoint(c2, r2);  // before the computer's stone has been valued
+  ASSERT_EQ(view->GetPanData()->Moves().size(), prepared + 3);
+  ASSERT_TRUE(AdvanceUntil([&] { return link->Count(3602) > saves; }, 5.f));
+  const auto* save = link->Last(3602);
+  const int16_t count = static_cast<int16_t>(save->body[33] << 8 | save->body[34]);  // the move bytes
+  EXPECT_EQ(count, static_cast<int16_t>(2 * (prepared + 2)));
+  EXPECT_EQ(screen->GetBoards()->Board(0)->moves.size(), 2 * (prepared + 3));
 }
 
 // A stored stone the record refuses (here a second stone on an occupied point) was kept in the
@@ -713,6 +745,8 @@ TEST_P(ScreenInLanguage, Screenshots) {
     EXPECT_FALSE(c.r == 0 && c.g == 0 && c.b == 0) << file;
     const auto faults = tk::AuditTextLayout(*scene);
     EXPECT_TRUE(faults.empty()) << file << tk::DescribeFaults(faults);
+    const auto small = tk::AuditTouchTargets(*scene);
+    EXPECT_TRUE(small.empty()) << file << tk::DescribeFaults(small);
   };
   Open();
   Advance(0.2f);
@@ -739,6 +773,10 @@ TEST_P(ScreenInLanguage, Screenshots) {
   ASSERT_TRUE(screen->GetReadyLayer());
   shot("ready");
   tk::Tap(screen->GetReadyLayer()->GetYesButton());
+  // The start banner speaks the screen's language.
+  auto* banner = dynamic_cast<sc::Sprite*>(tk::FindByName(scene, "start.picture"));
+  ASSERT_NE(banner, nullptr);
+  EXPECT_NE(banner->getTextureName().find("/" + lang + "/"), std::string::npos) << banner->getTextureName();
   AdvanceUntil([&] { return !screen->GetPanView()->GetLockFlag(); }, 10.f);
   // A few moves each.
   for (int i = 0; i < 3; ++i) {

@@ -31,24 +31,26 @@ class ScriptedEngine : public AIEngineService {
  public:
   int pollsPerEvaluation = 0;
   std::deque<int16_t> worths;  // one per evaluation
-  std::vector<int16_t> handed;  // position codes handed over
+  std::vector<int16_t> handed;  // what was handed over, as position codes
   bool ready = true;
-  bool PB_InitGame(int16_t, int16_t) override { return true; }
-  bool PB_PutStone2(int16_t pos, int16_t) override { return handed.push_back(pos), true; }
-  void PB_GetLastWorthThread() override {
+  bool NewBoard(int size) override { return size_ = size, true; }
+  bool HandOver(const GoMove& m) override {
+    return handed.push_back(static_cast<int16_t>(m.col | (size_ - 1 - m.row) << 8)), true;
+  }
+  void StartValuation() override {
     busyPolls_ = pollsPerEvaluation;
     worth_ = worths.empty() ? 0 : worths.front();
     if (!worths.empty()) worths.pop_front();
   }
-  int32_t PB_GetLastWorthFlag() override { return busyPolls_ > 0 ? busyPolls_-- : 0; }
-  int16_t PB_GetLastWorth2(int16_t which) override { return which ? worth_ : 7; }
-  bool PB_GetAIEnginePos(int16_t) override { return true; }
-  int16_t PB_GetAIEnginePos2() override { return kEnginePass; }
-  bool PB_PutStone(int16_t, int16_t) override { return true; }
-  int16_t PB_GetRet() override { return 1; }
-  bool PB_IsReady() override { return ready; }
+  bool Busy() override { return busyPolls_ > 0 ? (busyPolls_--, true) : false; }
+  StoneValue LastValue() override { return {7, worth_}; }
+  bool Choose(int) override { return true; }
+  GoMove Chosen() override { return GoMove::Pass(1); }
+  bool PlayOwn(const GoMove&) override { return true; }
+  bool IsReady() override { return ready; }
 
  private:
+  int size_ = 9;
   int busyPolls_ = 0;
   int16_t worth_ = 0;
 };
@@ -66,8 +68,7 @@ class Feed : public ::testing::Test {
     return out;
   }
   std::shared_ptr<ScriptedEngine> engine = std::make_shared<ScriptedEngine>();
-  ProEngine bridge;
-  TestFeed feed{bridge};
+  TestFeed feed;
 };
 
 std::vector<uint8_t> Codes(std::initializer_list<std::array<int, 4>> moves) {  // col, row, colour, played
@@ -119,7 +120,7 @@ TEST_F(Feed, PreparedStonesAreHandedOverButNeverMeasured) {
   engine->pollsPerEvaluation = 2;
   engine->worths = {-50, -60, -70, -5};
   // Three prepared stones, then a played one (a resumed board keeps its played flag).
-  feed.Start(9, Codes({{2, 2, 0, 0}, {6, 6, 1, 0}, {2, 6, 0, 0}, {6, 2, 1, 1}}));
+  feed.Start(engine, 9, Codes({{2, 2, 0, 0}, {6, 6, 1, 0}, {2, 6, 0, 0}, {6, 2, 1, 1}}));
   const auto measured = Drain();
   EXPECT_EQ(engine->handed.size(), 4u);
   EXPECT_EQ(engine->handed[0], 2 | (9 - 1 - 2) << 8);
@@ -192,9 +193,9 @@ TEST(Rules, ADeadWhiteStoneInsideBlacksAreaCountsFourHalfPoints) {
 TEST_F(Feed, AStoneIsMeasuredAsItselfWhenAPassFollowsDuringItsEvaluation) {
   engine->pollsPerEvaluation = 3;
   engine->worths = {-15};
-  feed.Start(9, {});
+  feed.Start(engine, 9, {});
   Drain();
-  feed.Queue(4, 4, 1, 12);    // the computer's stone, move 12
+  feed.Queue(GoMove::Stone(4, 4, 1), 12);    // the computer's stone, move 12
   feed.Tick();                // handed over; the engine is now busy
   feed.MeasurePass(1, 13);    // the student passes meanwhile
   const auto measured = Drain();
@@ -212,10 +213,10 @@ TEST_F(Feed, AStoneIsMeasuredAsItselfWhenAPassFollowsDuringItsEvaluation) {
 TEST_F(Feed, TheComputerWaitsUntilTheLastStoneHasBeenRead) {
   engine->pollsPerEvaluation = 0;  // the engine reports idle at once
   engine->worths = {-9};
-  feed.Start(9, {});
+  feed.Start(engine, 9, {});
   Drain();
   EXPECT_TRUE(feed.ReadyForComputer());
-  feed.Queue(4, 4, 0, 10);
+  feed.Queue(GoMove::Stone(4, 4, 0), 10);
   EXPECT_FALSE(feed.ReadyForComputer());
   feed.Tick();  // handed over: queue empty, engine idle, worth not read
   EXPECT_FALSE(feed.ReadyForComputer());
@@ -229,15 +230,14 @@ TEST_F(Feed, TheComputerWaitsUntilTheLastStoneHasBeenRead) {
 
 // With no engine every read was 0, a corner stone, and the board never ended.
 TEST(Rules, AMissingEngineIsToldApartFromAMove) {
-  InstallAIEngine(nullptr);
-  ProEngine e;
-  EXPECT_FALSE(e.PB_IsReady());
+  TestFeed feed;
+  feed.Start(nullptr, 9, {});
+  EXPECT_FALSE(feed.EngineReady());
   auto engine = std::make_shared<ScriptedEngine>();
-  InstallAIEngine(engine);
-  EXPECT_TRUE(e.PB_IsReady());
+  feed.Start(engine, 9, {});
+  EXPECT_TRUE(feed.EngineReady());
   engine->ready = false;  // failed since the last board
-  EXPECT_FALSE(e.PB_IsReady());
-  InstallAIEngine(nullptr);
+  EXPECT_FALSE(feed.EngineReady());
 }
 
 TEST(Rules, TheBoardCountIsHeldToOneToFive) {

@@ -11,7 +11,6 @@
 #include "Territory.h"
 #include "strength/GameScoring.h"
 #include "strength/PreparedPositions.h"
-#include "strength/ProEngine.h"
 #include "strength/TestFeed.h"
 #include "strength/TestPanInfo2.h"
 
@@ -25,7 +24,7 @@ double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::
 // Ticks the feed until it has run dry (bounded), collecting the stones it measured.
 bool Drain(TestFeed& feed, varnok::platform::GtpEngine& engine, std::vector<std::pair<MeasuredMove, varnok::platform::GtpStoneMeasures>>& out) {
   for (int i = 0; i < 2000000 && feed.Busy(); ++i) {
-    if (engine.PB_GetLastWorthFlag() != 0) {
+    if (engine.Busy()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       continue;
     }
@@ -33,7 +32,7 @@ bool Drain(TestFeed& feed, varnok::platform::GtpEngine& engine, std::vector<std:
     const auto measures = engine.LastMeasures();
     if (auto m = feed.Tick()) out.push_back({*m, measures});
   }
-  return !feed.Busy() && engine.PB_IsReady();
+  return !feed.Busy() && engine.IsReady();
 }
 
 }  // namespace
@@ -53,9 +52,8 @@ namespace {
 // as the feed measures them. Adds the separate candidates' sums.
 bool MeasureSeparately(varnok::platform::GtpEngine& evaluator, int size, const std::vector<uint8_t>& prepared,
                        const std::vector<PlayedMove>& moves, BoardResult& r) {
-  ProEngine bridge;
-  TestFeed feed(bridge);
-  feed.Start(size, prepared);
+  TestFeed feed;
+  feed.Start(varnok::platform::InstalledAIEngine(), size, prepared);
   std::vector<std::pair<MeasuredMove, varnok::platform::GtpStoneMeasures>> measured;
   if (!Drain(feed, evaluator, measured)) return false;
   const auto& cands = Candidates();
@@ -65,7 +63,7 @@ bool MeasureSeparately(varnok::platform::GtpEngine& evaluator, int size, const s
       if (mv.colour == 1) continue;  // the computer's pass is never measured
       measured.push_back({feed.MeasurePass(1, mv.seq), {}});
     } else {
-      feed.Queue(mv.col, mv.row, mv.colour, mv.seq);
+      feed.Queue(GoMove::Stone(mv.col, mv.row, mv.colour), mv.seq);
       if (!Drain(feed, evaluator, measured)) return false;
     }
     for (const auto& [m, e] : measured) {
@@ -151,9 +149,8 @@ BoardResult PlayBoard(varnok::platform::GtpEngine& engine, robot::Mover& student
     return r;
   }
 
-  ProEngine bridge;
-  TestFeed feed(bridge);
-  feed.Start(size, board->moves);
+  TestFeed feed;
+  feed.Start(varnok::platform::InstalledAIEngine(), size, board->moves);
   std::vector<std::pair<MeasuredMove, varnok::platform::GtpStoneMeasures>> measured;
   if (!Drain(feed, engine, measured)) {
     r.error = "the engine failed on the prepared stones";
@@ -182,7 +179,7 @@ BoardResult PlayBoard(varnok::platform::GtpEngine& engine, robot::Mover& student
       if (move && record->PutDolColor(move->col, move->row, 0) == 1) {
         placed = true;
         const int seq = static_cast<int>(record->Moves().size()) - 1;
-        feed.Queue(move->col, move->row, 0, seq);
+        feed.Queue(GoMove::Stone(move->col, move->row, 0), seq);
         r.played.push_back({move->col, move->row, 0, seq, false});
         const auto t = Clock::now();
         if (!Drain(feed, engine, measured)) {
@@ -205,19 +202,18 @@ BoardResult PlayBoard(varnok::platform::GtpEngine& engine, robot::Mover& student
       if (studentPassed && computerPassed) break;
       continue;
     }
-    if (!feed.ReadyForComputer() || !engine.PB_GetAIEnginePos(2) || !engine.PB_IsReady()) {
+    if (!feed.ReadyForComputer() || !engine.Choose(1) || !engine.IsReady()) {
       r.error = "the engine failed to move";
       return r;
     }
-    const int16_t code = engine.PB_GetAIEnginePos2();
+    const GoMove chosen = engine.Chosen();
     bool placed = false;
-    if (code != varnok::platform::kEnginePass) {
-      engine.PB_PutStone(code, 2);
-      engine.PB_GetRet();
-      const int col = code & 0xFF, row = size - 1 - (code >> 8);
+    if (chosen.IsStone()) {
+      engine.PlayOwn(chosen);
+      const int col = chosen.col, row = chosen.row;
       if (record->PutDolColor(col, row, 1) == 1) {
         placed = true;
-        feed.Queue(col, row, 1, static_cast<int>(record->Moves().size()) - 1);
+        feed.Queue(GoMove::Stone(col, row, 1), static_cast<int>(record->Moves().size()) - 1);
         r.played.push_back({col, row, 1, static_cast<int>(record->Moves().size()) - 1, false});
         if (!Drain(feed, engine, measured)) {
           r.error = "the engine failed on its own stone";

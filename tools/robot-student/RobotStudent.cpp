@@ -9,6 +9,7 @@
 #include "platform/gtp/GtpProtocol.h"
 #include "platform/scene/SceneTestKit.h"
 #include "strength/RivovAdureFieldLayer.h"
+#include "strength/TestSession.h"
 
 namespace robot {
 namespace {
@@ -107,22 +108,37 @@ std::unique_ptr<Mover> MakeGnuGoMover(int level, int seed) {
 std::unique_ptr<Mover> MakeRandomMover(uint32_t seed) { return std::make_unique<RandomMover>(seed); }
 
 RobotStudent::RobotStudent(RivovAdureFieldLayer* screen, std::unique_ptr<Mover> mover)
-    : screen_(screen), mover_(std::move(mover)) {}
+    : screen_(screen), session_(&screen->Session()), mover_(std::move(mover)) {}
+
+RobotStudent::RobotStudent(TestSession* session, std::unique_ptr<Mover> mover)
+    : session_(session), mover_(std::move(mover)) {}
 
 bool RobotStudent::TapPass() {
+  ++passes_;
+  if (!screen_) return session_->Pass();
   varnok::scene::Node* pass = screen_->GetPassButton();
   if (!pass) return false;
   varnok::scene::testkit::Tap(pass);
-  ++passes_;
   return true;
 }
 
-bool RobotStudent::Step() {
-  if (!screen_->BoardInPlay() || screen_->Closing()) return false;
+bool RobotStudent::PlaceStone(int col, int row) {
+  if (!screen_) return session_->PlayStone(col, row);
   BKPanView* view = screen_->GetPanView();
-  // A person waits while the board is locked (the computer's turn, a board starting).
-  if (!view || view->GetLockFlag() || view->GetCurrentColor() != 0) return false;
   BKPanData* record = view->GetPanData();
+  const size_t before = record->Moves().size();
+  const BKPoint* p = view->GetBKPointByColRow(col, row);
+  if (p) varnok::scene::testkit::TapAt(view->convertToWorldSpace(p->centre));
+  return record->Moves().size() != before;
+}
+
+bool RobotStudent::Step() {
+  if (!session_->BoardInPlay() || session_->Closing()) return false;
+  // A person waits while the board is locked (the computer's turn, a board starting).
+  if (!session_->StudentsTurn()) return false;
+  if (screen_ && (!screen_->GetPanView() || screen_->GetPanView()->GetCurrentColor() != 0)) return false;
+  BKPanData* record = session_->Record();
+  if (!record) return false;
   if (record->Header()->gameId != boardKey_) {
     boardKey_ = record->Header()->gameId;
     start_ = prepared_ >= 0 ? prepared_ : static_cast<int>(record->Moves().size());
@@ -135,10 +151,7 @@ bool RobotStudent::Step() {
     if (!mover_->Error().empty()) error_ = mover_->Error();
     return TapPass();
   }
-  const size_t before = record->Moves().size();
-  const BKPoint* p = view->GetBKPointByColRow(move->col, move->row);
-  if (p) varnok::scene::testkit::TapAt(view->convertToWorldSpace(p->centre));
-  if (record->Moves().size() == before) {
+  if (!PlaceStone(move->col, move->row)) {
     // Our rules refused the point (a ko the mover saw differently): a person would pass.
     VLOG("robot student: (%d %d) refused, passing", move->col, move->row);
     return TapPass();

@@ -1,7 +1,8 @@
 #pragma once
-// The robot student: plays black on a strength-test screen as a person would, by tapping the
-// board view's intersections and the pass button, only when the board is open to it. Its
-// moves come from a mover: a GTP engine (GNU Go at a given level) shown the board's moves so
+// The robot student: plays black in a strength test only when the board is open to it, on
+// the test screen as a person would (tapping the board view's intersections and the pass
+// button) or on a headless test session (its moves handed to the session). Its moves come
+// from a mover: a GTP engine (GNU Go at a given level) shown the board's moves so
 // far, or a random legal mover.
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "board/BKPanData.h"
 
 class RivovAdureFieldLayer;
+class TestSession;
 
 namespace robot {
 
@@ -41,7 +43,10 @@ std::unique_ptr<Mover> MakeRandomMover(uint32_t seed);
 
 class RobotStudent {
  public:
+  // Plays on the screen, by taps.
   RobotStudent(RivovAdureFieldLayer* screen, std::unique_ptr<Mover> mover);
+  // Plays the session itself, with no screen.
+  RobotStudent(TestSession* session, std::unique_ptr<Mover> mover);
 
   // After this many stones on a board the robot only passes (keeps games short); 0: no limit.
   // The stones are counted on the board itself: black stones after the first `prepared` moves
@@ -51,8 +56,8 @@ class RobotStudent {
     stoneLimit_ = stones;
     prepared_ = prepared;
   }
-  // Looks at the screen once: when a board is open to the student it plays one move (a tap
-  // on the board, or the pass button) and returns true.
+  // Looks at the test once: when a board is open to the student it plays one move (a stone,
+  // or a pass) and returns true.
   bool Step();
 
   int Stones() const { return stones_; }
@@ -61,8 +66,10 @@ class RobotStudent {
 
  private:
   bool TapPass();
+  bool PlaceStone(int col, int row);
 
-  RivovAdureFieldLayer* screen_;
+  RivovAdureFieldLayer* screen_ = nullptr;
+  TestSession* session_;
   std::unique_ptr<Mover> mover_;
   int stoneLimit_ = 0;
   int prepared_ = -1;
