@@ -267,10 +267,20 @@ void Apply(ServerConfig& c, AbstractConfiguration& p) {
   p.keys("notice", keys);
   for (const auto& k : keys) {
     std::string key = "notice." + k;
-    c.notices.push_back({ParseInt(key, k, 1, std::numeric_limits<int64_t>::max()), p.getString(key)});
+    NoticeRow row{ParseInt(key, k, 1, std::numeric_limits<int64_t>::max()), p.getString(key, ""), {}};
+    AbstractConfiguration::Keys languages;
+    p.keys(key, languages);
+    for (const auto& lang : languages) row.translations[lang] = p.getString(key + "." + lang);
+    if (row.text.empty() && !row.translations.empty()) row.text = row.translations.begin()->second;
+    c.notices.push_back(std::move(row));
   }
   integer("test.price", c.testPrice, 0, std::numeric_limits<int32_t>::max());
   text("test.name", c.testName);
+  {
+    AbstractConfiguration::Keys languages;
+    p.keys("test.name", languages);
+    for (const auto& lang : languages) c.testNames[lang] = p.getString("test.name." + lang);
+  }
   integer("test.group.page", c.groupPageSize, 1, 500);
   integer("account.register.reply", c.registerReplyCommand, 1341, 1343);
   if (c.registerReplyCommand != net::Command::LoginReply && c.registerReplyCommand != net::Command::LoginEduReply) {

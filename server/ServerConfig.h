@@ -4,6 +4,7 @@
 // A malformed value is a ConfigError naming the key, and the server refuses to start.
 #include <cstdint>
 #include <stdexcept>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,8 @@ struct BoardDataRow {
 struct NoticeRow {
   int64_t noticeNo = 0;
   std::string text;
+  // The same notice in other languages (notice.<n>.<language>), for users of that language.
+  std::map<std::string, std::string> translations;
 };
 
 struct ServerConfig {
@@ -147,6 +150,11 @@ struct ServerConfig {
   std::vector<NoticeRow> notices;
   int32_t testPrice = 15000;
   std::string testName = "Varnok strength test";
+  // The name in other languages (test.name.<language>), for users of that language.
+  std::map<std::string, std::string> testNames = {{"ko", "바르녹 실력 테스트"},
+                                                  {"ja", "バルノク棋力テスト"},
+                                                  {"zhrcn", "巴尔诺克实力测试"},
+                                                  {"zhrtw", "巴爾諾克實力測驗"}};
   std::vector<BoardDataRow> boardData;  // empty: clients make random positions
   int groupPageSize = 20;
   uint16_t registerReplyCommand = 1341;  // reply command of a registration (1341 or 1343)

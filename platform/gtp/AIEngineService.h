@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "engine/GoMove.h"
 
@@ -49,8 +50,20 @@ class AIEngineService {
   virtual void StartChoice(int colour) { Choose(colour); }
   // The move the last choice made (a pass when it chose none); read when not busy.
   virtual GoMove Chosen() = 0;
-  // Commits the engine's own chosen stone to its position; false when it refused it.
+  // Commits the engine's own chosen stone to its position (at once when the engine is idle,
+  // else as soon as its valuation ends: the call never waits); false when it refused it.
   virtual bool PlayOwn(const GoMove& stone) = 0;
+  // True when the engine can choose a move on a second process of its own, in a position it
+  // is given, while the first one values stones (StartChoiceAside).
+  virtual bool CanChooseAside() { return false; }
+  // Starts choosing the move for that colour in the position of those stones (every stone of
+  // the game in order, captured ones included; passes are never given), on the second
+  // process; ChoosingAside() is true until Chosen() holds the choice. Valuing goes on meanwhile.
+  virtual void StartChoiceAside(int colour, const std::vector<GoMove>& stones) {
+    (void)stones;
+    StartChoice(colour);
+  }
+  virtual bool ChoosingAside() { return false; }
   // The worth of the engine's own choice when the worth rule makes it known without asking
   // (the choice worth of the engine's choice is 0); none when it must be measured.
   virtual std::optional<int16_t> OwnChoiceWorth() { return std::nullopt; }

@@ -68,16 +68,32 @@ GtpEngineSettings GtpEngineSettings::FromDeployment() {
   const long long seed = d.Int("gtp.seed", 0);
   if (seed < 0 || seed > 2147483647) throw DeploymentError("malformed setting gtp.seed");
   s.randomSeed = static_cast<int>(seed);
+  if (d.Has("gtp.choice.aside")) {
+    const std::string aside = d.Text("gtp.choice.aside");
+    if (aside == "on") s.chooseAside = true;
+    else if (aside == "off") s.chooseAside = false;
+    else throw DeploymentError("malformed setting gtp.choice.aside (on or off)");
+  }
   return s;
 }
 
 GtpEngine::GtpEngine(GtpEngineSettings settings, std::shared_ptr<Clock> clock)
-    : settings_(std::move(settings)), clock_(std::move(clock)), client_(clock_) {}
+    : settings_(std::move(settings)), clock_(std::move(clock)), client_(clock_), chooser_(clock_) {}
 
 GtpEngine::~GtpEngine() {
   JoinWorker();
+  if (chooserWorker_.joinable()) chooserWorker_.join();
+  StopChooser();
   std::lock_guard<std::mutex> lock(mutex_);
   client_.Stop();
+}
+
+void GtpEngine::StopChooser() {
+  std::lock_guard<std::mutex> lock(chooserMutex_);
+  chooserPid_ = -1;
+  chooser_.Stop();
+  chooserSize_ = 0;
+  chooserStones_.clear();
 }
 
 void GtpEngine::JoinWorker() {
@@ -90,11 +106,17 @@ bool GtpEngine::Fail(const std::string& why) {
   client_.Stop();
   broken_ = true;
   fed_.reset();
-  ownPending_.reset();
   choice_.reset();
   score_ = 0;
   worth_ = 0;
-  chosen_ = GoMove::Pass(0);
+  {
+    std::lock_guard<std::mutex> c(choiceMutex_);
+    chosen_ = GoMove::Pass(0);
+  }
+  {
+    std::lock_guard<std::mutex> o(ownMutex_);
+    ownQueued_.reset();
+  }
   return false;
 }
 
@@ -190,12 +212,30 @@ bool GtpEngine::FlushFed() {
 
 bool GtpEngine::NewBoard(int size) {
   JoinWorker();
+  if (chooserWorker_.joinable()) chooserWorker_.join();
   std::lock_guard<std::mutex> lock(mutex_);
   fed_.reset();
-  ownPending_.reset();
   choice_.reset();
   score_ = worth_ = 0;
-  chosen_ = GoMove::Pass(0);
+  {
+    std::lock_guard<std::mutex> c(choiceMutex_);
+    chosen_ = GoMove::Pass(0);
+  }
+  {
+    std::lock_guard<std::mutex> o(ownMutex_);
+    ownQueued_.reset();
+  }
+  {
+    // The second process starts its board at its next choice.
+    std::lock_guard<std::mutex> c(chooserMutex_);
+    chooserSize_ = 0;
+    chooserStones_.clear();
+    if (chooserFailed_) {
+      chooserPid_ = -1;
+      chooser_.Stop();
+      chooserFailed_ = false;
+    }
+  }
   measures_ = GtpStoneMeasures();
   blackEstimate_ = Saturate(std::lround(-settings_.komi * 10.0));
   if (size < 2 || size > 19) {
@@ -245,9 +285,23 @@ bool GtpEngine::HandOver(const GoMove& move) {
     return false;
   }
   if (!FlushFed()) return false;
-  // The engine's own move is already in its position: hand it over without playing it again.
-  const bool own = ownPending_ && *ownPending_ == *stone;
-  ownPending_.reset();
+  // The engine's own move: played now, in its place in the game, and valued as its choice.
+  bool own = false, chosen = false;
+  {
+    std::lock_guard<std::mutex> o(ownMutex_);
+    if (ownQueued_ && *ownQueued_ == *stone) {
+      own = true;
+      chosen = ownChosen_;
+      ownQueued_.reset();
+    }
+  }
+  if (own) {
+    if (!Play(*stone)) return false;
+    // A stone chosen on the second process is the engine's choice as much as one chosen here.
+    if (chosen && !(choice_ && choice_->move.kind == GtpMove::kStone && choice_->move.point == stone->point)) {
+      choice_ = Choice{stone->colour, GtpMove{GtpMove::kStone, stone->point}, {}};
+    }
+  }
   fed_ = FedStone{*stone, own};
   return true;
 }
@@ -405,15 +459,22 @@ void GtpEngine::Abort() {
     VLOG("engine does not come back; stopping process %d", pid);
     kill(pid, SIGKILL);
   }
+  const int chooser = chooserPid_.load();
+  if (choosing_.load() && chooser > 0) {
+    VLOG("engine's second process does not come back; stopping process %d", chooser);
+    kill(chooser, SIGKILL);
+  }
 }
 
 bool GtpEngine::ChooseLocked(int colour) {
-  chosen_ = GoMove::Pass(colour);
+  {
+    std::lock_guard<std::mutex> c(choiceMutex_);
+    chosen_ = GoMove::Pass(colour);
+  }
   choice_.reset();
   if (broken_ || (colour != 0 && colour != 1)) return false;
   const int engineColour = colour + 1;
   if (!FlushFed()) return false;
-  ownPending_.reset();
   auto choice = Generate(engineColour, false);
   if (!choice) return false;
   if (choice->move.kind == GtpMove::kResign) {
@@ -421,6 +482,7 @@ bool GtpEngine::ChooseLocked(int colour) {
     choice->move.kind = GtpMove::kPass;
   }
   if (choice->move.kind == GtpMove::kStone) {
+    std::lock_guard<std::mutex> c(choiceMutex_);
     chosen_ = GoMove::Stone(choice->move.point.col, size_ - 1 - choice->move.point.row, colour);
   }
   choice_ = std::move(choice);
@@ -428,22 +490,136 @@ bool GtpEngine::ChooseLocked(int colour) {
 }
 
 GoMove GtpEngine::Chosen() {
-  if (busy_.load()) return GoMove::Pass(0);
-  std::lock_guard<std::mutex> lock(mutex_);
+  // A choice on the first process holds a pass until it is made; one on the second is read
+  // while the first may still be valuing.
+  if (choosing_.load()) return GoMove::Pass(0);
+  std::lock_guard<std::mutex> c(choiceMutex_);
   return chosen_;
 }
 
 bool GtpEngine::PlayOwn(const GoMove& move) {
-  JoinWorker();
-  std::lock_guard<std::mutex> lock(mutex_);
   if (broken_) return false;
+  // size_ changes only in NewBoard, on the caller's thread.
   const auto stone = ToEngine(move);
   if (!stone) {
     VLOG("ignoring engine stone (%d %d) colour %d", move.col, move.row, move.colour);
     return false;
   }
-  if (!FlushFed() || !Play(*stone)) return false;
-  ownPending_ = *stone;
+  // The stone enters the first process's position when it is handed over, after every stone
+  // before it: with the move chosen on the second process, the student's stone may not have
+  // reached the first yet. The caller never waits here.
+  std::lock_guard<std::mutex> c(choiceMutex_);
+  std::lock_guard<std::mutex> o(ownMutex_);
+  ownQueued_ = *stone;
+  ownChosen_ = chosen_ == move;
+  return true;
+}
+
+void GtpEngine::StartChoiceAside(int colour, const std::vector<GoMove>& stones) {
+  if (!settings_.chooseAside) {
+    StartChoice(colour);
+    return;
+  }
+  if (chooserWorker_.joinable()) chooserWorker_.join();
+  {
+    std::lock_guard<std::mutex> c(choiceMutex_);
+    chosen_ = GoMove::Pass(colour);
+  }
+  if (broken_ || (colour != 0 && colour != 1)) return;
+  std::vector<Stone> position;
+  for (const auto& m : stones) {
+    const auto s = ToEngine(m);
+    if (!s) {
+      VLOG("ignoring stone (%d %d) colour %d of the position to choose in", m.col, m.row, m.colour);
+      continue;
+    }
+    position.push_back(*s);
+  }
+  choosing_ = true;
+  chooserWorker_ = std::thread([this, colour, position = std::move(position)] {
+    std::lock_guard<std::mutex> lock(chooserMutex_);
+    if (!ChooseAside(colour, position)) {
+      // The second process failed: the test's engine fails with it, as the first would.
+      chooserFailed_ = true;
+      chooserPid_ = -1;
+      chooser_.Stop();
+      broken_ = true;
+    }
+    choosing_ = false;
+  });
+}
+
+bool GtpEngine::ChooserAsk(const std::string& command) {
+  const auto timeout =
+      static_cast<int64_t>(static_cast<double>(settings_.commandTimeoutMicros) * AreaOver9x9(size_));
+  const auto reply = chooser_.Command(command, timeout);
+  if (!reply) {
+    VLOG("engine (second process) failed: %s (command \"%s\")", chooser_.LastError().c_str(), command.c_str());
+    return false;
+  }
+  if (!reply->success) {
+    VLOG("engine (second process) refused \"%s\": %s", command.c_str(), reply->text.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool GtpEngine::ChooseAside(int colour, const std::vector<Stone>& stones) {
+  if (!chooser_.Running()) {
+    chooserSize_ = 0;
+    if (!chooser_.Start(settings_.command)) {
+      VLOG("cannot start the engine's second process: %s", chooser_.LastError().c_str());
+      return false;
+    }
+    chooserPid_ = chooser_.Pid();
+    if (settings_.evaluationLevel > 0 && settings_.playLevel > 0 &&
+        !ChooserAsk("level " + std::to_string(settings_.playLevel))) {
+      return false;
+    }
+  }
+  // The position as a continuation of what it holds, or from a cleared board.
+  const bool continues = chooserSize_ == size_ && chooserStones_.size() <= stones.size() &&
+                         std::equal(chooserStones_.begin(), chooserStones_.end(), stones.begin());
+  if (!continues) {
+    char komi[32];
+    std::snprintf(komi, sizeof komi, "komi %.1f", settings_.komi);
+    if (!ChooserAsk("boardsize " + std::to_string(size_)) || !ChooserAsk("clear_board") || !ChooserAsk(komi)) return false;
+    if (settings_.moveSeconds > 0) {
+      const auto seconds = static_cast<long>(std::lround(settings_.moveSeconds * AreaOver9x9(size_)));
+      const auto reply = chooser_.Command("time_settings 0 " + std::to_string(seconds) + " 1",
+                                          settings_.commandTimeoutMicros);
+      if (!reply) return false;
+    }
+    chooserSize_ = size_;
+    chooserStones_.clear();
+  }
+  for (size_t i = chooserStones_.size(); i < stones.size(); ++i) {
+    if (!ChooserAsk(std::string("play ") + ColourName(stones[i].colour) + " " + FormatVertex(stones[i].point, size_))) {
+      return false;
+    }
+    chooserStones_.push_back(stones[i]);
+  }
+  if (settings_.randomSeed > 0) {
+    const auto seeded = chooser_.Command("set_random_seed " + std::to_string(settings_.randomSeed), settings_.commandTimeoutMicros);
+    if (!seeded) return false;
+  }
+  const int engineColour = colour + 1;
+  const auto timeout =
+      static_cast<int64_t>(static_cast<double>(settings_.commandTimeoutMicros) * AreaOver9x9(size_));
+  const auto reply = chooser_.Command(std::string("reg_genmove ") + ColourName(engineColour), timeout);
+  if (!reply || !reply->success) {
+    VLOG("engine (second process) gave no move: %s", reply ? reply->text.c_str() : chooser_.LastError().c_str());
+    return false;
+  }
+  const auto move = ParseMove(reply->text, size_);
+  if (!move) {
+    VLOG("engine (second process): malformed move \"%s\"", reply->text.c_str());
+    return false;
+  }
+  std::lock_guard<std::mutex> c(choiceMutex_);
+  chosen_ = move->kind == GtpMove::kStone ? GoMove::Stone(move->point.col, size_ - 1 - move->point.row, colour)
+                                          : GoMove::Pass(colour);
+  if (move->kind == GtpMove::kResign) VLOG("engine resigns as %s; answering a pass", ColourName(engineColour));
   return true;
 }
 

@@ -67,12 +67,17 @@ struct GtpEngineSettings {
   // a board replayed after an interruption goes on as it would have. An engine without the
   // command plays on unseeded.
   int randomSeed = 0;
+  // The computer's move chosen on a second engine process with the same command and settings,
+  // given the position, while the first values the student's stone: the student no longer
+  // waits for the valuation and the choice one after the other. Off: the first process does
+  // both in turn.
+  bool chooseAside = true;
 
   // Defaults: GNU Go at level 10, 10 s per command at most, 1 s per move, komi 0.5, the
   // choice worth bounded at 20.
   static GtpEngineSettings Defaults();
   // "gtp.command", "gtp.timeout.ms", "gtp.move.seconds", "gtp.komi", "gtp.level.evaluation",
-  // "gtp.level.play", "gtp.worth" (choice or change), "gtp.worth.bound", "gtp.seed"
+  // "gtp.level.play", "gtp.worth" (choice or change), "gtp.worth.bound", "gtp.seed", "gtp.choice.aside" (on or off)
   // from the deployment settings over the defaults; throws DeploymentError naming a
   // malformed key.
   static GtpEngineSettings FromDeployment();
@@ -104,6 +109,9 @@ class GtpEngine final : public AIEngineService {
   GoMove Chosen() override;
   bool PlayOwn(const GoMove& stone) override;
   std::optional<int16_t> OwnChoiceWorth() override;
+  bool CanChooseAside() override { return settings_.chooseAside; }
+  void StartChoiceAside(int colour, const std::vector<GoMove>& stones) override;
+  bool ChoosingAside() override { return choosing_.load(); }
   bool IsReady() override;
   void Abort() override;
 
@@ -149,6 +157,10 @@ class GtpEngine final : public AIEngineService {
   void SetWorth(long worth);
   bool ChooseLocked(int colour);
   void JoinWorker();
+  // The second process (chooserMutex_ held).
+  bool ChooseAside(int colour, const std::vector<Stone>& stones);
+  bool ChooserAsk(const std::string& command);
+  void StopChooser();
 
   GtpEngineSettings settings_;
   std::shared_ptr<Clock> clock_;
@@ -161,9 +173,21 @@ class GtpEngine final : public AIEngineService {
   std::atomic<bool> broken_{true};  // no board yet
   int size_ = 0;
   std::optional<FedStone> fed_;
-  std::optional<Stone> ownPending_;
   std::optional<Choice> choice_;
-  GoMove chosen_;  // written by the worker, read when not busy
+  std::mutex choiceMutex_;
+  GoMove chosen_;  // the last choice, of either process (choiceMutex_)
+  std::mutex ownMutex_;
+  std::optional<Stone> ownQueued_;  // PlayOwn's stone, played in the first process when handed over
+  bool ownChosen_ = false;          // it was the last choice
+  // The second process: its own client, thread and lock; the stones it has played.
+  GtpClient chooser_;
+  std::mutex chooserMutex_;
+  std::thread chooserWorker_;
+  std::atomic<bool> choosing_{false};
+  std::atomic<int> chooserPid_{-1};
+  int chooserSize_ = 0;
+  std::vector<Stone> chooserStones_;
+  bool chooserFailed_ = false;
   int level_ = 0;  // the level last set in the engine, 0 = its own
   bool seedRefused_ = false;
   std::atomic<int> pid_{-1};  // the engine process, readable without the lock (Abort)

@@ -1,7 +1,7 @@
 #include "account/AccountDialog.h"
 #include "net/codec/ProtocolNumbers.h"
 
-#include "app/ScreenPieces.h"
+#include "ui/ScreenPieces.h"
 #include "net/codec/JDMsgClass.h"
 #include "platform/core/Log.h"
 #include "settings/AppMsg.h"

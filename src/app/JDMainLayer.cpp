@@ -3,7 +3,7 @@
 
 #include "account/ConfigResult.h"
 #include "app/AppDelegate.h"
-#include "app/ScreenPieces.h"
+#include "ui/ScreenPieces.h"
 #include "device/DeviceServices.h"
 #include "groups/FrontGateLayer.h"
 #include "net/ComServerManager.h"

@@ -6,7 +6,7 @@
 #include "account/DownloadPopupLayer.h"
 #include "app/LoadMachine.h"
 #include "app/SceneSwitch.h"
-#include "app/ScreenPieces.h"
+#include "ui/ScreenPieces.h"
 #include "device/DeviceServices.h"
 #include "net/ComServerManager.h"
 #include "net/codec/MsgDigest.h"

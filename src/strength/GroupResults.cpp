@@ -22,6 +22,7 @@
 #include "ui/JDComWaitSprite.h"
 #include "ui/MessageBoxLayer.h"
 #include "ui/ModalLayer.h"
+#include "ui/NodeHelpers.h"
 
 using namespace varnok::scene;
 using varnok::platform::HtmlText;
@@ -119,6 +120,7 @@ BTestEndTestExtra WholeTestOf(const StudentResult& r) {
     computerTotal += b.computerWorthSum;
     movesTotal += b.studentMoves;
   }
+  // As the test screen and the server grade it: the level of the boards' pooled sums.
   w.level = TestLevel(AppIni::getInstance()->StepTable, sums);
   w.estimate = EstimateTestStrength(worths, computerSums);
   w.estimate.strength = BoardStrength(studentTotal, computerTotal, movesTotal);
@@ -148,8 +150,13 @@ std::string RenderGroupResultsHtml(const TestGroupInfo& group, const std::vector
     out += "<tr class=\"student\" data-student=\"" + std::to_string(st.StudentNo) + "\"><td class=\"name\">" +
            HtmlText(st.Name) + "</td><td>" + HtmlText(LevelText(st.CurrentLevel)) + "</td><td>" +
            HtmlText(LevelText(st.TryLevel)) + "</td><td class=\"result\">" +
-           HtmlText(st.TestStatus == 2 ? LevelText(st.ResultLevel) : GetMessageString("group.print.not.finished")) +
-           "</td>";
+           HtmlText(st.TestStatus == 2 ? LevelText(st.ResultLevel) : GetMessageString("group.print.not.finished"));
+    // The band a test of this length typically carries around its recorded level.
+    if (st.TestStatus == 2) {
+      const std::string band = RecordedLevelBandText(st.ResultLevel);
+      if (!band.empty()) out += "<br><small class=\"band\">" + HtmlText(band) + "</small>";
+    }
+    out += "</td>";
     for (size_t i = 0; i < columns; ++i) {
       if (i >= s.results.size()) {
         out += "<td></td>";
@@ -328,6 +335,9 @@ void ShowStudentResults(Node* screen, AppUserInfo* user, TestGroupInfo* group, T
                if (!r.boards.empty()) whole = strength::WholeTestOf(r);
                Poco::AutoPtr<BTestEndLayer> end = BTestEndLayer::create(r.student.get(), r.boards, extras, "", whole);
                end->setName("results.end");
+               // As over the test screen: 0.6 on the turned screen, then the tablet scale.
+               if (!IsPortraitScreen()) end->setScale(0.6f);
+               SetIPadScale(end.get());
                screen->addChild(end.get(), DialogZ::Dialog);
              });
 }

@@ -47,7 +47,8 @@ StudentResult MakeStudentResult(TestUserInfo& student, int64_t groupKey, const s
 // What the end screen shows of the whole test, from its boards.
 BTestEndTestExtra WholeTestOf(const StudentResult& result);
 
-// The group's page: one row per student (name, current and target level, the test's level),
+// The group's page: one row per student (name, current and target level, the test's level with
+// the band such a test typically carries),
 // one column per board (level, passed or failed, strength +- error, date); texts from the
 // catalogue in the current language, every name escaped.
 std::string RenderGroupResultsHtml(const TestGroupInfo& group, const std::vector<StudentResult>& students);

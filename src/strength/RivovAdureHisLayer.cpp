@@ -1,5 +1,8 @@
 #include "strength/RivovAdureHisLayer.h"
 
+#include "platform/scene/Readability.h"
+#include "ui/TextFit.h"
+
 #include <algorithm>
 
 #include "platform/scene/Label.h"
@@ -7,6 +10,8 @@
 #include "settings/AppMsg.h"
 #include "settings/Helpers.h"
 #include "strength/LevelText.h"
+#include "ui/ModalLayer.h"
+#include "ui/NodeHelpers.h"
 
 using namespace varnok::scene;
 
@@ -14,6 +19,10 @@ Poco::AutoPtr<RivovAdureHisLayer> RivovAdureHisLayer::create(const std::vector<S
   Poco::AutoPtr<RivovAdureHisLayer> layer(new RivovAdureHisLayer());
   layer->m_List = list;
   layer->Build();
+  // Like the other popups: 0.6 on the turned screen (the list is taller than it), then the
+  // tablet scale; it is centred at that scale when attached.
+  if (!IsPortraitScreen()) layer->setScale(0.6f);
+  SetIPadScale(layer.get());
   return layer;
 }
 
@@ -75,11 +84,12 @@ void RivovAdureHisLayer::Build() {
     // holds the level alone.
     const std::string band = strength::RecordedLevelBandText(h.level);
     if (!band.empty()) {
-      Poco::AutoPtr<Label> text = Label::createWithTTF(band, font, 24);
+      // At the readable minimum, under the date and the level.
+      Poco::AutoPtr<Label> text = Label::createWithTTF(band, font, kMinReadableTextPoints);
       text->setTextColor(Color4B(255, 255, 255, 255));
       text->setAnchorPoint(Vec2(1, 0.5f));
-      text->setPosition(Vec2(rowSize.width - 20, 16));
-      if (text->getContentSize().width > 400) text->setScale(400 / text->getContentSize().width);
+      text->setPosition(Vec2(rowSize.width - 20, 18));
+      FitLineWidth(text.get(), rowSize.width - 40);
       text->setName("his.band." + std::to_string(m_Rows.size()));
       row->addChild(text.get());
     }

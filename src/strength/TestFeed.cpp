@@ -108,6 +108,14 @@ bool TestFeed::Holds(int seq) const {
   return false;
 }
 
+bool TestFeed::HoldsStone(int colour) const {
+  if (current_ && current_->evaluate && current_->stone.colour == colour) return true;
+  for (const auto& i : queue_) {
+    if (i->evaluate && i->stone.colour == colour) return true;
+  }
+  return false;
+}
+
 void TestFeed::Stop() {
   queue_.clear();
   current_.reset();

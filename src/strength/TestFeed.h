@@ -86,6 +86,8 @@ class TestFeed {
   int Started() const { return started_; }
   // True while the item with that sequence number is queued or being evaluated.
   bool Holds(int seq) const;
+  // True while a played stone of that colour (0 black, 1 white) is queued or being evaluated.
+  bool HoldsStone(int colour) const;
   // Stops feeding (StopAutoCheckSchedule): the queue is dropped; an item being evaluated
   // is left to finish in the engine.
   void Stop();

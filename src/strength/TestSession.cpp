@@ -32,7 +32,7 @@ TestSession::TestSession(AppUserInfo* user, TestGroupInfo* group, TestUserInfo* 
   gameCount_ = strength::GameCountFromCode(AppIni::getInstance()->SystemCodeByte1);
 }
 
-TestSession::~TestSession() = default;
+TestSession::~TestSession() { *alive_ = false; }
 
 TestPanInfo2* TestSession::Current() const {
   if (!boards_ || gameIndex_ < 0 || gameIndex_ >= static_cast<int>(boards_->Boards().size())) return nullptr;
@@ -81,6 +81,7 @@ void TestSession::Tick(float dt) { TickMicros(Micros(dt)); }
 void TestSession::TickMicros(int64_t dt) {
   // A timer that fires may stop or start others: each is looked up by its id before it runs,
   // and one started during this tick waits for the next.
+  const std::shared_ptr<bool> alive = alive_;
   std::vector<int> ids;
   for (const auto& t : timers_) ids.push_back(t.id);
   const auto find = [this](int id) {
@@ -96,15 +97,18 @@ void TestSession::TickMicros(int64_t dt) {
       if (!it->repeat) {
         timers_.erase(it);
         fn();
+        if (!*alive) return;
         break;
       }
       if (it->interval <= 0) {
         it->elapsed = 0;
         fn();
+        if (!*alive) return;
         break;
       }
       it->elapsed -= it->interval;
       fn();
+      if (!*alive) return;
       it = find(id);
     }
   }
@@ -186,7 +190,9 @@ void TestSession::PBInitGame() {
   Stop("feed");
   // The engine is looked up once per board.
   feed_.Start(varnok::platform::InstalledAIEngine(), surface_->Record()->Header()->panSize, surface_->Record()->MoveBytes());
-  Every("feed", 0.1f, [this] { FeedTick(); });
+  // The engine's work is looked at on every tick: a finished valuation is read, and the
+  // computer asked, within a frame.
+  Every("feed", 0.f, [this] { FeedTick(); });
   if (!feed_.EngineReady()) FailEngine();
 }
 
@@ -446,8 +452,24 @@ void TestSession::FeedTick() {
     awaitSeq_ = -1;
     inputFlag_ = true;
   }
+  OpenAfterComputer();
+  // The student's passes are measured after every stone before them, in the order of the game.
+  while (!feed_.Busy() && !pendingPasses_.empty()) {
+    const int seq = pendingPasses_.front();
+    pendingPasses_.pop_front();
+    Apply(feed_.MeasurePass(1, seq));
+  }
   if (!feed_.Busy()) UnlockWhenReady();
 }
+
+void TestSession::OpenAfterComputer() {
+  if (computer_ != Computer::kOpening || feed_.HoldsStone(0)) return;
+  computer_ = Computer::kIdle;
+  inputFlag_ = true;
+  if (started_ && inPlay_) SetLocked(false);
+}
+
+bool TestSession::Settled() const { return !feed_.Busy() && pendingPasses_.empty(); }
 
 void TestSession::Apply(const MeasuredMove& m) {
   TestPanInfo2* board = Current();
@@ -458,8 +480,17 @@ void TestSession::Apply(const MeasuredMove& m) {
     board->studentMoves += 1;
   } else {
     board->computerWorthSum += m.worth;
-    // Progress is saved after every valued computer move.
-    SendBTestInfoAddReq(*board);
+    // Progress is saved after every valued computer move, up to that move: the student may
+    // have played on while it was valued, and a save never holds a stone without its value.
+    const size_t upTo = 2 * static_cast<size_t>(m.seq + 1);
+    if (board->moves.size() <= upTo) {
+      SendBTestInfoAddReq(*board);
+    } else {
+      const std::vector<uint8_t> later(board->moves.begin() + static_cast<std::ptrdiff_t>(upTo), board->moves.end());
+      board->moves.resize(upTo);
+      SendBTestInfoAddReq(*board);
+      board->moves.insert(board->moves.end(), later.begin(), later.end());
+    }
   }
 }
 
@@ -494,7 +525,16 @@ void TestSession::StudentStone(const PlacedMove& placed) {
 
 void TestSession::AI2NextSu() {
   computer_ = Computer::kWaiting;
-  Every("ai2", 1.f, [this] { ComputerTick(); });
+  auto* e = feed_.Engine();
+  if (e && e->CanChooseAside()) {
+    // The move is chosen on the engine's second process in the position on the board, while
+    // the first values the student's stone: nobody waits for the other.
+    PBComThink2();
+    return;
+  }
+  // One process: the computer is asked the moment the stones before its move are valued.
+  Every("ai2", 0.f, [this] { ComputerTick(); });
+  ComputerTick();
 }
 
 void TestSession::ComputerTick() {
@@ -506,12 +546,22 @@ void TestSession::ComputerTick() {
 void TestSession::PBComThink2() {
   computer_ = Computer::kThinking;
   view_->ThinkingChanged(true);
-  if (auto* e = feed_.Engine()) e->StartChoice(1);
-  Every("think", 0.1f, [this] { PollComThink(); });
+  auto* e = feed_.Engine();
+  aside_ = e && e->CanChooseAside();
+  if (aside_) {
+    std::vector<GoMove> stones;
+    for (const auto& d : surface_->Record()->Moves()) {
+      if (d->isStone) stones.push_back(GoMove::Stone(d->col, d->row, d->color));
+    }
+    e->StartChoiceAside(1, stones);
+  } else if (e) {
+    e->StartChoice(1);
+  }
+  Every("think", 0.f, [this] { PollComThink(); });
 }
 
 void TestSession::PollComThink() {
-  if (feed_.EngineBusy()) return;
+  if (aside_ ? feed_.Engine() && feed_.Engine()->ChoosingAside() : feed_.EngineBusy()) return;
   Stop("think");
   view_->ThinkingChanged(false);
   computer_ = Computer::kIdle;
@@ -544,8 +594,16 @@ void TestSession::PollComThink() {
     board->moves.push_back(placed->codeA);
     board->moves.push_back(placed->codeB);
   }
-  // The stone is queued for valuing; the board stays locked until that value has been read.
   feed_.Queue(stone, placed->seq);
+  if (engine->OwnChoiceWorth()) {
+    // Its worth is known without asking (the engine's own choice): the board does not wait
+    // for it, only for the student's stones before it (so that no more than the last move
+    // of each side is ever unsaved), often already valued by now.
+    computer_ = Computer::kOpening;
+    OpenAfterComputer();
+    return;
+  }
+  // The stone is queued for valuing; the board stays locked until that value has been read.
   computer_ = Computer::kMeasuring;
   awaitSeq_ = placed->seq;
 }
@@ -574,14 +632,18 @@ bool TestSession::Pass() {
   const auto placed = surface_->Pass(0, false);
   AppendLastMove(placed);
   const int seq = static_cast<int>(surface_->Record()->Moves().size()) - 1;
+  // Measured at once, or after the stones still being valued.
+  if (feed_.Busy() || !pendingPasses_.empty()) {
+    pendingPasses_.push_back(seq);
+  } else {
+    Apply(feed_.MeasurePass(1, seq));
+  }
   if (passFlag_) {
     // The computer passed and no stone of its came since: the board ends.
-    Apply(feed_.MeasurePass(1, seq));
     SetLocked(true);
     ScheduleJudgeAIBattle();
     return true;
   }
-  Apply(feed_.MeasurePass(1, seq));
   SetLocked(true);
   passFlag_ = true;
   AI2NextSu();
@@ -611,9 +673,14 @@ void TestSession::CheckerGameAIBattle() {
 }
 
 void TestSession::ScheduleSendBPowerTestResult() {
-  VLOG("ScheduleSendBPowerTestResult board %d", gameIndex_);
   TestPanInfo2* board = Current();
   if (!board) return;
+  if (!Settled() && !engineFailed_) {
+    // The grade needs every move's value: look again at the next tick.
+    Once("result", 0.f, [this] { ScheduleSendBPowerTestResult(); });
+    return;
+  }
+  VLOG("ScheduleSendBPowerTestResult board %d", gameIndex_);
   board->level = strength::BoardLevel(AppIni::getInstance()->StepTable, board->studentWorthSum, board->computerWorthSum,
                                       board->studentMoves);
   board->status = TestPanInfo2::kEnded;
@@ -669,7 +736,7 @@ void TestSession::CloseStep() {
   Stop("ai2");
   Stop("think");
   feed_.Stop();
-  if (feed_.EngineBusy()) {
+  if (feed_.EngineBusy() || (feed_.Engine() && feed_.Engine()->ChoosingAside())) {
     // An engine that does not come back is stopped; the next board starts it again.
     if (++closeChecks_ == kCloseWaitChecks && feed_.Engine()) feed_.Engine()->Abort();
     if (closeChecks_ < 2 * kCloseWaitChecks) return;

@@ -19,6 +19,7 @@
 #include <Poco/AutoPtr.h>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -156,7 +157,9 @@ class TestSession {
   const TestUserInfo* Student() const { return student_.get(); }
 
  private:
-  enum class Computer { kIdle, kWaiting, kThinking, kMeasuring };
+  // kOpening: the computer's stone stands, its worth known; the board opens once the
+  // student's stones before it are valued.
+  enum class Computer { kIdle, kWaiting, kThinking, kMeasuring, kOpening };
   using ReplyHandler = void (TestSession::*)(JDMsgClass&, int64_t);
   struct Timer {
     int id = 0;
@@ -210,6 +213,9 @@ class TestSession {
   void ScheduleSendBPowerTestResult();
   void SaveGameFile(const TestPanInfo2& board);
   void FailEngine();
+  void OpenAfterComputer();
+  // Every move played so far has been measured.
+  bool Settled() const;
   void CloseStep();
   void SetLocked(bool locked);
   static const std::vector<std::pair<int, ReplyHandler>>& Handlers();
@@ -226,6 +232,9 @@ class TestSession {
   std::unique_ptr<BTestBoardList> boards_;
   std::unique_ptr<TestBoardSurface> surface_;
   std::vector<Timer> timers_;
+  // False once the session is gone: a timer's work may close the screen that owns it (the
+  // end screen's OK), and the tick must not touch the timers after that.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   int nextTimer_ = 0;
   bool passFlag_ = false;
   bool inputFlag_ = true;
@@ -237,6 +246,8 @@ class TestSession {
   bool historyAsked_ = false;
   bool engineFailed_ = false;
   bool placing_ = false;  // the session is placing a stone itself
+  bool aside_ = false;    // the computer's move is chosen on the engine's second process
+  std::deque<int> pendingPasses_;  // the student's passes waiting for the stones before them
   int elapsed_ = 0;
   Computer computer_ = Computer::kIdle;
   int awaitSeq_ = -1;  // the computer's stone being valued

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/TextFit.h"
+
 #include "settings/AppIni.h"
 #include "settings/AppMsg.h"
 #include "settings/Language.h"
@@ -20,17 +22,11 @@ const Size kTextBox(950, 1050);
 constexpr float kButtonScale = 0.8f;
 constexpr float kButtonMargin = 5;
 
-// A long announcement takes a smaller font, down to this, until it fits its area above the
-// button.
-constexpr float kSmallestTextSize = 12;
 
+// Smaller, down to the readable minimum; a text still too long there is cut with "…".
 void FitText(Label* label) {
-  float size = kTextSize;
-  label->setFontSize(size);
-  while (label->getTextSize().height > kTextBox.height && size > kSmallestTextSize) {
-    size = std::max(kSmallestTextSize, size * 0.92f);
-    label->setFontSize(size);
-  }
+  label->setFontSize(kTextSize);
+  FitWrappedText(label, kTextBox.height);
 }
 }  // namespace
 

@@ -98,7 +98,7 @@ TEST(ClientSettings, UnknownKeysAreWarningsNamingTheNearestKeyOrTheServersFile) 
 // The program: a bad setting, a file that is not there or has a line without '=' stops it
 // with status 2 and the reason on stderr.
 TEST(ClientSettings, TheProgramStopsWithStatusTwoAndTheReason) {
-  const std::string program = std::string(VARNOK_BINARY_DIR) + "/src/app/varnok-client";
+  const std::string program = std::string(VARNOK_BINARY_DIR) + "/apps/desktop/varnok-client";
   VARNOK_REQUIRE(varnok::testsupport::MissingProgram(program, "the client program", "the build makes it"));
   const std::string dir = Poco::TemporaryFile::tempName();
   std::filesystem::create_directories(dir);

@@ -36,7 +36,7 @@ TEST_F(ShellReplies, TheScreensReadTheRecordedReplies) {
   Wait(0.7f);
 
   // 4507: the popup opens once, however many copies arrive.
-  Link().Drop(4506);
+  Link().Hold(4506);
   tk::Tap(dynamic_cast<FrontGateLayer*>(main->GetMidLayer())->GetSettingsButton());
   Wait(0.1f);
   Deliver(4507, Recorded(4507, recorded::kSettingsReply));
@@ -68,7 +68,7 @@ TEST_F(ShellReplies, TheScreensReadTheRecordedReplies) {
             std::string::npos);
 
   // 1315 ends the logout at once.
-  Link().Drop(1314);
+  Link().Hold(1314);
   main->Logout();
   Wait(0.1f);
   EXPECT_FALSE(sc::Director::getInstance()->isEnded());
@@ -81,7 +81,7 @@ TEST_F(ShellReplies, TheLostPasswordReplyIsRead) {
   Launch();
   LoginScene* login = AwaitLogin();
   ASSERT_NE(login, nullptr);
-  Link().Drop(1308);
+  Link().Hold(1308);
   tk::Tap(login->GetLostPasswordButton());
   auto* dialog = Find<AccountLostPasswdLayer>();
   ASSERT_NE(dialog, nullptr);

@@ -90,11 +90,10 @@ class ShellScreenshots : public shelltest::ShellTest, public ::testing::WithPara
 TEST_P(ShellScreenshots, LoadingLoginRegistrationFrontGateSettings) {
   language = GetParam();
   Launch();
-  Link().Drop(1100);  // loading stops half-way, as a person sees it
+  Link().Hold(1100);  // loading stops half-way, as a person sees it
   ASSERT_TRUE(Pump([&] { return Link().Sent(1100) >= 1; }));
   Wait(0.2f);
   Shot("loading");
-  Link().StopDropping(1100);
 
   Relaunch();
   LoginScene* login = AwaitLogin();

@@ -117,7 +117,9 @@ class GroupsScreenTest : public shelltest::ShellTest {
     ASSERT_NE(box, nullptr);
     tk::Tap(box);
     if (!box->isEditing()) box->openKeyboard();
-    while (!box->getText().empty()) box->deleteBackward();
+    // Bounded: a box that refills itself fails the test instead of hanging it.
+    for (size_t n = box->getText().size(); n > 0 && !box->getText().empty(); --n) box->deleteBackward();
+    ASSERT_TRUE(box->getText().empty()) << "the box keeps \"" << box->getText() << "\" after every character was deleted";
     box->insertText(text);
     box->pressReturn();
   }

@@ -25,6 +25,7 @@
 #include "tests/server/HeardReply.h"
 #include "tests/server/RawClient.h"
 #include "tests/server/ServerTestKit.h"
+#include "tests/support/BuiltProgram.h"
 
 using namespace varnok::server;
 using namespace varnok::server::testkit;
@@ -670,7 +671,7 @@ TEST_F(SlowHash, OtherSendersAreServedWhileALoginIsChecked) {
   // While the hash is checked, another sender's request is answered.
   std::atomic<bool> loginAnswered{false};
   std::thread waiter([&] {
-    Heard h = Decode(manager.AwaitMessage(login->MsgNo, nullptr, 20000));
+    Heard h = Decode(manager.AwaitMessage(login->MsgNo, nullptr, 20000 * testsupport::kEmulatedSlowdown));
     EXPECT_EQ(h.command, 1343);
     loginAnswered = true;
   });
@@ -679,7 +680,7 @@ TEST_F(SlowHash, OtherSendersAreServedWhileALoginIsChecked) {
   EXPECT_FALSE(loginAnswered.load()) << "the other sender waited for the password check";
   waiter.join();
   // The manager's second request was held behind the login, so it found the session.
-  Heard h = Decode(manager.AwaitMessage(details->MsgNo, nullptr, 5000));
+  Heard h = Decode(manager.AwaitMessage(details->MsgNo, nullptr, 5000 * testsupport::kEmulatedSlowdown));
   EXPECT_EQ(h.command, 1371);
   EXPECT_GE(app->Udp().Stats().passwordJobs, 1u);
 }

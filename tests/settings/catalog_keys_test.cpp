@@ -119,7 +119,6 @@ TEST(CatalogKeys, PlaceholdersOfTheFilledTexts) {
       {"test.ask.msg.money", "s"}, {"test.strength.error", "ii"}, {"test.level.range", "ssi"},
       {"test.strength", "i"}, {"test.level.whole", "s"}, {"test.level.below", "s"},
       {"test.review.title", "i"}, {"test.review.move", "ii"}, {"test.review.mistake", "iii"},
-      {"test.review.folder", "s"},
       {"msg.input.max.length", "i"}, {"user.level.kyu", "i"}, {"user.level.dan", "i"}, {"user.level.range", "ss"},
       {"user.level.range.error", "iss"}, {"test.ask.row.empty", "i"}, {"user.row", "i"}, {"msg.at.row", "si"},
       {"group.print.board", "i"}, {"group.print.fail", "s"}, {"group.print.meta", "si"},

@@ -205,6 +205,16 @@ TEST_F(GroupResultsTest, PrintWritesThePageOfTheWholeGroupAndChromiumShowsEveryB
   };
   EXPECT_EQ(cells, expected);
   EXPECT_NE(dom.find(Text("group.print.not.finished")), std::string::npos);
+  // Each finished test's level with the band such a test typically carries.
+  const std::regex result("<td class=\"result\">([^<]*)(<br><small class=\"band\">([^<]*)</small>)?</td>");
+  std::vector<std::string> results;
+  for (std::sregex_iterator it(dom.begin(), dom.end(), result), end; it != end; ++it)
+    results.push_back((*it)[1].str() + "|" + (*it)[3].str());
+  EXPECT_EQ(results, (std::vector<std::string>{
+                         strength::LevelText(middle) + "|" + strength::RecordedLevelBandText(middle),
+                         strength::LevelText(weak) + "|" + strength::RecordedLevelBandText(weak),
+                         Text("group.print.not.finished") + "|"}));
+  EXPECT_FALSE(strength::RecordedLevelBandText(middle).empty());
 
   const fs::path shot = fs::path(tk::ScreenshotDir()) / "controls" / "group_results_page.png";
   fs::create_directories(shot.parent_path());

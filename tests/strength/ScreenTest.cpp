@@ -82,7 +82,9 @@ class ScriptedEngine : public AIEngineService {
   bool hang = false;  // busy for ever until aborted
   bool aborted = false;
   int choices = 0;
+  std::optional<int16_t> ownWorth;  // the worth of its own stones, when known beforehand
   bool NewBoard(int size) override { return size_ = size, true; }
+  std::optional<int16_t> OwnChoiceWorth() override { return ownWorth; }
   bool HandOver(const GoMove&) override { return true; }
   void StartValuation() override { busy_ = pollsPerEvaluation; }
   bool Busy() override {
@@ -350,7 +352,7 @@ TEST_F(Screen, ABoardIsPlayedStoredWithItsPassesAndStamped) {
   StartFirstBoard();
   EXPECT_TRUE(progressSeen);
   engine->pollsPerEvaluation = 3;
-  engine->pollsPerChoice = 12;  // the computer thinks for a while
+  engine->pollsPerChoice = 60;  // the computer thinks for a while
   BKPanView* view = screen->GetPanView();
   ASSERT_FALSE(view->GetLockFlag());
   const size_t prepared = view->GetPanData()->Moves().size();
@@ -364,12 +366,13 @@ TEST_F(Screen, ABoardIsPlayedStoredWithItsPassesAndStamped) {
   // The pass button does nothing while the computer is to move.
   tk::Tap(screen->GetPassButton());
   EXPECT_EQ(view->GetPanData()->Moves().size(), prepared + 1);
-  // The computer is asked on a 1 s tick once the stone has been valued; it thinks...
-  Advance(1.05f);
+  // The computer is asked within a frame of the stone's value; it thinks...
+  Advance(0.1f);
   EXPECT_TRUE(screen->GetThinkingMark()->isVisible());
   EXPECT_TRUE(view->GetLockFlag());
-  Advance(0.7f);
-  // ...its stone stands, the mark is gone, and the board opens only after its value is read.
+  for (int frame = 0; frame < 120 && screen->GetThinkingMark()->isVisible(); ++frame) Advance(1 / 60.f);
+  // ...its stone stands, the mark is gone, and (its worth being this engine's to measure)
+  // the board opens only after its value is read.
   EXPECT_FALSE(screen->GetThinkingMark()->isVisible());
   ASSERT_EQ(view->GetPanData()->Moves().size(), prepared + 2);
   const TestPanInfo2* board = screen->GetBoards()->Board(0);
@@ -399,6 +402,33 @@ TEST_F(Screen, ABoardIsPlayedStoredWithItsPassesAndStamped) {
   EXPECT_TRUE(AdvanceUntil([&] { return screen->GetStamp(0, true)->isVisible() || screen->GetStamp(0, false)->isVisible(); }, 5.f));
   // Board 2 starts; board 1 keeps its stamp.
   EXPECT_TRUE(AdvanceUntil([&] { return screen->GetGameIndex() == 1 && screen->BoardInPlay(); }, 5.f));
+}
+
+// The engine's own stone is worth 0 by the choice worth: the board opens the moment the
+// stone stands, not after the engine has read the position after it; the student may play on
+// at once, and the save sent when that stone's value is read still holds only the moves up to
+// it (a save never holds a stone without its value).
+TEST_F(Screen, TheBoardOpensWithTheComputersStoneWhenItsWorthIsKnown) {
+  engine->ownWorth = 0;
+  StartFirstBoard();
+  engine->pollsPerEvaluation = 30;  // each valuation takes a while
+  BKPanView* view = screen->GetPanView();
+  const size_t prepared = view->GetPanData()->Moves().size();
+  auto [c, r] = FreePoint();
+  TapPoint(c, r);
+  auto [cc, cr] = FreePoint();
+  engine->moves = {Code(cc, cr)};
+  ASSERT_TRUE(AdvanceUntil([&] { return view->GetPanData()->Moves().size() == prepared + 2; }, 3.f));
+  EXPECT_FALSE(view->GetLockFlag());
+  const int saves = link->Count(3602);
+  auto [c2, r2] = FreePoint();
+  TapPoint(c2, r2);  // before the computer's stone has been valued
+  ASSERT_EQ(view->GetPanData()->Moves().size(), prepared + 3);
+  ASSERT_TRUE(AdvanceUntil([&] { return link->Count(3602) > saves; }, 5.f));
+  const auto* save = link->Last(3602);
+  const int16_t count = static_cast<int16_t>(save->body[33] << 8 | save->body[34]);  // the move bytes
+  EXPECT_EQ(count, static_cast<int16_t>(2 * (prepared + 2)));
+  EXPECT_EQ(screen->GetBoards()->Board(0)->moves.size(), 2 * (prepared + 3));
 }
 
 // A stored stone the record refuses (here a second stone on an occupied point) was kept in the
@@ -743,6 +773,10 @@ TEST_P(ScreenInLanguage, Screenshots) {
   ASSERT_TRUE(screen->GetReadyLayer());
   shot("ready");
   tk::Tap(screen->GetReadyLayer()->GetYesButton());
+  // The start banner speaks the screen's language.
+  auto* banner = dynamic_cast<sc::Sprite*>(tk::FindByName(scene, "start.picture"));
+  ASSERT_NE(banner, nullptr);
+  EXPECT_NE(banner->getTextureName().find("/" + lang + "/"), std::string::npos) << banner->getTextureName();
   AdvanceUntil([&] { return !screen->GetPanView()->GetLockFlag(); }, 10.f);
   // A few moves each.
   for (int i = 0; i < 3; ++i) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
@@ -67,6 +68,14 @@ bool RecordingLink::SendTo(const uint8_t* data, size_t size, const ABSocketAddre
   int64_t msgNo = 0;
   if (FirstPart(data, size, command, msgNo)) {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (command != 0 && hold_.count(command)) heldMessages_.insert(msgNo);
+    if (heldMessages_.count(msgNo)) {  // the scripted peer acknowledges the part
+      varnok::net::PacketHeader h;
+      if (varnok::net::ParsePacketHeader(data, size, h) == varnok::net::kPacketSound) {
+        ByteBufferPtr ok = varnok::net::BuildOkPacket(h);
+        acks_.emplace_back(std::string(reinterpret_cast<const char*>(ok->data), ok->len), to);
+      }
+    }
     if (command != 0 && seen_.insert(msgNo).second) commands_.push_back(command);
     varnok::net::PacketHeader h;
     if (command != 0 && varnok::net::ParsePacketHeader(data, size, h) == varnok::net::kPacketSound && h.count == 1) {
@@ -74,11 +83,22 @@ bool RecordingLink::SendTo(const uint8_t* data, size_t size, const ABSocketAddre
                                    size - varnok::net::kPacketHeaderSize);
     }
     if (command != 0 && drop_.count(command)) return true;  // lost on the way
+    if (heldMessages_.count(msgNo)) return true;              // taken by the scripted peer
   }
   return udp_->SendTo(data, size, to);
 }
 
 size_t RecordingLink::ReceiveFrom(uint8_t* buffer, size_t capacity, ABSocketAddress& from, int64_t timeoutMicros) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!acks_.empty() && acks_.front().first.size() <= capacity) {
+      const auto [bytes, sender] = acks_.front();
+      acks_.pop_front();
+      std::memcpy(buffer, bytes.data(), bytes.size());
+      from = sender;
+      return bytes.size();
+    }
+  }
   const size_t n = udp_->ReceiveFrom(buffer, capacity, from, timeoutMicros);
   if (n > 0 && delayMs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_));
   return n;
@@ -125,6 +145,11 @@ std::string ErrorText(const std::string& language, int code) {
 void RecordingLink::Drop(uint16_t command) {
   std::lock_guard<std::mutex> lock(mutex_);
   drop_.insert(command);
+}
+
+void RecordingLink::Hold(uint16_t command) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  hold_.insert(command);
 }
 
 void RecordingLink::StopDropping(uint16_t command) {
@@ -300,6 +325,7 @@ bool ShellTest::Pump(const std::function<bool()>& pred, double maxRealSeconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(maxRealSeconds);
   while (!pred()) {
     if (std::chrono::steady_clock::now() > end) return false;
+    if (beforeFrame) beforeFrame();
     harness_->frames(1);
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
@@ -315,6 +341,7 @@ bool ShellTest::Pump(const std::function<bool()>& pred, double maxRealSeconds) {
 void ShellTest::Wait(float seconds) {
   const int frames = static_cast<int>(seconds * 60 + 0.5f);
   for (int i = 0; i < frames; ++i) {
+    if (beforeFrame) beforeFrame();
     harness_->frames(1);
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   }

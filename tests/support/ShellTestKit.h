@@ -34,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -109,8 +110,14 @@ class RecordingLink : public varnok::net::DatagramLink {
   // The last request of the command sent whole in one datagram, header parsed and position at
   // the body; none when there was none.
   JDMsgPtr Last(uint16_t command) const;
+  // Requests of the command are lost on the way: the transport resends them and then
+  // reports a time-out (in real time, however the test's virtual time runs).
   void Drop(uint16_t command);
   void StopDropping(uint16_t command);
+  // Requests of the command go to a scripted peer instead of the server: each part is
+  // acknowledged at once and never sent on, so the transport waits for the reply that the test
+  // delivers (Deliver) and reports no time-out meanwhile, however loaded the machine.
+  void Hold(uint16_t command);
 
  private:
   std::shared_ptr<varnok::net::UdpDatagramLink> udp_;
@@ -119,6 +126,9 @@ class RecordingLink : public varnok::net::DatagramLink {
   std::vector<uint16_t> commands_;
   std::set<int64_t> seen_;
   std::set<uint16_t> drop_;
+  std::set<uint16_t> hold_;
+  std::set<int64_t> heldMessages_;
+  std::deque<std::pair<std::string, ABSocketAddress>> acks_;  // acknowledgements of held parts, to be received
   std::map<uint16_t, std::string> last_;
 };
 
@@ -134,6 +144,8 @@ class ShellTest : public ::testing::Test {
 
   // The device's language (set before Launch).
   std::string language = "ko";
+  // Runs before every frame of Pump()/Wait() (a window test pumps its window's events here).
+  std::function<void()> beforeFrame;
   // Changes to the server's test configuration (set before StartServer).
   std::function<void(varnok::server::ServerConfig&)> adjustServer;
 

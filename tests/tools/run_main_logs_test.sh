@@ -5,17 +5,17 @@ set -euo pipefail
 ROOT="$1"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-mkdir -p "$tmp/build/server" "$tmp/build/src/app"
+mkdir -p "$tmp/build/server" "$tmp/build/apps/desktop"
 cat > "$tmp/build/server/varnok-server" <<'SH'
 #!/usr/bin/env bash
 echo "server run $RUN"
 exec sleep 30
 SH
-cat > "$tmp/build/src/app/varnok-client" <<'SH'
+cat > "$tmp/build/apps/desktop/varnok-client" <<'SH'
 #!/usr/bin/env bash
 echo "client run $RUN"
 SH
-chmod +x "$tmp/build/server/varnok-server" "$tmp/build/src/app/varnok-client"
+chmod +x "$tmp/build/server/varnok-server" "$tmp/build/apps/desktop/varnok-client"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 expect() {  # file, text

@@ -30,6 +30,7 @@ namespace {
 struct Options {
   std::vector<std::string> students{"random", "10:0.75", "10:0.5", "10:0.35", "10:0.2", "10:0.1", "10:0.05", "10"};
   int spacingGames = 0;     // games per adjacent pair (0: no spacing run)
+  double confidence = grading::kBandConfidence;  // the band's claim in the grading figures
   std::string matches;      // matches.csv files of earlier spacing runs
   int boards = 20;
   int testBoards = 5;
@@ -65,6 +66,8 @@ const char* kHelp =
     "                        Terry); with --boards 0 only these games are played\n"
     "  --matches FILES       read the games of earlier spacing runs (comma-separated\n"
     "                        matches.csv) for the Elo scale instead of playing them\n"
+    "  --confidence PCT      what the band claims in the grading figures, 50 to 99 (default 80,\n"
+    "                        the product's)\n"
     "  --boards N            boards per student, the same starts for all (default 20)\n"
     "  --test-boards N       boards per test (default 5)\n"
     "  --jobs N              boards played at once, 1 to 6 (default 6)\n"
@@ -136,6 +139,11 @@ int Parse(int argc, char** argv, Options& o) {
     } else if (a == "--boards") good = Whole(v, 0, 10000, o.boards);
     else if (a == "--spacing") good = Whole(v, 2, 10000, o.spacingGames) && o.spacingGames % 2 == 0;
     else if (a == "--matches") o.matches = v;
+    else if (a == "--confidence") {
+      n = 0;
+      good = Whole(v, 50, 99, n);
+      o.confidence = n / 100.0;
+    }
     else if (a == "--test-boards") good = Whole(v, 1, 5, o.testBoards);
     else if (a == "--jobs") good = Whole(v, 1, 6, o.jobs);
     else if (a == "--size") good = Whole(v, 9, 19, o.size) && (o.size == 9 || o.size == 13 || o.size == 19);
@@ -861,7 +869,7 @@ int main(int argc, char** argv) {
     const auto noiseRows = strength::GradingTable(ladder::FitTable(fittedTests, ladder::Fit::kNoise, ladder::Grading::kPooled));
     const std::vector<double> ladderElo = elo.size() == names.size() ? elo : std::vector<double>();
     sum << "\nAgainst the grading rule (" << cands[pc].name << " sums, the table fitted on the fitting " << o.testBoards
-        << "-board tests' pooled sums;\n" << static_cast<int>(100 * grading::kBandConfidence)
+        << "-board tests' pooled sums;\n" << std::lround(100 * o.confidence)
         << " % band, its error scale the smallest that covers the fitting tests; held-out tests):\n";
     sum << "way (table)                boards  held    rho  rho-no-rnd retest weakest cover(fit)  rows  s.e.  MAE-Elo scale\n";
     // With --steps, that table too, with the band's error scale as the grading rule ships it.
@@ -869,6 +877,7 @@ int main(int argc, char** argv) {
     const auto row = [&](const std::string& way, ladder::BandOptions bo) {
       bo.candidate = pc;
       bo.bound = cands[pc].bound;
+      bo.confidence = o.confidence;
       for (int kind = 0; kind < (givenRows.empty() ? 2 : 3); ++kind) {
       const std::string label = way + (kind == 0 ? " (quantile)" : kind == 1 ? " (noise)" : " (given)");
       if (kind == 2) bo.scale = grading::kErrorScale;

@@ -72,7 +72,7 @@ Graded Grade(const std::vector<const BoardRecord*>& boards, int use, const gradi
   g.estimate = grading::EstimateFromMoves(worths, computer);
   // The band is centred on the graded strength (the stored sums), as on the end screen.
   g.estimate.strength = grading::PooledStrength(sums);
-  g.band = grading::BandOfEstimate(table, g.estimate, grading::kBandConfidence, scale);
+  g.band = grading::BandOfEstimate(table, g.estimate, o.confidence, scale);
   return g;
 }
 
@@ -143,7 +143,7 @@ BandFigures MeasureBand(const std::vector<BoardRecord>& boards, const grading::S
   if (scale <= 0) {
     scale = 5;
     for (double s = 0.1; s <= 5.0001; s += 0.05) {
-      if (coverage(GradeAll(tests, table, o, s), true) >= grading::kBandConfidence) {
+      if (coverage(GradeAll(tests, table, o, s), true) >= o.confidence) {
         scale = s;
         break;
       }

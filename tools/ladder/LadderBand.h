@@ -21,7 +21,8 @@ struct BandOptions {
   bool bySpread = false;     // adaptive by the first boards' levels (rows from the weakest to the
                              // strongest board) instead of their band: what a server can judge
   bool median = false;       // grade by the median board level instead of the pooled sums
-  double scale = 0;          // the band's error scale; 0: the smallest covering 80 % of the fitting tests
+  double confidence = grading::kBandConfidence;  // what the band claims
+  double scale = 0;          // the band's error scale; 0: the smallest covering the fitting tests as claimed
   size_t candidate = 0;      // whose sums grade the test
   int bound = 20;            // the same candidate's bound, for the per-move worths
 };

@@ -1,4 +1,4 @@
-#include "app/ScreenPieces.h"
+#include "ui/ScreenPieces.h"
 
 #include "platform/core/Log.h"
 #include "settings/Language.h"

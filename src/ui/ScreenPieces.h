@@ -1,5 +1,5 @@
 #pragma once
-// Pieces the shell's screens and popups share: a full-screen background that keeps its
+// Pieces the screens and popups share: a full-screen background that keeps its
 // children's coordinates even without its picture, a picture button that still takes taps
 // when its picture is missing (a log line says so; the art check of the build catches it),
 // and a label in the default font.
