@@ -12,6 +12,7 @@
 #include "platform/core/Log.h"
 #include "platform/scene/Actions.h"
 #include "platform/scene/Director.h"
+#include "platform/scene/DrawNode.h"
 #include "platform/scene/EventDispatcher.h"
 #include "platform/scene/EventListener.h"
 #include "settings/AppIni.h"
@@ -152,9 +153,13 @@ void RivovAdureFieldLayer::Build() {
   turn->setVisible(false);
   field->addChild(turn.get(), 3);
   turn_ = turn.get();
+  // A light disc behind the stone, so that black reads on the dark field as well as white.
+  Poco::AutoPtr<DrawNode> disc = DrawNode::create();
+  disc->drawDot(Vec2(31, 0), 36, Color4B(220, 184, 116, 255));
+  turn->addChild(disc.get());
   for (const bool white : {false, true}) {
-    Poco::AutoPtr<Sprite> stone = Pic(white ? "stone_wh_s.png" : "stone_bk_s.png", Size(96, 96));
-    stone->setScale(0.6f);
+    Poco::AutoPtr<Sprite> stone = Pic(white ? "stone_wh_b.png" : "stone_bk_b.png", Size(180, 180));
+    stone->setScale(62.f / std::max(1.f, stone->getContentSize().width));
     stone->setAnchorPoint(Vec2(0, 0.5f));
     stone->setName(white ? "turn.stone.white" : "turn.stone.black");
     turn->addChild(stone.get());
@@ -162,7 +167,7 @@ void RivovAdureFieldLayer::Build() {
   }
   Poco::AutoPtr<Label> turnText = Text("", 40, Color4B(255, 255, 255, 255));
   turnText->setAnchorPoint(Vec2(0, 0.5f));
-  turnText->setPosition(Vec2(72, 0));
+  turnText->setPosition(Vec2(84, 0));
   turnText->setName("turn.text");
   turn->addChild(turnText.get());
   turnText_ = turnText.get();
@@ -482,7 +487,7 @@ void RivovAdureFieldLayer::ShowCountPanel(int index, bool ok) {
   }
   Poco::AutoPtr<Sprite> stamp = Pic(ok ? GetImageNameByLang("bottom_stamp_01.png") : "bottom_stamp_02.png", Size(160, 160));
   stamp->setName(ok ? "count.stamp.ok" : "count.stamp.fail");
-  stamp->setPosition(Vec2(ps.width / 2, 200));
+  stamp->setPosition(Vec2(ps.width / 2, 193));
   panel->addChild(stamp.get(), 2);
 }
 

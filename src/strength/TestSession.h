@@ -152,6 +152,8 @@ class TestSession {
   bool StudentsTurn() const;
   // True once the board in play has started (its start shown, its stones valued).
   bool Started() const { return boardOpened_ && inPlay_; }
+  // Every move played so far has been measured.
+  bool Settled() const;
   // True while the computer chooses its move.
   bool Thinking() const { return computer_ == Computer::kThinking; }
   bool Closing() const { return closing_; }
@@ -231,8 +233,6 @@ class TestSession {
   void SaveGameFile(const TestPanInfo2& board);
   void FailEngine();
   void OpenAfterComputer();
-  // Every move played so far has been measured.
-  bool Settled() const;
   void CloseStep();
   void SetLocked(bool locked);
   static const std::vector<std::pair<int, ReplyHandler>>& Handlers();

@@ -539,6 +539,66 @@ TEST_F(Screen, AResumedBoardShowsItsStoredStonesAndDropsARefusedOne) {
   EXPECT_EQ(screen->GetScore().studentMoves, 0);
 }
 
+// A resumed test's timer started again at 00:00: it counts on from the time it had when its
+// last progress was saved; a new test of the same student (nothing played) starts at 0.
+TEST_F(Screen, AResumedTestsTimerCountsOnFromWhereItStopped) {
+  StartFirstBoard();
+  EXPECT_EQ(screen->GetElapsedSeconds(), 0);
+  Advance(7.f);
+  auto [c, r] = FreePoint();
+  TapPoint(c, r);
+  auto [cc, cr] = FreePoint(1);
+  engine->moves = {Code(cc, cr)};
+  const int saves = link->Count(3602);
+  ASSERT_TRUE(AdvanceUntil([&] { return link->Count(3602) > saves; }, 5.f));
+  const int kept = screen->GetElapsedSeconds();
+  ASSERT_GE(kept, 7);
+  const std::vector<uint8_t> stored = screen->GetBoards()->Board(0)->moves;
+  Advance(3.f);  // played on, not saved: lost with the client
+  screen->removeFromParent();
+  screen.reset();
+
+  // The client starts again; the server holds the board as saved.
+  const auto resume = [&](const std::vector<uint8_t>& moves) {
+    Open();
+    Advance(0.2f);
+    Deliver(3613, link->Last(3612)->msgNo, [&](JDMsgClass& m) {
+      m.push(uint32_t{7});
+      m.push(int64_t{7001});
+      m.push(uint32_t{42});
+      m.push(int16_t{0});
+      m.push(int32_t{0});
+      m.push(int32_t{0});
+      m.push(int32_t{1});
+      m.push(uint8_t{0});
+      m.push(int32_t{-10});
+      m.push(int32_t{-10});
+      m.push(int32_t{1});
+      m.push(int8_t{1});
+      m.push(int16_t{0});
+      m.push(uint8_t{9});
+      m.push(static_cast<int16_t>(moves.size()));
+      for (uint8_t v : moves) m.push(v);
+    });
+    Advance(0.1f);
+    DeliverMultiAdd();
+    Advance(0.4f);
+    if (!screen->GetReadyLayer()) return -1;
+    tk::Tap(screen->GetReadyLayer()->GetYesButton());
+    Advance(0.2f);
+    return screen->GetElapsedSeconds();
+  };
+  EXPECT_EQ(resume(stored), kept);
+  ASSERT_TRUE(AdvanceUntil([&] { return !screen->GetPanView()->GetLockFlag(); }, 10.f));
+  Advance(2.f);
+  EXPECT_GE(screen->GetElapsedSeconds(), kept + 2);
+  screen->removeFromParent();
+  screen.reset();
+  // Only the prepared stones: a test not begun, whatever this device kept.
+  const std::vector<uint8_t> prepared(stored.begin(), stored.begin() + 20);
+  EXPECT_EQ(resume(prepared), 0);
+}
+
 // A failed count left the board unfinished for ever (and the student at test status 1); the
 // count plays no part in the grade.
 TEST_F(Screen, AFailedCountStillFinishesAndGradesTheBoard) {
@@ -792,14 +852,13 @@ class ScreenInLanguage : public Screen, public ::testing::WithParamInterface<con
 };
 }  // namespace
 
-// What a person sees at each stage, drawn by the pixel renderer into build/screenshots/
-// (strength_<stage>.png in English, strength_<stage>_<language>.png in the others); every
-// text reads cleanly.
+// What a person sees at each stage, drawn by the pixel renderer into
+// build/screenshots/strength/test_<stage>_<language>.png; every text reads cleanly.
 TEST_P(ScreenInLanguage, Screenshots) {
   UseTerritoryLibrary();
   const std::string lang = GetParam();
   auto shot = [&](const std::string& name) {
-    const std::string file = "strength_" + name + (lang == "en" ? "" : "_" + lang) + ".png";
+    const std::string file = "strength/test_" + name + "_" + lang + ".png";
     EXPECT_TRUE(tk::SaveFrame(file)) << file;
     tk::Frame frame;
     const sc::Color4B c = frame.at(540, 960);
