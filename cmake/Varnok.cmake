@@ -62,3 +62,18 @@ function(varnok_bench name)
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
   target_compile_definitions(${name} PRIVATE VARNOK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 endfunction()
+
+# varnok_screen_variants(<test>...): runs each screen test of the calling folder again on the
+# phone turned to landscape and on the tablet (tests/<test>_landscape, <test>_tablet; see
+# CurrentTestScreen in platform/scene/SceneTestKit.h), with the same label and time limit.
+function(varnok_screen_variants)
+  foreach(t IN LISTS ARGN)
+    get_test_property(${t} LABELS label)
+    get_test_property(${t} TIMEOUT timeout)
+    foreach(screen landscape tablet)
+      add_test(NAME ${t}_${screen} COMMAND ${t})
+      set_tests_properties(${t}_${screen} PROPERTIES LABELS "${label}" TIMEOUT ${timeout}
+                           WORKING_DIRECTORY ${PROJECT_BINARY_DIR} ENVIRONMENT VARNOK_TEST_SCREEN=${screen})
+    endforeach()
+  endforeach()
+endfunction()

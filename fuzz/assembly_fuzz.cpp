@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "NetFuzzSupport.h"
-#include "net/MessageAssembly.h"
+#include "net/codec/MessageAssembly.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   netfuzz::Init();

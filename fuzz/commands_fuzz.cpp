@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "ServerFuzzSupport.h"
-#include "net/MsgDigest.h"
-#include "net/ProtocolNumbers.h"
+#include "net/codec/MsgDigest.h"
+#include "net/codec/ProtocolNumbers.h"
 
 namespace Command = varnok::net::Command;
 using varnok::server::ClientAddress;

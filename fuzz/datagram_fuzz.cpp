@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "NetFuzzSupport.h"
-#include "net/PacketLayer.h"
+#include "net/codec/PacketLayer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   netfuzz::Init();

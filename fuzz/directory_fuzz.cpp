@@ -7,7 +7,7 @@
 
 #include "NetFuzzSupport.h"
 #include "net/ComServerManager.h"
-#include "net/JDMsgClass.h"
+#include "net/codec/JDMsgClass.h"
 #include "net/UserData.h"
 #include "platform/core/Clock.h"
 #include "settings/AppIni.h"

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "NetFuzzSupport.h"
-#include "net/PacketLayer.h"
+#include "net/codec/Crc32.h"
+#include "net/codec/PacketLayer.h"
 #include "settings/Helpers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

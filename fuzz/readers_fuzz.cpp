@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "NetFuzzSupport.h"
-#include "net/JDMsgClass.h"
+#include "net/codec/JDMsgClass.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   netfuzz::Init();

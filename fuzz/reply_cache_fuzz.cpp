@@ -9,8 +9,8 @@
 
 #include "FileFuzzSupport.h"
 #include "NetFuzzSupport.h"
-#include "net/JDMsgClass.h"
-#include "net/ProtocolNumbers.h"
+#include "net/codec/JDMsgClass.h"
+#include "net/codec/ProtocolNumbers.h"
 #include "platform/core/Assets.h"
 #include "settings/AppIni.h"
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "ServerFuzzSupport.h"
-#include "net/JDMsgClass.h"
-#include "net/PacketLayer.h"
+#include "net/codec/JDMsgClass.h"
+#include "net/codec/PacketLayer.h"
 
 using varnok::server::ClientAddress;
 

@@ -9,6 +9,7 @@
 
 #include "NetFuzzSupport.h"
 #include "net/ComServerManager.h"
+#include "net/codec/Crc32.h"
 #include "settings/Helpers.h"
 
 namespace {

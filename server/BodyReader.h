@@ -2,12 +2,13 @@
 // Strict reading of a request body: every field must be present, texts within their limits,
 // and nothing may follow the last field. A violation throws RequestError, which the command
 // table turns into an error reply with nothing changed.
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "net/JDMsgClass.h"
+#include "net/codec/JDMsgClass.h"
 #include "server/ErrorCodes.h"
 
 namespace varnok::server {
@@ -18,8 +19,15 @@ class RequestError : public std::runtime_error {
   RequestError(int32_t code, std::string text = {})
       : std::runtime_error("request refused " + std::to_string(code)), code(code),
         text(std::move(text)) {}
+  // A login refused by the back-off: kErrTooManyAttempts with the seconds to wait.
+  static RequestError TooManyAttempts(int64_t waitMicros) {
+    RequestError e(kErrTooManyAttempts);
+    e.retrySeconds = static_cast<int32_t>(std::min<int64_t>((waitMicros + 999999) / 1000000, 1 << 30));
+    return e;
+  }
   int32_t code;
   std::string text;
+  int32_t retrySeconds = 0;
 };
 
 class BodyReader {

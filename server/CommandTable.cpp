@@ -1,7 +1,7 @@
 #include "server/CommandTable.h"
 
-#include "net/MsgDigest.h"
-#include "net/ProtocolNumbers.h"
+#include "net/codec/MsgDigest.h"
+#include "net/codec/ProtocolNumbers.h"
 #include "platform/core/Log.h"
 #include "server/ConflictRetry.h"
 
@@ -13,14 +13,29 @@ CommandTable::CommandTable(const ServerConfig& config, Storage& storage,
                            const PasswordHasher& hasher, std::function<int64_t()> wallClock)
     : config_(config), storage_(storage), hasher_(hasher), wallClock_(std::move(wallClock)),
       sessions_(storage, config.replayWindowMicros, config.sessionIdleMicros),
-      backoff_(storage, config.loginFailuresPerAccount, config.loginFailuresPerAddress,
-               config.loginBackoffMaxMicros),
+      backoff_(storage, LoginBackoffLimits{config.loginFailuresPerAccount, config.loginFailuresPerAddress,
+                                           config.loginBackoffMaxMicros, config.loginGuessesPerAccount,
+                                           config.loginGuessesPerKnownSource, config.rateWindowMicros}),
+      // Kinds ending in "per address" are the ones a flood of forged hosts can multiply: only
+      // they are pruned for their number (see Storage::PruneRateEvents).
       lostPasswordPerAccount_(storage, "lost password per account", config.lostPasswordPerAccount,
                               config.rateWindowMicros),
+      lostPasswordPerRequester_(storage, "lost password per account per address",
+                                config.lostPasswordPerRequester, config.rateWindowMicros),
       lostPasswordPerAddress_(storage, "lost password per address", config.lostPasswordPerAddress,
                               config.rateWindowMicros),
+      lostPasswordNumbers_(storage, "lost password number", 1, config.rateWindowMicros),
       deviceRegistrationsPerAddress_(storage, "device registration per address",
-                                     config.deviceRegistrationsPerAddress, config.rateWindowMicros) {
+                                     config.deviceRegistrationsPerAddress, config.rateWindowMicros),
+      // A registration takes a check and then the account; a check may be asked again.
+      registrationChecksPerAddress_(storage, "registration check per address",
+                                    3 * config.registrationsPerAddress, config.rateWindowMicros),
+      registrationChecksOverall_(storage, "registration check overall", 3 * config.registrationsOverall,
+                                 config.rateWindowMicros),
+      registrationsPerAddress_(storage, "registration per address", config.registrationsPerAddress,
+                               config.rateWindowMicros),
+      registrationsOverall_(storage, "registration overall", config.registrationsOverall,
+                            config.rateWindowMicros) {
   handlers_ = {
       {Command::ServiceStopInfo, &CommandTable::OnServiceState},
       {Command::GetServer, &CommandTable::OnMainServer},
@@ -65,11 +80,12 @@ CommandTable::CommandTable(const ServerConfig& config, Storage& storage,
 }
 
 JDMsgPtr CommandTable::MakeError(uint16_t command, int64_t msgNo, int32_t code,
-                                 const std::string& text) {
+                                 const std::string& text, int32_t retrySeconds) {
   JDMsgPtr m(JDMsgClass::create());
   m->push(command);
   m->push(code);
   if (code == kErrWithText) m->push(text);
+  if (code == kErrTooManyAttempts) m->push(retrySeconds);
   m->MakeHeader(kErrorReplyCommand, msgNo, false);
   return m;
 }
@@ -82,7 +98,7 @@ Outcome CommandTable::Handle(JDMsgClass& request, const ClientAddress& client, i
     // A run given up for a concurrent transaction left nothing: the next starts afresh.
     request.Position = bodyStart;
     request.Status = bodyStatus;
-    Call call{request, BodyReader(request), client, socketIndex, wallClock_(), {}, answers, 0, {}, {}};
+    Call call{request, BodyReader(request), client, socketIndex, wallClock_(), {}, answers, 0, {}, {}, false};
     if (Run(call, attempt, handBackConflicts)) {
       call.out.conflictRetries = attempt - 1;
       return std::move(call.out);
@@ -125,7 +141,7 @@ bool CommandTable::Run(Call& call, int attempt, bool handBackConflicts) {
     if (Loggable("refused", call.now)) {
       VLOG("cmd[%d] from %s:%d refused %d", command, client.host.c_str(), client.port, e.code);
     }
-    call.out.reply = MakeError(command, request.MsgNo, e.code, e.text);
+    call.out.reply = MakeError(command, request.MsgNo, e.code, e.text, e.retrySeconds);
     call.out.pushes.clear();
     KeepNewestAfterFailure(call);
     KeepStandingAfterRefusal(call);
@@ -233,6 +249,7 @@ Session& CommandTable::AdmitCall(Call& call, int64_t loginKey, uint32_t userNo, 
   }
   call.admittedKey = s.loginKey;
   call.session = s;
+  if (loginKey != 0) call.out.keyed = true;
   return call.session;
 }
 

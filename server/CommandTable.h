@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "grading/Grading.h"
-#include "net/JDMsgClass.h"
+#include "net/codec/JDMsgClass.h"
 #include "server/BodyReader.h"
 #include "server/LogThrottle.h"
 #include "server/LoginBackoff.h"
@@ -50,6 +50,8 @@ struct Outcome {
   bool conflict = false;
   // Runs given up for a concurrent transaction before this outcome.
   int conflictRetries = 0;
+  // The request carried a valid session key: its sender received the login reply.
+  bool keyed = false;
 };
 
 class CommandTable {
@@ -81,9 +83,10 @@ class CommandTable {
 
   SessionTable& Sessions() { return sessions_; }
 
-  // An error reply for command with code (and a text for kErrWithText).
+  // An error reply for command with code (and a text for kErrWithText, the seconds to wait
+  // for kErrTooManyAttempts).
   static JDMsgPtr MakeError(uint16_t command, int64_t msgNo, int32_t code,
-                            const std::string& text = {});
+                            const std::string& text = {}, int32_t retrySeconds = 0);
 
  private:
   struct Call {
@@ -99,6 +102,9 @@ class CommandTable {
     // Writes that stand even when the request is refused (failed logins, counted mails):
     // done in the request's transaction and, after a refusal undid it, done again.
     std::vector<std::function<void()>> standing;
+    // The login's host and device are known sources of the account already (nothing to
+    // remember after it).
+    bool sourcesKnown = false;
   };
   using Handler = JDMsgPtr (CommandTable::*)(Call&);
 
@@ -139,11 +145,21 @@ class CommandTable {
   // The limiter's decision made once per request: a request that runs again after its
   // password work keeps the first run's decision; an allowed event is counted as standing.
   bool AllowOnce(Call& call, RateLimiter& limiter, const std::string& key, const std::string& name);
+  // Counts a registration step against the address's and everybody's limits; throws the
+  // refusal when either is used up.
+  void AllowRegistration(Call& call, RateLimiter& perAddress, RateLimiter& overall, const std::string& name);
   AccountRecord LoadAccount(uint32_t userNo);
   GroupRecord OwnGroup(uint32_t owner, int64_t groupKey);
   StudentRecord OwnStudent(uint32_t owner, int64_t groupKey, uint32_t studentNo);
-  // Opens a session for the account and writes the login reply body.
-  JDMsgPtr LoginReply(Call& call, AccountRecord& account, uint16_t replyCommand);
+  // Opens a session for the account, remembers the host and device (empty: none) as its
+  // known sources, and writes the login reply body.
+  JDMsgPtr LoginReply(Call& call, AccountRecord& account, uint16_t replyCommand,
+                      const std::string& device = {});
+  // The login back-off's verdict on logging in to the account (none: an unknown name) with
+  // that device name, decided once per request; throws the refusal. Returns the attempt
+  // for counting its outcome and whether a success has failures to clear.
+  LoginAttempt CheckBackoff(Call& call, const std::string& name, const std::optional<AccountRecord>& account,
+                            const std::string& device, bool& counted);
   std::string PasswordDigestOf(const std::string& plain) const;
   // True when digest is the account's password, or its mailed password (which then replaces
   // the old one, stored at once).
@@ -221,8 +237,14 @@ class CommandTable {
   size_t nextMainPort_ = 0;
   std::map<uint16_t, Handler> handlers_;
   RateLimiter lostPasswordPerAccount_;
+  RateLimiter lostPasswordPerRequester_;
   RateLimiter lostPasswordPerAddress_;
+  RateLimiter lostPasswordNumbers_;
   RateLimiter deviceRegistrationsPerAddress_;
+  RateLimiter registrationChecksPerAddress_;
+  RateLimiter registrationChecksOverall_;
+  RateLimiter registrationsPerAddress_;
+  RateLimiter registrationsOverall_;
 };
 
 }  // namespace varnok::server

@@ -1,7 +1,7 @@
 // Accounts: login, registration, user details, password and e-mail, configuration, logout.
 #include <Poco/String.h>
 
-#include "net/MsgDigest.h"
+#include "net/codec/MsgDigest.h"
 #include "platform/core/Log.h"
 #include "server/CommandTable.h"
 
@@ -76,7 +76,42 @@ bool CommandTable::AllowOnce(Call& call, RateLimiter& limiter, const std::string
   return allowed;
 }
 
-JDMsgPtr CommandTable::LoginReply(Call& call, AccountRecord& account, uint16_t replyCommand) {
+LoginAttempt CommandTable::CheckBackoff(Call& call, const std::string& name,
+                                        const std::optional<AccountRecord>& account,
+                                        const std::string& device, bool& counted) {
+  LoginAttempt attempt{name, account ? account->userNo : 0, call.client.host, {}};
+  // Read once per request: the run after the password work keeps the first run's verdict
+  // (and source), so that the failure it counts is the one it was checked under.
+  auto decide = [&] {
+    bool allKnown = false;
+    if (account) attempt.known = backoff_.KnownSource(account->userNo, call.client.host, device, &allKnown);
+    BackoffVerdict v = backoff_.Check(attempt, call.now);
+    return std::string(v.refused ? "refused" : v.counted ? "counted" : "clear") + " " +
+           std::to_string(v.retryMicros) + " " + (allKnown ? "1" : "0") + " " + attempt.known;
+  };
+  const std::string verdict =
+      call.answers != nullptr ? call.answers->Remember("login back-off", decide) : decide();
+  const size_t first = verdict.find(' '), second = verdict.find(' ', first + 1);
+  const size_t third = verdict.find(' ', second + 1);
+  const std::string kind = verdict.substr(0, first);
+  call.sourcesKnown = verdict.substr(second + 1, third - second - 1) == "1";
+  attempt.known = verdict.substr(third + 1);
+  if (kind == "refused") {
+    throw RequestError::TooManyAttempts(std::stoll(verdict.substr(first + 1, second - first - 1)));
+  }
+  counted = kind == "counted";
+  return attempt;
+}
+
+void CommandTable::AllowRegistration(Call& call, RateLimiter& perAddress, RateLimiter& overall,
+                                     const std::string& name) {
+  const std::string tooMany = "Too many new accounts are being made. Please try again later.";
+  if (!AllowOnce(call, perAddress, call.client.host, name + " per address")) throw RequestError(kErrWithText, tooMany);
+  if (!AllowOnce(call, overall, "all", name + " overall")) throw RequestError(kErrWithText, tooMany);
+}
+
+JDMsgPtr CommandTable::LoginReply(Call& call, AccountRecord& account, uint16_t replyCommand,
+                                  const std::string& device) {
   Session s;
   s.loginKey = RandomNonZero64();
   s.userNo = account.userNo;
@@ -88,6 +123,7 @@ JDMsgPtr CommandTable::LoginReply(Call& call, AccountRecord& account, uint16_t r
   storage_.InTransaction([&] {
     storage_.UpdateAccount(account);
     closed = sessions_.Open(s, call.now);
+    if (!call.sourcesKnown) backoff_.Remember(account.userNo, call.client.host, device, call.now);
   });
   for (const Session& old : closed) {
     if (old.userNo == account.userNo && !(old.client == call.client)) {
@@ -151,31 +187,24 @@ JDMsgPtr CommandTable::OnLogin(Call& call) {
   call.body.Finish();
   if (name.empty()) throw RequestError(kErrInvalidField);
 
-  // Guessing is slowed per account and per host before any hash is checked, so that a
-  // stream of wrong passwords costs the server nearly nothing. Read once per request: the
-  // run after the password work keeps the first run's verdict.
-  auto verdict = [&] {
-    bool counted = false;
-    bool refused = backoff_.Refused(name, call.client.host, call.now, &counted);
-    return std::string(refused ? "refused" : counted ? "counted" : "clear");
-  };
-  const std::string backoff =
-      call.answers != nullptr ? call.answers->Remember("login back-off", verdict) : verdict();
-  if (backoff == "refused") throw RequestError(kErrWrongNameOrPassword);
+  // Guessing is slowed per account, per source and per host before any hash is checked, so
+  // that a stream of wrong passwords costs the server nearly nothing.
   auto account = storage_.FindAccountByName(name);
+  bool counted = false;
+  const LoginAttempt attempt = CheckBackoff(call, name, account, deviceName, counted);
   if (!account) {
-    Standing(call, [this, host = call.client.host, now = call.now] { backoff_.Failed({}, host, now); });
+    Standing(call, [this, attempt, now = call.now] { backoff_.Failed(attempt, now); });
     throw RequestError(kErrNoSuchUser);
   }
   if (!PasswordMatches(call, *account, digest)) {
-    Standing(call, [this, name, host = call.client.host, now = call.now] { backoff_.Failed(name, host, now); });
+    Standing(call, [this, attempt, now = call.now] { backoff_.Failed(attempt, now); });
     if (Loggable("wrong password", call.now)) {
       VLOG("wrong password for %s from %s:%d", name.c_str(), call.client.host.c_str(),
            call.client.port);
     }
     throw RequestError(kErrWrongNameOrPassword);
   }
-  if (backoff == "counted") backoff_.Succeeded(name);
+  if (counted) backoff_.Succeeded(attempt);
   // A captured login sent again, from anywhere, is never newer than the one it copies.
   if (call.request.MsgNo <= account->lastLoginMsgNo) throw RequestError(kErrReplay);
   if (account->language.empty()) account->language = d.language;
@@ -184,7 +213,7 @@ JDMsgPtr CommandTable::OnLogin(Call& call) {
   account->storeType = d.storeType;
   account->osVersion = d.osVersion;
   if (!deviceName.empty()) account->deviceId = deviceName;
-  return LoginReply(call, *account, static_cast<uint16_t>(call.request.Command + 1));
+  return LoginReply(call, *account, static_cast<uint16_t>(call.request.Command + 1), deviceName);
 }
 
 JDMsgPtr CommandTable::OnDeviceRegister(Call& call) {
@@ -210,15 +239,15 @@ JDMsgPtr CommandTable::OnDeviceRegister(Call& call) {
   auto existing = storage_.FindAccountByName(name);
   if (existing) {
     // The device was registered before (its stored settings were lost): log it in.
-    if (backoff_.Refused(name, call.client.host, call.now)) {
-      throw RequestError(kErrWithText, "This device is registered with another password.");
-    }
+    bool counted = false;
+    const LoginAttempt attempt = CheckBackoff(call, name, existing, deviceId, counted);
     if (!PasswordMatches(call, *existing, digest)) {
-      Standing(call, [this, name, host = call.client.host, now = call.now] { backoff_.Failed(name, host, now); });
+      Standing(call, [this, attempt, now = call.now] { backoff_.Failed(attempt, now); });
       throw RequestError(kErrWithText, "This device is registered with another password.");
     }
+    if (counted) backoff_.Succeeded(attempt);
     if (call.request.MsgNo <= existing->lastLoginMsgNo) throw RequestError(kErrReplay);
-    return LoginReply(call, *existing, net::Command::UserRegReply);
+    return LoginReply(call, *existing, net::Command::UserRegReply, deviceId);
   }
   RequireDeviceName(name);
   if (!AllowOnce(call, deviceRegistrationsPerAddress_, call.client.host, "device registrations")) {
@@ -240,7 +269,7 @@ JDMsgPtr CommandTable::OnDeviceRegister(Call& call) {
   storage_.InsertAccount(a);
   History(a.userNo, "device registered", call.now);
   VLOG("device account %u registered", a.userNo);
-  return LoginReply(call, a, net::Command::UserRegReply);
+  return LoginReply(call, a, net::Command::UserRegReply, deviceId);
 }
 
 JDMsgPtr CommandTable::OnRegisterCheck(Call& call) {
@@ -250,6 +279,7 @@ JDMsgPtr CommandTable::OnRegisterCheck(Call& call) {
   k.phone = call.body.Text(64);
   call.body.Finish();
   bool ok = !Poco::trim(k.realName).empty() && k.birthDate > 0 && !Poco::trim(k.phone).empty();
+  if (ok) AllowRegistration(call, registrationChecksPerAddress_, registrationChecksOverall_, "registration checks");
   JDMsgPtr r = Reply(call);
   if (ok) {
     // The key follows from the request itself, so a resend that runs again (after a restart
@@ -283,6 +313,8 @@ JDMsgPtr CommandTable::OnRegister(Call& call) {
   if (storage_.FindAccountByName(name)) {
     throw RequestError(kErrWithText, "This user name is already taken.");
   }
+  // Counted before the password is hashed, so that a flood of registrations costs no hashes.
+  AllowRegistration(call, registrationsPerAddress_, registrationsOverall_, "registrations");
   AccountRecord a;
   storage_.InTransaction([&] {
     auto reg = storage_.TakeRegistrationKey(key);
@@ -304,7 +336,7 @@ JDMsgPtr CommandTable::OnRegister(Call& call) {
     History(a.userNo, "registered", call.now);
   });
   VLOG("account %u registered", a.userNo);
-  return LoginReply(call, a, config_.registerReplyCommand);
+  return LoginReply(call, a, config_.registerReplyCommand, {});
 }
 
 JDMsgPtr CommandTable::OnUserDetails(Call& call) {
@@ -394,9 +426,22 @@ JDMsgPtr CommandTable::OnLostPassword(Call& call) {
   if (!a || a->email.empty() || Poco::toLower(a->email) != Poco::toLower(email)) {
     throw RequestError(kErrWrongNameOrPassword);
   }
-  // A captured request sent again would keep resetting the password.
-  if (call.request.MsgNo <= a->lastResetMsgNo) throw RequestError(kErrReplay);
-  if (!AllowOnce(call, lostPasswordPerAccount_, std::to_string(a->userNo), "lost passwords per account")) {
+  // A captured request sent again is refused for the window. Only its own number is spent:
+  // a stranger who knows the name and address can ask anyway, so a number of theirs, however
+  // far ahead, must not refuse the owner's next request (the limits below bound them all).
+  const std::string number = std::to_string(a->userNo) + ":" + std::to_string(call.request.MsgNo);
+  if (!lostPasswordNumbers_.Open(number, call.now)) throw RequestError(kErrReplay);
+  // Each requesting host has a share of the account's mails; hosts the account never logged
+  // in from share one more between them, so that strangers cannot use up the owner's.
+  const std::string user = std::to_string(a->userNo);
+  if (!AllowOnce(call, lostPasswordPerRequester_, user + "|" + call.client.host,
+                 "lost passwords per account and address")) {
+    throw RequestError(kErrWithText, tooMany);
+  }
+  auto known = [&] { return backoff_.KnownSource(a->userNo, call.client.host, {}).empty() ? std::string("0") : "1"; };
+  const bool fromKnownHost =
+      (call.answers != nullptr ? call.answers->Remember("lost password source", known) : known()) == "1";
+  if (!fromKnownHost && !AllowOnce(call, lostPasswordPerAccount_, user, "lost passwords per account")) {
     throw RequestError(kErrWithText, tooMany);
   }
   // The outbox is bounded: while the relay has been away long, a new password is refused
@@ -407,7 +452,7 @@ JDMsgPtr CommandTable::OnLostPassword(Call& call) {
     }
     throw RequestError(kErrWithText, "The server cannot send mail at the moment. Please try again later.");
   }
-  a->lastResetMsgNo = call.request.MsgNo;
+  a->lastResetMsgNo = std::max(a->lastResetMsgNo, call.request.MsgNo);
   static const char alphabet[] = "abcdefghjkmnpqrstuvwxyzACDEFGHJKLMNPQRSTUVWXYZ23456789";
   // Drawn once per request: when the hash is made on the pool, the request runs again and
   // must mail the password that was hashed.
@@ -428,6 +473,7 @@ JDMsgPtr CommandTable::OnLostPassword(Call& call) {
   mail.created = call.now;
   a->pendingPasswordHash = HashPassword(call, PasswordDigestOf(plain));
   storage_.InTransaction([&] {
+    lostPasswordNumbers_.Count(number, call.now);
     storage_.UpdateAccount(*a);
     storage_.AppendMail(mail);
     History(a->userNo, "new password mailed", call.now);

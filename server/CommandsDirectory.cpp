@@ -105,15 +105,26 @@ JDMsgPtr CommandTable::OnSystemCodes(Call& call) {
 
 JDMsgPtr CommandTable::OnNotices(Call& call) {
   // The asking user's number follows (for the settings screen's request it may be left
-  // out); notices are the same for everyone, so it is read only to refuse more than that.
-  if (call.request.Command == net::Command::OfficialView || call.body.Remaining() > 0) call.body.U32();
+  // out); a known user reads the notices in the account's language where the settings have
+  // them.
+  std::string language;
+  if (call.request.Command == net::Command::OfficialView || call.body.Remaining() > 0) {
+    const uint32_t userNo = call.body.U32();
+    if (auto account = storage_.FindAccount(userNo)) language = account->language;
+  }
   call.body.Finish();
   auto notices = storage_.ListNotices();
   JDMsgPtr r = Reply(call);
   r->push(static_cast<int16_t>(notices.size()));
   for (const auto& n : notices) {
+    std::string text = n.text;
+    for (const auto& row : config_.notices) {
+      if (row.noticeNo != n.noticeNo) continue;
+      auto it = row.translations.find(language);
+      if (it != row.translations.end()) text = it->second;
+    }
     r->push(static_cast<int64_t>(n.noticeNo));
-    r->push(n.text);
+    r->push(text);
   }
   Finish(call, *r);
   return r;

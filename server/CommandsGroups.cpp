@@ -174,10 +174,16 @@ JDMsgPtr CommandTable::OnTestPrice(Call& call) {
   uint32_t userNo = call.body.U32();
   call.body.Finish();
   KeySession(call, key, userNo);
+  // The name in the manager's language where the settings have it.
+  std::string name = config_.testName;
+  if (auto account = storage_.FindAccount(userNo)) {
+    auto it = config_.testNames.find(account->language);
+    if (it != config_.testNames.end()) name = it->second;
+  }
   JDMsgPtr r = Reply(call);
   r->push(userNo);
   r->push(config_.testPrice);
-  r->push(config_.testName);
+  r->push(name);
   Finish(call, *r);
   return r;
 }

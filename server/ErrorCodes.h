@@ -1,10 +1,10 @@
 #pragma once
 // The server's names for the error codes of its error replies (command 8000: the failed
 // request's command as uint16, the code as int32, and for kErrWithText a text). The codes
-// themselves are listed once, in net/ProtocolNumbers.h, for client, server and tests.
+// themselves are listed once, in net/codec/ProtocolNumbers.h, for client, server and tests.
 #include <cstdint>
 
-#include "net/ProtocolNumbers.h"
+#include "net/codec/ProtocolNumbers.h"
 
 namespace varnok::server {
 

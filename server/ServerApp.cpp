@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
-#include "net/MsgDigest.h"
+#include "net/codec/MsgDigest.h"
 #include "platform/core/Deployment.h"
 #include "platform/core/Log.h"
 #include "server/OpenStorage.h"
-#include "settings/Helpers.h"
 
 namespace varnok::server {
 
@@ -31,14 +30,14 @@ ServerApp::ServerApp(ServerConfig config, std::shared_ptr<platform::Clock> clock
       for (const auto& n : config_.notices) loop->storage->PutNotice({n.noticeNo, n.text});
     }
     loop->table = std::make_unique<CommandTable>(config_, *loop->storage, hasher_,
-                                                 [] { return GetLocalTimeStamp(); });
+                                                 [] { return platform::LocalWallMicros(); });
     loop->udp = std::make_unique<UdpServer>(config_, *loop->table, clock_, loop->storage.get(),
                                             &hasher_, workers);
     loops_.push_back(std::move(loop));
   }
   mailStorage_ = OpenStorage(config_);
   mail_ = std::make_unique<MailDelivery>(config_, *mailStorage_, MakeMailCourier(config_),
-                                         [] { return GetLocalTimeStamp(); });
+                                         [] { return platform::LocalWallMicros(); });
   if (config_.mailRelayHost.empty()) {
     VLOG("no mail relay is set (mail.relay.host): each mail, such as a new password, is written as"
          " an .eml file to %s", config_.MailDropFolder().c_str());

@@ -11,7 +11,7 @@
 
 #include <fstream>
 
-#include "net/ProtocolNumbers.h"
+#include "net/codec/ProtocolNumbers.h"
 #include "platform/core/SettingsCheck.h"
 #include <limits>
 #include <set>
@@ -196,9 +196,14 @@ void Apply(ServerConfig& c, AbstractConfiguration& p) {
   seconds("security.login.backoff.max.seconds", c.loginBackoffMaxMicros, 1, 86400);
   integer("security.rate.window.seconds", c.rateWindowMicros, 1, 7 * 86400);
   if (p.hasProperty("security.rate.window.seconds")) c.rateWindowMicros *= 1000000;
+  integer("security.login.guesses.account", c.loginGuessesPerAccount, 1, 1000000);
+  integer("security.login.guesses.known.source", c.loginGuessesPerKnownSource, 0, 1000000);
   integer("security.lostpassword.per.account", c.lostPasswordPerAccount, 1, 1000000);
+  integer("security.lostpassword.per.account.address", c.lostPasswordPerRequester, 1, 1000000);
   integer("security.lostpassword.per.address", c.lostPasswordPerAddress, 1, 1000000);
   integer("security.register.device.per.address", c.deviceRegistrationsPerAddress, 1, 1000000);
+  integer("security.register.per.address", c.registrationsPerAddress, 1, 1000000);
+  integer("security.register.overall", c.registrationsOverall, 1, 100000000);
 
   text("mail.relay.host", c.mailRelayHost);
   integer("mail.relay.port", c.mailRelayPort, 1, 65535);
@@ -262,10 +267,20 @@ void Apply(ServerConfig& c, AbstractConfiguration& p) {
   p.keys("notice", keys);
   for (const auto& k : keys) {
     std::string key = "notice." + k;
-    c.notices.push_back({ParseInt(key, k, 1, std::numeric_limits<int64_t>::max()), p.getString(key)});
+    NoticeRow row{ParseInt(key, k, 1, std::numeric_limits<int64_t>::max()), p.getString(key, ""), {}};
+    AbstractConfiguration::Keys languages;
+    p.keys(key, languages);
+    for (const auto& lang : languages) row.translations[lang] = p.getString(key + "." + lang);
+    if (row.text.empty() && !row.translations.empty()) row.text = row.translations.begin()->second;
+    c.notices.push_back(std::move(row));
   }
   integer("test.price", c.testPrice, 0, std::numeric_limits<int32_t>::max());
   text("test.name", c.testName);
+  {
+    AbstractConfiguration::Keys languages;
+    p.keys("test.name", languages);
+    for (const auto& lang : languages) c.testNames[lang] = p.getString("test.name." + lang);
+  }
   integer("test.group.page", c.groupPageSize, 1, 500);
   integer("account.register.reply", c.registerReplyCommand, 1341, 1343);
   if (c.registerReplyCommand != net::Command::LoginReply && c.registerReplyCommand != net::Command::LoginEduReply) {

@@ -4,6 +4,7 @@
 // A malformed value is a ConfigError naming the key, and the server refuses to start.
 #include <cstdint>
 #include <stdexcept>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,8 @@ struct BoardDataRow {
 struct NoticeRow {
   int64_t noticeNo = 0;
   std::string text;
+  // The same notice in other languages (notice.<n>.<language>), for users of that language.
+  std::map<std::string, std::string> translations;
 };
 
 struct ServerConfig {
@@ -95,12 +98,21 @@ struct ServerConfig {
   int loginFailuresPerAccount = 5;        // failed logins of an account before it backs off
   int loginFailuresPerAddress = 30;       // failed logins from one host before it backs off
   int64_t loginBackoffMaxMicros = 60LL * 1000000;    // the longest back-off
+  // Checked wrong passwords of an account per rate window from all sources together, and the
+  // checks a device or host the account logged in from keeps beyond them.
+  int loginGuessesPerAccount = 20;
+  int loginGuessesPerKnownSource = 5;
   // Requests anyone can send without a session, limited per window: lost-password mails per
-  // account and per address, new device accounts per address.
+  // account (from hosts it never logged in from), per account and requesting host, and per
+  // host; new device accounts per address; registrations (3718 and 1298 each) per address
+  // and from all addresses together.
   int64_t rateWindowMicros = 3600LL * 1000000;
-  int lostPasswordPerAccount = 3;
+  int lostPasswordPerAccount = 10;
+  int lostPasswordPerRequester = 3;
   int lostPasswordPerAddress = 10;
   int deviceRegistrationsPerAddress = 10;
+  int registrationsPerAddress = 10;
+  int registrationsOverall = 200;
 
   // Mail (the lost-password mails of the outbox). With a relay host every mail is sent to it
   // by SMTP; without one each is written as an .eml file to the drop folder.
@@ -138,6 +150,11 @@ struct ServerConfig {
   std::vector<NoticeRow> notices;
   int32_t testPrice = 15000;
   std::string testName = "Varnok strength test";
+  // The name in other languages (test.name.<language>), for users of that language.
+  std::map<std::string, std::string> testNames = {{"ko", "바르녹 실력 테스트"},
+                                                  {"ja", "バルノク棋力テスト"},
+                                                  {"zhrcn", "巴尔诺克实力测试"},
+                                                  {"zhrtw", "巴爾諾克實力測驗"}};
   std::vector<BoardDataRow> boardData;  // empty: clients make random positions
   int groupPageSize = 20;
   uint16_t registerReplyCommand = 1341;  // reply command of a registration (1341 or 1343)

@@ -74,6 +74,9 @@ ReplayVerdict SessionTable::Admit(Session& s, int64_t msgNo, int64_t now) {
   // somewhat older than the newest is still fresh; one seen before never runs twice.
   if (msgNo <= s.floorMsgNo) return ReplayVerdict::Replay;
   if (msgNo < s.newestMsgNo - window_) return ReplayVerdict::Replay;
+  if (msgNo > s.newestMsgNo + std::max<int64_t>(now - s.lastSeen, 0) + AheadSlack()) {
+    return ReplayVerdict::Replay;
+  }
   if (!storage_.MarkExecuted(s.loginKey, msgNo)) return ReplayVerdict::Replay;
   int64_t previous = s.newestMsgNo;
   s.newestMsgNo = std::max(s.newestMsgNo, msgNo);
@@ -96,6 +99,7 @@ Admitted SessionTable::AdmitRequest(int64_t loginKey, uint32_t userNo, const Cli
   q.anyAccount = loginKey == 0 && userNo == 0;
   q.userNo = userNo;
   q.window = window_;
+  if (loginKey == 0) q.aheadSlack = AheadSlack();
   if (readAhead != nullptr) q.readAhead = *readAhead;
   Admission a = storage_.AdmitRequest(q);
   auto live = Live(a.session, now);

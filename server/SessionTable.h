@@ -12,6 +12,13 @@
 // the replay window, is refused as a replay. The executed numbers within the window are stored,
 // so a copy sent to another process, or after a restart, is refused as well.
 // A session not used for the idle time expires: it is gone for key and address alike.
+//
+// Anyone can put a session's address on a datagram, so a request without the key may not
+// move the session's numbers further than its own client could: a client numbers its
+// messages by its clock, so its next number is ahead of the session's newest by about the
+// time since the session's last use. A number further ahead than that plus half the replay
+// window is refused and changes nothing; within that bound the newest number moves by less
+// than the window, so the client's own numbers stay fresh whatever a stranger sent.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -66,8 +73,9 @@ class SessionTable {
   // The live session of the client at this address; none when unknown or idle.
   std::optional<Session> ByAddress(const ClientAddress& client, int64_t now);
 
-  // Decides a message number for the session at server time now and, on Execute, stores it
-  // as executed together with the session's address, socket and last use.
+  // Decides a message number for the session at server time now, as for a request without
+  // the key, and on Execute stores it as executed together with the session's address,
+  // socket and last use.
   ReplayVerdict Admit(Session& session, int64_t msgNo, int64_t now);
   // Admits a request in one step: the live session of the key (which must be userNo's) or,
   // with key 0, of the client's address (userNo 0: any account's), the number decided as by
@@ -86,6 +94,8 @@ class SessionTable {
 
  private:
   std::optional<Session> Live(std::optional<SessionRecord> record, int64_t now);
+  // How far a request without the key may run ahead of the time since the last use.
+  int64_t AheadSlack() const { return window_ / 2; }
   void Store(const Session& s, int64_t previousNewest);
 
   Storage& storage_;

@@ -180,6 +180,12 @@ const std::vector<std::vector<std::string>>& Migrations() {
           "ALTER TABLE mail_outbox ADD COLUMN finished INTEGER NOT NULL DEFAULT 0",
           "CREATE INDEX mail_outbox_due ON mail_outbox(state, next_attempt)",
       },
+      {
+          // The hosts and devices each account logged in from: a login from one of them is not
+          // held back by other people's failed guesses.
+          "CREATE TABLE login_sources (user_no INTEGER NOT NULL, source TEXT NOT NULL,"
+          " last_login INTEGER NOT NULL, PRIMARY KEY (user_no, source))",
+      },
   };
   return steps;
 }
@@ -1133,7 +1139,8 @@ Admission SqlStorage::AdmitRequest(const AdmitQuery& q) {
           ", ok AS (SELECT login_key, GREATEST(newest_msgno, login_msgno) AS newest FROM s"
           " WHERE last_seen >= ? AND (? = 1 OR user_no = ?)"
           " AND ? > GREATEST(floor_msgno, login_msgno)"
-          " AND ? >= GREATEST(newest_msgno, login_msgno) - ?)"
+          " AND ? >= GREATEST(newest_msgno, login_msgno) - ?"
+          " AND (? < 0 OR ? <= GREATEST(newest_msgno, login_msgno) + GREATEST(? - last_seen, 0) + ?))"
           ", n AS (INSERT INTO session_numbers (login_key, msg_no) SELECT login_key, ? FROM ok"
           " ON CONFLICT DO NOTHING RETURNING login_key)"
           ", u AS (UPDATE sessions SET host = ?, port = ?, socket_index = ?,"
@@ -1145,8 +1152,8 @@ Admission SqlStorage::AdmitRequest(const AdmitQuery& q) {
           " <> (SELECT newest FROM ok) / NULLIF(?, 0))"
           " SELECT " + std::string(kSessionColumns) + ", (SELECT COUNT(*) FROM n) FROM s";
       Binds rest = {B(q.liveSince), B(q.anyAccount ? 1 : 0), B(q.userNo), B(q.msgNo), B(q.msgNo),
-                    B(q.window), B(q.msgNo), B(q.host), B(q.port), B(q.socketIndex), B(q.now),
-                    B(q.msgNo), B(q.msgNo), B(q.window), B(q.msgNo), B(q.window), B(q.window)};
+                    B(q.window), B(q.aheadSlack), B(q.msgNo), B(q.now), B(q.aheadSlack),
+                    B(q.msgNo), B(q.host), B(q.port), B(q.socketIndex), B(q.now), B(q.msgNo), B(q.msgNo), B(q.window), B(q.msgNo), B(q.window), B(q.window)};
       binds.insert(binds.end(), rest.begin(), rest.end());
       std::vector<PgStatement> statements;
       statements.push_back(PgPrepared(sql, binds));
@@ -1174,6 +1181,9 @@ Admission SqlStorage::AdmitRequest(const AdmitQuery& q) {
   if (!s || s->lastSeen < q.liveSince || (!q.anyAccount && s->userNo != q.userNo)) return out;
   const int64_t newest = std::max(s->newestMsgNo, s->loginMsgNo);
   if (q.msgNo <= std::max(s->floorMsgNo, s->loginMsgNo) || q.msgNo < newest - q.window) return out;
+  if (q.aheadSlack >= 0 && q.msgNo > newest + std::max<int64_t>(q.now - s->lastSeen, 0) + q.aheadSlack) {
+    return out;
+  }
   if (!MarkExecuted(s->loginKey, q.msgNo)) return out;
   SessionRecord touched = *s;
   touched.host = q.host;
@@ -1634,7 +1644,41 @@ void SqlStorage::ForgetLoginFailures(const std::string& subject) {
 }
 
 int SqlStorage::PruneLoginFailures(int64_t lastBefore, int keep) {
-  return PruneByTime("pruning login failures", "login_failures", "last_failure", lastBefore, keep);
+  return PruneByTime("pruning login failures", "login_failures", "last_failure", lastBefore, keep,
+                     "subject LIKE 'host:%'");
+}
+
+void SqlStorage::RememberLoginSources(uint32_t userNo, const std::vector<std::string>& sources,
+                                      int64_t now, int keep) {
+  Guard("remembering login sources", [&] {
+    for (const auto& source : sources) {
+      Run("INSERT INTO login_sources (user_no, source, last_login) VALUES (?,?,?)"
+          " ON CONFLICT (user_no, source) DO UPDATE SET last_login = excluded.last_login",
+          {B(userNo), B(source), B(now)});
+    }
+    Run("DELETE FROM login_sources WHERE user_no = ? AND source NOT IN (SELECT source FROM"
+        " login_sources WHERE user_no = ? ORDER BY last_login DESC, source LIMIT ?)",
+        {B(userNo), B(userNo), B(keep)});
+    return 0;
+  });
+}
+
+std::vector<std::string> SqlStorage::FindLoginSources(uint32_t userNo,
+                                                      const std::vector<std::string>& sources) {
+  if (sources.empty()) return {};
+  return Guard("reading login sources", [&] {
+    std::string marks;
+    Binds binds{B(userNo)};
+    for (const auto& source : sources) {
+      marks += marks.empty() ? "?" : ",?";
+      binds.push_back(B(source));
+    }
+    RecordSet rs = Run("SELECT source FROM login_sources WHERE user_no = ? AND source IN (" + marks + ")",
+                       binds);
+    std::vector<std::string> out;
+    for (size_t i = 0; i < rs.rowCount(); ++i) out.push_back(Row{rs, i}.S(0));
+    return out;
+  });
 }
 
 int SqlStorage::CountRateEvents(const std::string& kind, const std::string& subject, int64_t since) {
@@ -1653,16 +1697,24 @@ void SqlStorage::AddRateEvent(const std::string& kind, const std::string& subjec
   });
 }
 
+int64_t SqlStorage::OldestRateEvent(const std::string& kind, const std::string& subject, int64_t since) {
+  return Guard("reading rate events", [&] {
+    RecordSet rs = Run("SELECT MIN(at) FROM rate_events WHERE kind = ? AND subject = ? AND at >= ?",
+                       {B(kind), B(subject), B(since)});
+    return rs.rowCount() == 0 ? int64_t{0} : Row{rs, 0}.I(0);
+  });
+}
+
 int SqlStorage::PruneRateEvents(int64_t before, int keep) {
-  return PruneByTime("pruning rate events", "rate_events", "at", before, keep);
+  return PruneByTime("pruning rate events", "rate_events", "at", before, keep, "kind LIKE '%per address'");
 }
 
 int SqlStorage::PruneByTime(const char* what, const std::string& table, const std::string& column, int64_t before,
-                            int keep) {
+                            int keep, const std::string& bounded) {
   return Guard(what, [&] {
     size_t gone = Change("DELETE FROM " + table + " WHERE " + column + " < ?", {B(before)});
-    gone += Change("DELETE FROM " + table + " WHERE " + column + " <= (SELECT " + column + " FROM " + table +
-                       " ORDER BY " + column + " DESC LIMIT 1 OFFSET ?)",
+    gone += Change("DELETE FROM " + table + " WHERE " + bounded + " AND " + column + " <= (SELECT " + column +
+                       " FROM " + table + " WHERE " + bounded + " ORDER BY " + column + " DESC LIMIT 1 OFFSET ?)",
                    {B(keep)});
     return static_cast<int>(gone);
   });
@@ -1676,7 +1728,7 @@ std::string SqlStorage::IntegrityCheck() {
       for (const char* table : {"accounts", "sessions", "registration_keys", "academy_groups",
                                 "students", "tests", "boards", "histories", "notices",
                                 "mail_outbox", "session_numbers", "login_failures",
-                                "rate_events"}) {
+                                "rate_events", "login_sources"}) {
         Run(std::string("SELECT COUNT(*) FROM ") + table, {});
       }
       RecordSet rs = Run(

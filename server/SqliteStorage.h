@@ -54,7 +54,7 @@ class SqlStorage : public Storage {
   };
 
   // The schema version this build writes.
-  static constexpr int kSchemaVersion = 7;
+  static constexpr int kSchemaVersion = 8;
 
   ~SqlStorage() override;
 
@@ -128,6 +128,10 @@ class SqlStorage : public Storage {
   void ForgetLoginFailures(const std::string& subject) override;
   int PruneLoginFailures(int64_t lastBefore, int keep) override;
   int CountRateEvents(const std::string& kind, const std::string& subject, int64_t since) override;
+  int64_t OldestRateEvent(const std::string& kind, const std::string& subject, int64_t since) override;
+  void RememberLoginSources(uint32_t userNo, const std::vector<std::string>& sources, int64_t now,
+                            int keep) override;
+  std::vector<std::string> FindLoginSources(uint32_t userNo, const std::vector<std::string>& sources) override;
   void AddRateEvent(const std::string& kind, const std::string& subject, int64_t at) override;
   int PruneRateEvents(int64_t before, int keep) override;
 
@@ -150,7 +154,10 @@ class SqlStorage : public Storage {
   size_t Change(const std::string& sql, const Binds& binds);
   // Deletes the table's rows whose time column is before `before`, then all but the `keep`
   // newest; the number deleted. Table and column are the code's own names.
-  int PruneByTime(const char* what, const std::string& table, const std::string& column, int64_t before, int keep);
+  // Deletes the table's rows older than before, then those matching bounded (a condition)
+  // beyond the keep most recent of them.
+  int PruneByTime(const char* what, const std::string& table, const std::string& column, int64_t before, int keep,
+                  const std::string& bounded);
   // Runs a statement without values (schema steps, transaction control).
   void Exec(const std::string& sql);
   void SetSchemaVersion(int version);

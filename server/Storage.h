@@ -220,6 +220,9 @@ struct AdmitQuery {
   bool anyAccount = false;        // otherwise the session must be userNo's
   uint32_t userNo = 0;
   int64_t window = 0;  // numbers older than the session's newest by more are replays
+  // When not negative: a number further ahead of the session's newest than the time since
+  // the session's last use plus this is refused (requests that carry no key).
+  int64_t aheadSlack = -1;
   std::optional<ReadAhead> readAhead;
 };
 
@@ -358,8 +361,18 @@ class Storage {
   // Forgets the subject's failed logins.
   virtual void ForgetLoginFailures(const std::string& subject) = 0;
   // Forgets the subjects whose last failure was before the time, then all but at most the
-  // keep most recent ones; returns how many were forgotten.
+  // keep most recent client hosts ("host:..."; anyone can make new ones, while the rows that
+  // protect accounts are as many as the accounts); returns how many were forgotten.
   virtual int PruneLoginFailures(int64_t lastBefore, int keep) = 0;
+
+  // Where each account logged in from: "host:..." and "device:..." sources, with the time of
+  // the last login from each.
+  // Records a login of the account from the sources at now, keeping the keep most recent.
+  virtual void RememberLoginSources(uint32_t userNo, const std::vector<std::string>& sources,
+                                    int64_t now, int keep) = 0;
+  // Those of the sources the account has logged in from.
+  virtual std::vector<std::string> FindLoginSources(uint32_t userNo,
+                                                    const std::vector<std::string>& sources) = 0;
 
   // Rate limits, shared the same way: events of a kind (a lost-password mail, a device
   // registration ...) per subject (an account, an address).
@@ -367,8 +380,12 @@ class Storage {
   virtual int CountRateEvents(const std::string& kind, const std::string& subject, int64_t since) = 0;
   // Records one event of the kind for the subject at the time.
   virtual void AddRateEvent(const std::string& kind, const std::string& subject, int64_t at) = 0;
-  // Forgets the events before the time, then all but at most the keep most recent ones;
-  // returns how many were forgotten.
+  // The time of the subject's oldest event of the kind at or after since; 0 when none.
+  virtual int64_t OldestRateEvent(const std::string& kind, const std::string& subject, int64_t since) = 0;
+  // Forgets the events before the time, then all but at most the keep most recent ones of
+  // the kinds counted per address (kind ending in "per address": anyone can make new
+  // addresses, while the other kinds are bounded by their own limits); returns how many
+  // were forgotten.
   virtual int PruneRateEvents(int64_t before, int keep) = 0;
 
   // Runs the backend's own consistency check; empty when sound, otherwise the findings.

@@ -77,8 +77,18 @@ void UdpServer::Bind(int loopIndex) {
       sockets_.push_back(nullptr);  // loop 0 serves the directory ports
       continue;
     }
-    auto s = std::make_unique<Poco::Net::DatagramSocket>(
-        Poco::Net::SocketAddress(config_.bindHost, ports[i]), false);
+    std::unique_ptr<Poco::Net::DatagramSocket> s;
+    try {
+      s = std::make_unique<Poco::Net::DatagramSocket>(Poco::Net::SocketAddress(config_.bindHost, ports[i]), false);
+    } catch (const Poco::Exception& e) {
+      // Say which port failed and why (Poco's own text names neither the role nor the errno).
+      static const char* const kRoles[] = {"service", "router", "host-check"};
+      const std::string role = i < 3 ? kRoles[i] : "main";
+      throw Poco::Net::NetException("cannot bind the " + role + " port " + config_.bindHost + ":" +
+                                        std::to_string(ports[i]) + ": " + e.message() +
+                                        (e.code() ? " (errno " + std::to_string(e.code()) + ")" : ""),
+                                    e.code());
+    }
     s->setBlocking(false);
     s->setReceiveBufferSize(4 << 20);
     sockets_.push_back(std::move(s));
@@ -207,6 +217,7 @@ void UdpServer::Receive(size_t socketIndex) {
 void UdpServer::HandleDatagram(size_t socketIndex, const ClientAddress& from, const uint8_t* data,
                                size_t n) {
   ++stats_.datagrams;
+  Heard(from, n);
   if (n > static_cast<size_t>(net::kMaxDatagram)) {
     ++stats_.badPackets;
     NoteDropped(from, "oversized datagram");
@@ -274,6 +285,8 @@ void UdpServer::HandlePacket(size_t socketIndex, const ClientAddress& from, cons
       auto it = outgoing_.find(key);
       if (it == outgoing_.end()) return;
       Outgoing& o = it->second;
+      // Only the receiver of a push knows its number: the address receives.
+      if (o.push) Proven(from);
       if (h.index >= 0 && static_cast<size_t>(h.index) < o.acked.size()) o.acked[h.index] = true;
       // The client acknowledges only the first part it receives of a message, so a
       // single-part message is done with its OK; of a longer one the other parts go out once
@@ -343,7 +356,10 @@ void UdpServer::RunBatch() {
       if (!ran) return;  // never begun: the clients' resends try again
     }
     // Replies leave only now that what they report is durable.
-    for (const auto& q : out) SendMessage(q.socketIndex, q.to, q.bytes.data(), q.bytes.size(), q.msgNo);
+    for (const auto& q : out) {
+      SendMessage(q.socketIndex, q.to, q.bytes.data(), q.bytes.size(), q.msgNo, q.session,
+                  q.requestCommand == 0);
+    }
   }
 }
 
@@ -428,6 +444,7 @@ bool UdpServer::HandleMessage(Incoming& in, std::vector<Queued>& out, bool handB
   Outcome result = table_.Handle(*msg, from, static_cast<int>(in.socketIndex), answers.get(),
                                  handBackConflicts);
   if (result.conflict) return false;
+  if (result.keyed) Proven(from);
   if (result.conflictRetries > 0) {
     conflictRetries_.fetch_add(static_cast<uint64_t>(result.conflictRetries),
                                std::memory_order_relaxed);
@@ -458,7 +475,7 @@ bool UdpServer::HandleMessage(Incoming& in, std::vector<Queued>& out, bool handB
                        : in.socketIndex;
     out.push_back({index, p.client,
                    std::vector<uint8_t>(p.message->Bytes(), p.message->Bytes() + p.message->Length),
-                   p.message->MsgNo, 0, false});
+                   p.message->MsgNo, 0, false, !(p.client == from)});
   }
   return true;
 }
@@ -513,7 +530,45 @@ void UdpServer::EraseSender(std::map<ClientAddress, SenderCache>::iterator it) {
   cache_.erase(it);
 }
 
-void UdpServer::Send(size_t socketIndex, const ClientAddress& to, const uint8_t* data, size_t n) {
+void UdpServer::Heard(const ClientAddress& from, size_t n) {
+  auto it = reach_.find(from);
+  if (it == reach_.end()) {
+    if (reach_.size() >= kMaxReach) {
+      // Forgetting an unproven address forgets what it was sent too: whatever it sends next,
+      // it is still sent at most the factor times that.
+      for (auto e = reach_.begin(); e != reach_.end() && reach_.size() >= kMaxReach * 9 / 10;) {
+        e = e->second.proven ? std::next(e) : reach_.erase(e);
+      }
+    }
+    it = reach_.emplace(from, Reach{}).first;
+  }
+  it->second.received += n;
+  it->second.lastHeard = clock_->NowMicros();
+}
+
+void UdpServer::Proven(const ClientAddress& from) {
+  auto it = reach_.find(from);
+  if (it == reach_.end()) it = reach_.emplace(from, Reach{}).first;
+  it->second.proven = true;
+  it->second.lastHeard = clock_->NowMicros();
+}
+
+bool UdpServer::MaySend(const ClientAddress& to, size_t n) {
+  auto it = reach_.find(to);
+  if (it == reach_.end()) return false;
+  Reach& r = it->second;
+  if (r.proven) return true;
+  if (r.sent + n > kUnprovenFactor * r.received) return false;
+  r.sent += n;
+  return true;
+}
+
+void UdpServer::Send(size_t socketIndex, const ClientAddress& to, const uint8_t* data, size_t n,
+                     bool session) {
+  if (!session && !MaySend(to, n)) {
+    ++stats_.heldBack;
+    return;
+  }
   if (transmit_) {
     transmit_(socketIndex, to, data, n);
     return;
@@ -529,9 +584,11 @@ void UdpServer::Send(size_t socketIndex, const ClientAddress& to, const uint8_t*
 }
 
 void UdpServer::SendMessage(size_t socketIndex, const ClientAddress& to, const uint8_t* data,
-                            size_t n, int64_t msgNo) {
+                            size_t n, int64_t msgNo, bool session, bool push) {
   Outgoing o;
   o.socketIndex = static_cast<int>(socketIndex);
+  o.session = session;
+  o.push = push;
   o.packets = net::CutIntoPackets(data, n, msgNo);
   if (o.packets.empty()) {
     VLOG("message of %d bytes could not be cut into packets", static_cast<int>(n));
@@ -539,7 +596,7 @@ void UdpServer::SendMessage(size_t socketIndex, const ClientAddress& to, const u
   }
   o.acked.assign(o.packets.size(), false);
   o.lastSend = clock_->NowMicros();
-  for (const auto& p : o.packets) Send(socketIndex, to, p->data, static_cast<size_t>(p->len));
+  for (const auto& p : o.packets) Send(socketIndex, to, p->data, static_cast<size_t>(p->len), session);
   if (outgoing_.size() >= kMaxOutgoing) outgoing_.erase(outgoing_.begin());
   outgoing_[Key{to, msgNo}] = std::move(o);
 }
@@ -562,7 +619,7 @@ void UdpServer::Resend() {
       if (!o.acked[i]) {
         ++stats_.resends;
         Send(static_cast<size_t>(o.socketIndex), it->first.client, o.packets[i]->data,
-             static_cast<size_t>(o.packets[i]->len));
+             static_cast<size_t>(o.packets[i]->len), o.session);
       }
     }
     ++it;
@@ -572,6 +629,16 @@ void UdpServer::Resend() {
 void UdpServer::Expire() {
   int64_t now = clock_->NowMicros();
   assembly_.Expire(now);
+  // Once a minute: addresses not heard for the idle time of a sender (a proven one for that
+  // of a session, as pushes may still go to it) are forgotten.
+  if (now - lastReachSweep_ >= kSweepEveryMicros) {
+    lastReachSweep_ = now;
+    const int64_t provenIdle = std::max(kSenderIdleMicros, config_.sessionIdleMicros);
+    for (auto it = reach_.begin(); it != reach_.end();) {
+      int64_t idle = now - it->second.lastHeard;
+      it = idle > (it->second.proven ? provenIdle : kSenderIdleMicros) ? reach_.erase(it) : std::next(it);
+    }
+  }
   // The least recent senders are at the front: stop at the first one still active.
   while (!recency_.empty()) {
     auto it = cache_.find(recency_.front());

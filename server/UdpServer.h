@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "net/MessageAssembly.h"
-#include "net/PacketLayer.h"
+#include "net/codec/MessageAssembly.h"
+#include "net/codec/PacketLayer.h"
 #include "platform/core/Clock.h"
 #include "server/CommandTable.h"
 #include "server/LogThrottle.h"
@@ -41,6 +41,7 @@ struct UdpServerStats {
   uint64_t batches = 0;
   uint64_t passwordJobs = 0;  // requests that waited for the password workers
   uint64_t dropped = 0;  // datagrams, packets and messages dropped, all reasons
+  uint64_t heldBack = 0;  // datagrams not sent to an address that has not shown it receives
 };
 
 class UdpServer {
@@ -90,6 +91,13 @@ class UdpServer {
   // Bookkeeping bytes counted for each stored reply and each sender besides the bytes.
   static constexpr size_t kCachedReplyOverhead = 120;
   static constexpr size_t kSenderOverhead = 200;
+  // An address that has not shown it receives what is sent to it (by acknowledging a push of
+  // ours, such as the time push after a login, or by a request with a valid session key) is
+  // sent at most this many times the bytes it sent: a forged source cannot turn the server
+  // into an amplifier.
+  static constexpr uint64_t kUnprovenFactor = 3;
+  // Addresses tracked for that; beyond it the unproven ones are forgotten.
+  static constexpr size_t kMaxReach = 200000;
 
  private:
   struct Key {
@@ -105,6 +113,10 @@ class UdpServer {
     std::vector<bool> acked;
     int passes = 0;
     int64_t lastSend = 0;
+    bool session = false;  // a push to a session's address, not to the request's sender
+    // A push: its number is the server's, so only its receiver can acknowledge it (a reply
+    // carries the request's number, which a forger chose and can acknowledge blind).
+    bool push = false;
   };
   struct CachedReply {
     std::vector<uint8_t> requestHeader;  // first 38 bytes of the request
@@ -140,9 +152,26 @@ class UdpServer {
     int64_t msgNo = 0;
     uint16_t requestCommand = 0;  // for replies: the request's command; 0 for pushes
     bool fresh = false;           // a reply computed in this batch
+    // A push to a session's address other than the sender's: that address holds a login
+    // (it received a login reply, or sent the session's key), so it is sent to as proven.
+    bool session = false;
+  };
+
+  // What an address sent and was sent, until it shows that it receives.
+  struct Reach {
+    uint64_t received = 0;
+    uint64_t sent = 0;
+    bool proven = false;
+    int64_t lastHeard = 0;
   };
 
   uint16_t Port(size_t index) const;
+  // Counts bytes received from the address.
+  void Heard(const ClientAddress& from, size_t n);
+  // The address has shown it receives what is sent to it.
+  void Proven(const ClientAddress& from);
+  // True when n more bytes may go to the address (and counts them).
+  bool MaySend(const ClientAddress& to, size_t n);
   void Receive(size_t socketIndex);
   void HandlePacket(size_t socketIndex, const ClientAddress& from, const uint8_t* data, size_t n);
   void RunBatch();
@@ -151,9 +180,11 @@ class UdpServer {
   bool HandleMessage(Incoming& in, std::vector<Queued>& out, bool handBackConflicts);
   // Turns the fresh replies of a transaction that did not commit into storage errors.
   void AnswerUnstored(std::vector<Queued>& out, size_t requests, const char* why);
-  void Send(size_t socketIndex, const ClientAddress& to, const uint8_t* data, size_t n);
+  // session: to a session's address (see Queued::session), not held to the sender's bound.
+  void Send(size_t socketIndex, const ClientAddress& to, const uint8_t* data, size_t n,
+            bool session = false);
   void SendMessage(size_t socketIndex, const ClientAddress& to, const uint8_t* data, size_t n,
-                   int64_t msgNo);
+                   int64_t msgNo, bool session = false, bool push = false);
   void Resend();
   void Expire();
   // Puts the requests whose password work is done back into the batch, in their order.
@@ -180,6 +211,7 @@ class UdpServer {
   net::AssemblyTable assembly_;
   std::map<Key, Outgoing> outgoing_;
   std::map<ClientAddress, SenderCache> cache_;
+  std::map<ClientAddress, Reach> reach_;
   std::list<ClientAddress> recency_;  // least recently heard sender first
   size_t cacheBytes_ = 0;
   Transmit transmit_;
@@ -194,6 +226,7 @@ class UdpServer {
   LogThrottle logThrottle_;
   int64_t lastExpire_ = 0;
   int64_t lastSweep_ = 0;
+  int64_t lastReachSweep_ = 0;
   std::map<ClientAddress, Waiting> waiting_;
   std::map<uint64_t, ClientAddress> waitingTags_;
   uint64_t nextTag_ = 1;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "device/DeviceServices.h"
-#include "net/JDMsgClass.h"
+#include "net/codec/JDMsgClass.h"
 #include "net/Requests.h"
 #include "net/UserData.h"
 #include "platform/core/Deployment.h"

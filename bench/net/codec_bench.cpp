@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "net/JDMsgClass.h"
-#include "net/MsgDigest.h"
-#include "net/PacketLayer.h"
+#include "net/codec/Crc32.h"
+#include "net/codec/JDMsgClass.h"
+#include "net/codec/MsgDigest.h"
+#include "net/codec/PacketLayer.h"
 #include "platform/core/Deployment.h"
 #include "platform/core/Log.h"
 #include "settings/Helpers.h"

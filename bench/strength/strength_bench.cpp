@@ -25,7 +25,7 @@
 #include <optional>
 #include <thread>
 
-#include "net/JDMsgClass.h"
+#include "net/codec/JDMsgClass.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Deployment.h"
 #include "platform/core/KeyValueStore.h"

@@ -41,4 +41,8 @@ class ManualClock final : public Clock {
   std::atomic<int64_t> now_;
 };
 
+// Now, in microseconds since 1970 of the local wall clock read as UTC: the stamp of message
+// numbers and of the times the server stores. Any thread.
+int64_t LocalWallMicros();
+
 }  // namespace varnok::platform

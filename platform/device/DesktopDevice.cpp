@@ -1,11 +1,16 @@
 #include "platform/device/DesktopDevice.h"
 
+#include <Poco/Environment.h>
+#include <Poco/Exception.h>
+#include <Poco/Path.h>
+#include <Poco/Process.h>
 #include <Poco/RandomStream.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <iomanip>
 #include <sstream>
+#include <thread>
 
 #include "platform/core/Assets.h"
 #include "platform/core/Deployment.h"
@@ -102,6 +107,29 @@ void DesktopDevice::removeDownloadUpdateAPK(const std::string& fileName) {
 
 void DesktopDevice::GotoUpgradePage() { VLOG("open the upgrade page"); }
 void DesktopDevice::MoveToPellaron2() { VLOG("open the partner page"); }
+
+bool DesktopDevice::OpenUrl(const std::string& url) {
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((!display || !*display) && (!wayland || !*wayland)) return false;
+  Poco::Path opener;
+  if (!Poco::Path::find(Poco::Environment::get("PATH", ""), "xdg-open", opener)) return false;
+  try {
+    Poco::ProcessHandle handle = Poco::Process::launch(opener.toString(), {url});
+    // The opener hands the page to the browser and ends; it is waited for off the main thread.
+    std::thread([handle]() mutable {
+      try {
+        handle.wait();
+      } catch (const Poco::Exception&) {
+      }
+    }).detach();
+    VLOG("opened %s", url.c_str());
+    return true;
+  } catch (const Poco::Exception& e) {
+    VLOG("cannot open %s: %s", url.c_str(), e.displayText().c_str());
+    return false;
+  }
+}
 int DesktopDevice::IsEduAppFlag() { return static_cast<int>(Deployment::Shared().Int("device.edition", 1)); }
 
 }  // namespace varnok::platform

@@ -29,6 +29,9 @@ class DesktopDevice : public DeviceServices {
   void removeDownloadUpdateAPK(const std::string& fileName) override;
   void GotoUpgradePage() override;
   void MoveToPellaron2() override;
+  // xdg-open with the address as its one argument (no shell), on a desktop with a display;
+  // false without a display or without xdg-open.
+  bool OpenUrl(const std::string& url) override;
   int IsEduAppFlag() override;
 
   // The last orientation asked for (0 portrait, 1 landscape; -1 before any request).

@@ -183,6 +183,10 @@ std::optional<GtpEngine::Choice> GtpEngine::Generate(int colour, bool evaluation
       seedRefused_ = true;
     }
   }
+  // reg_genmove, not genmove: after time_settings, genmove reads as deeply as the clock allows,
+  // so the same position and seed can give another move on a busier machine; reg_genmove
+  // ignores the clock, so a seeded engine answers a position the same way every time. The
+  // tests and the ladder's figures rely on that.
   const auto reply = Ask(std::string("reg_genmove ") + ColourName(colour));
   if (!reply) return std::nullopt;
   const auto move = reply->success ? ParseMove(reply->text, size_) : std::nullopt;

@@ -1,11 +1,19 @@
 #include "platform/scene/EditBox.h"
+#include <algorithm>
 
+#include "platform/scene/Director.h"
+#include "platform/scene/EventDispatcher.h"
 #include "platform/scene/FontMetrics.h"
 
 namespace varnok::scene {
 
 namespace {
 EditBox* g_editing = nullptr;
+// The listeners that end editing run before every node's (fixed priorities below 0 come first).
+constexpr int kEndEditingPriority = -100000;
+constexpr float kCursorBlink = 0.5f;
+const char* const kBlinkKey = "EditBox.blink";
+const Color4B kFocusColour(255, 204, 64, 255);
 }  // namespace
 
 int CountUtf8(const std::string& text) {
@@ -42,11 +50,16 @@ EditBox::EditBox() {
   placeholderLabel_ = Label::createWithTTF("", "", 20);
   addChild(textLabel_.get(), 1);
   addChild(placeholderLabel_.get(), 1);
+  focus_ = DrawNode::create();
+  cursor_ = DrawNode::create();
+  addChild(focus_.get(), 2);
+  addChild(cursor_.get(), 2);
   refreshLabels();
 }
 
 EditBox::~EditBox() {
   if (g_editing == this) g_editing = nullptr;
+  listenWhileEditing(false);
 }
 
 void EditBox::setContentSize(const Size& size) {
@@ -161,13 +174,75 @@ void EditBox::refreshLabels() {
   placeholderLabel_->setString(placeholder_);
   placeholderLabel_->setTextColor(Color4B(placeholderColor_));
   placeholderLabel_->setVisible(empty);
+  refreshFocus();
+}
+
+void EditBox::refreshFocus() {
+  if (!focus_ || !cursor_) return;
+  const Size size = getContentSize();
+  focus_->clear();
+  cursor_->clear();
+  // Sized as the box, so a clipping list (which culls what lies outside it) keeps them.
+  focus_->setContentSize(size);
+  cursor_->setContentSize(size);
+  focus_->setVisible(editing_);
+  cursor_->setVisible(editing_);
+  if (!editing_) return;
+  // A frame just inside the box's edge, four points wide.
+  const float in = 3, r = 2;
+  const Vec2 corners[4] = {{in, in}, {size.width - in, in}, {size.width - in, size.height - in}, {in, size.height - in}};
+  for (int i = 0; i < 4; ++i) focus_->drawSegment(corners[i], corners[(i + 1) % 4], r, kFocusColour);
+  // The cursor stands after the last character (of the composition too), or where the first
+  // would go in an empty box.
+  const Label* label = textLabel_.get();
+  float x = align_ == TextHAlignment::Left ? 0.f : align_ == TextHAlignment::Right ? size.width : size.width / 2;
+  if (label->isVisible() && !label->getLines().empty()) {
+    const Label::Line& line = label->getLines().back();
+    x = size.width / 2 - label->getContentSize().width / 2 + line.x + line.width;
+  }
+  x = std::min(std::max(x + 2.f, 4.f), size.width - 4.f);
+  const float half = std::min(size.height / 2 - 4.f, std::max(label->getLineHeight(), fontSize_) * 0.5f);
+  cursor_->drawSegment(Vec2(x, size.height / 2 - half), Vec2(x, size.height / 2 + half), 1.5f,
+                       Color4B(fontColor_));
+}
+
+void EditBox::listenWhileEditing(bool on) {
+  EventDispatcher* d = Director::getInstance()->getEventDispatcher();
+  if (!on) {
+    if (outsideTouch_) d->removeEventListener(outsideTouch_.get());
+    if (backKey_) d->removeEventListener(backKey_.get());
+    outsideTouch_ = nullptr;
+    backKey_ = nullptr;
+    return;
+  }
+  if (outsideTouch_) return;
+  auto touch = EventListenerTouchOneByOne::create();
+  // Never claims the touch: it only ends editing and lets the touch go on.
+  touch->onTouchBegan = [this](Touch* t, Event*) {
+    if (!isTouchInside(t)) closeKeyboard();
+    return false;
+  };
+  auto key = EventListenerKeyboard::create();
+  key->onKeyPressed = [this](KeyCode k, Event*) {
+    if (k == KeyCode::Back) closeKeyboard();
+  };
+  outsideTouch_ = touch;
+  backKey_ = key;
+  d->addEventListenerWithFixedPriority(touch.get(), kEndEditingPriority);
+  d->addEventListenerWithFixedPriority(key.get(), kEndEditingPriority);
 }
 
 void EditBox::openKeyboard() {
   if (editing_) return;
   if (g_editing && g_editing != this) g_editing->closeKeyboard();
   editing_ = true;
+  cutTold_ = false;
   g_editing = this;
+  listenWhileEditing(true);
+  refreshFocus();
+  schedule([this](float) {
+    if (editing_) cursor_->setVisible(!cursor_->isVisible());
+  }, kCursorBlink, kBlinkKey);
   NodePtr hold(this, true);
   if (delegate_) delegate_->editBoxEditingDidBegin(this);
 }
@@ -176,10 +251,10 @@ void EditBox::closeKeyboard() {
   if (!editing_) return;
   editing_ = false;
   if (g_editing == this) g_editing = nullptr;
-  if (!composing_.empty()) {
-    composing_.clear();
-    refreshLabels();
-  }
+  listenWhileEditing(false);
+  unschedule(kBlinkKey);
+  composing_.clear();
+  refreshLabels();
   NodePtr hold(this, true);
   if (delegate_) delegate_->editBoxEditingDidEnd(this);
 }
@@ -187,6 +262,11 @@ void EditBox::closeKeyboard() {
 void EditBox::insertText(const std::string& typed) {
   const std::string before = text_;
   setText(text_ + typed);
+  if (text_ != before + filtered(typed) && onTextCut_ && !cutTold_) {
+    cutTold_ = true;
+    NodePtr hold(this, true);
+    onTextCut_(this);
+  }
   if (text_ != before && delegate_) {
     NodePtr hold(this, true);
     delegate_->editBoxTextChanged(this, text_);

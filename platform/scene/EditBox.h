@@ -2,9 +2,18 @@
 // A text entry field: a nine-slice background, a label showing the text or the placeholder,
 // input modes, flags, return key, maximum length in characters and a delegate. Tapping it
 // begins editing; a window backend or a test then inserts text and presses return.
+//
+// As on a phone, editing ends however the person leaves the box: the return key, a touch that
+// begins anywhere outside it (another box, a button, the list), the Back key, or the box
+// leaving the screen. The delegate hears editBoxEditingDidEnd every time, before the touch or
+// key goes on to what it was meant for, so a screen takes the text over there and a button
+// pressed next sees it. While editing the box shows a focus frame and a blinking cursor.
+#include <functional>
 #include <string>
 
 #include "platform/scene/Control.h"
+#include "platform/scene/DrawNode.h"
+#include "platform/scene/EventListener.h"
 #include "platform/scene/Label.h"
 #include "platform/scene/Scale9Sprite.h"
 
@@ -21,6 +30,7 @@ class EditBoxDelegate {
   virtual ~EditBoxDelegate() = default;
   virtual void editBoxEditingDidBegin(EditBox*) {}
   virtual void editBoxTextChanged(EditBox*, const std::string&) {}
+  // Editing ended, by any of the ways above: the text is the person's to hand over.
   virtual void editBoxEditingDidEnd(EditBox*) {}
   // The return key was pressed (after editing ended).
   virtual void editBoxReturn(EditBox*) = 0;
@@ -77,6 +87,12 @@ class EditBox : public Control {
   void pressReturn();
   // The box being edited, if any.
   static EditBox* editingBox();
+  // Called once per editing when typed text went past the maximum length and was cut, so
+  // the screen can say so; the box keeps the text up to the limit.
+  void setOnTextCut(std::function<void(EditBox*)> fn) { onTextCut_ = std::move(fn); }
+  // The focus frame and the cursor, shown while editing (the cursor blinks).
+  DrawNode* getFocusFrame() const { return RawPtr(focus_); }
+  DrawNode* getCursor() const { return RawPtr(cursor_); }
 
   void setContentSize(const Size& size) override;
   bool onTouchBegan(Touch* touch, Event* event) override;
@@ -86,6 +102,8 @@ class EditBox : public Control {
 
  private:
   void refreshLabels();
+  void refreshFocus();
+  void listenWhileEditing(bool on);
   std::string filtered(const std::string& typed) const;
   std::string text_;
   std::string placeholder_;
@@ -106,6 +124,12 @@ class EditBox : public Control {
   LabelPtr placeholderLabel_;
   TextHAlignment align_ = TextHAlignment::Left;
   bool editing_ = false;
+  bool cutTold_ = false;
+  std::function<void(EditBox*)> onTextCut_;
+  Poco::AutoPtr<DrawNode> focus_;
+  Poco::AutoPtr<DrawNode> cursor_;
+  EventListenerPtr outsideTouch_;
+  EventListenerPtr backKey_;
 };
 
 using EditBoxPtr = Poco::AutoPtr<EditBox>;

@@ -11,6 +11,8 @@
 #include "platform/scene/FontMetrics.h"
 #include "platform/scene/Label.h"
 #include "platform/scene/Layer.h"
+#include "platform/scene/Readability.h"
+#include "platform/scene/SceneTestKit.h"
 #include "platform/scene/Renderer.h"
 #include "platform/scene/Sprite.h"
 #include "platform/scene/SpriteFrame.h"
@@ -245,6 +247,48 @@ std::vector<std::string> AuditTextLayout(const Node& root) {
       faults.push_back(Who(a.node) + " " + Box(a.box) + " overlaps the button " + Who(b.node) + " " + Box(b.box));
     }
   }
+  if (const float least = ReadableTextPoints(); least > 0) {
+    const auto small = AuditTextSize(root, least);
+    faults.insert(faults.end(), small.begin(), small.end());
+  }
+  return faults;
+}
+
+// ---- text size ----
+
+float ReadableTextPoints() {
+  const TestScreen& screen = CurrentTestScreen();
+  // The turned phone draws its popups at 0.6 by the layout rule: its small texts are listed
+  // by AuditTextSize on request, not failed here.
+  if (screen.design.width > screen.design.height) return 0;
+  if (!screen.tablet) return kMinReadableTextPoints;
+  // The same physical size on the tablet's larger points.
+  return kMinReadableTextPoints * MinimumTouchSize(kTablet10Inch).height / MinimumTouchSize(kPhone6Inch).height;
+}
+
+std::vector<std::string> AuditTextSize(const Node& root, float minPoints) {
+  std::vector<std::string> faults;
+  WalkDrawOrder(root, [&](const DrawItem& item) {
+    const auto* l = dynamic_cast<const Label*>(item.node);
+    if (!l || item.opacity == 0 || l->getTextColor().a == 0) return;
+    const Rect ink = InkBox(*l);
+    if (Empty(ink)) return;
+    Rect box = item.world.apply(ink);
+    if (item.clipped) box = box.intersection(item.clip);
+    if (Empty(box)) return;
+    const float sx = std::hypot(item.world.a, item.world.b);
+    const float sy = std::hypot(item.world.c, item.world.d);
+    const float em = (l->isBitmapFont() ? l->getLineHeight() : l->getFontSize()) * sy;
+    char buf[160];
+    if (em + 0.05f < minPoints) {
+      std::snprintf(buf, sizeof buf, " is drawn at %.1f points, below the readable %.0f", em, minPoints);
+      faults.push_back(Who(l) + buf);
+    }
+    if (sy > 0 && sx < sy * kMinTextAspect) {
+      std::snprintf(buf, sizeof buf, " is squashed to %.0f%% of its width", 100.f * sx / sy);
+      faults.push_back(Who(l) + buf);
+    }
+  });
   return faults;
 }
 

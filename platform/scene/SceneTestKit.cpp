@@ -1,6 +1,7 @@
 #include "platform/scene/SceneTestKit.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/core/Log.h"
@@ -11,6 +12,22 @@
 #include "platform/scene/SpriteFrame.h"
 
 namespace varnok::scene::testkit {
+
+const TestScreen& CurrentTestScreen() {
+  static const TestScreen screen = [] {
+    const TestScreen portrait{"portrait", Size(1080, 1920), Size(1080, 1920), false};
+    const char* env = std::getenv("VARNOK_TEST_SCREEN");
+    const std::string name = env ? env : "";
+    if (name.empty() || name == "portrait") return portrait;
+    if (name == "landscape") return TestScreen{"landscape", Size(1920, 1080), Size(1920, 1080), false};
+    if (name == "tablet") return TestScreen{"tablet", Size(1200, 1920), Size(1080, 1920), true};
+    VLOG("VARNOK_TEST_SCREEN=%s is not portrait, landscape or tablet; drawing in portrait", name.c_str());
+    return portrait;
+  }();
+  return screen;
+}
+
+Harness::Harness() : Harness(CurrentTestScreen().frame, CurrentTestScreen().design) {}
 
 Harness::Harness(const Size& frame, const Size& design)
     : clock_(std::make_shared<platform::ManualClock>(1'000'000)) {
@@ -161,10 +178,11 @@ bool SaveFrame(const std::string& path) { return Frame().save(path); }
 
 std::string ScreenshotDir() {
 #ifdef VARNOK_SCREENSHOT_DIR
-  const std::string dir = VARNOK_SCREENSHOT_DIR;
+  std::string dir = VARNOK_SCREENSHOT_DIR;
 #else
-  const std::string dir = "screenshots";
+  std::string dir = "screenshots";
 #endif
+  if (CurrentTestScreen().name != "portrait") dir += "/" + CurrentTestScreen().name;
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   return dir;

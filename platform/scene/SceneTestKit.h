@@ -14,11 +14,28 @@
 
 namespace varnok::scene::testkit {
 
+// The screen a test program draws on, chosen by $VARNOK_TEST_SCREEN for the whole run:
+//   portrait (unset): the phone held upright, a 1080 x 1920 frame on the 1080 x 1920 design;
+//   landscape: the phone turned, 1920 x 1080 on 1920 x 1080;
+//   tablet: a 1200 x 1920 tablet on the portrait design, popups at the tablet scale.
+// Screen tests run once for each (ctest names *_landscape and *_tablet); their pictures go to
+// screenshots/<name>/ for the last two.
+struct TestScreen {
+  std::string name;
+  Size frame;
+  Size design;
+  bool tablet = false;
+};
+// The screen of this run; an unknown name is reported once and gives the portrait screen.
+const TestScreen& CurrentTestScreen();
+
 // Sets up a fresh director (manual clock, view of the frame size with the design resolution,
 // headless renderer, silent audio) and tears it all down at the end of the test.
 class Harness {
  public:
-  explicit Harness(const Size& frame = Size(1080, 1920), const Size& design = Size(1080, 1920));
+  // On the screen of this run (CurrentTestScreen).
+  Harness();
+  explicit Harness(const Size& frame, const Size& design = Size(1080, 1920));
   ~Harness();
   Harness(const Harness&) = delete;
   Harness& operator=(const Harness&) = delete;
@@ -86,8 +103,8 @@ class Frame {
 };
 // Draws the running scene and saves it (see Frame::save).
 bool SaveFrame(const std::string& path);
-// The folder screen tests write their pictures to (screenshots/ in the build tree),
-// created on demand.
+// The folder screen tests write their pictures to (screenshots/ in the build tree, its
+// landscape/ or tablet/ folder on those screens), created on demand.
 std::string ScreenshotDir();
 
 }  // namespace varnok::scene::testkit

@@ -1,5 +1,5 @@
 #include "account/AccountCreateLayer.h"
-#include "net/ProtocolNumbers.h"
+#include "net/codec/ProtocolNumbers.h"
 
 #include <cstdlib>
 
@@ -7,7 +7,7 @@
 #include "app/LoadMachine.h"
 #include "device/DeviceServices.h"
 #include "net/ComServerManager.h"
-#include "net/MsgDigest.h"
+#include "net/codec/MsgDigest.h"
 #include "net/Requests.h"
 #include "platform/core/KeyValueStore.h"
 #include "platform/core/Log.h"

@@ -1,8 +1,8 @@
 #include "account/AccountDialog.h"
-#include "net/ProtocolNumbers.h"
+#include "net/codec/ProtocolNumbers.h"
 
-#include "app/ScreenPieces.h"
-#include "net/JDMsgClass.h"
+#include "ui/ScreenPieces.h"
+#include "net/codec/JDMsgClass.h"
 #include "platform/core/Log.h"
 #include "settings/AppMsg.h"
 #include "settings/Language.h"

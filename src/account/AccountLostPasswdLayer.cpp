@@ -1,5 +1,5 @@
 #include "account/AccountLostPasswdLayer.h"
-#include "net/ProtocolNumbers.h"
+#include "net/codec/ProtocolNumbers.h"
 
 #include "account/CredentialRules.h"
 #include "net/ComServerManager.h"

@@ -1,9 +1,9 @@
 #include "account/AccountPasswordLayer.h"
-#include "net/ProtocolNumbers.h"
+#include "net/codec/ProtocolNumbers.h"
 
 #include "account/CredentialRules.h"
 #include "net/ComServerManager.h"
-#include "net/MsgDigest.h"
+#include "net/codec/MsgDigest.h"
 #include "settings/AppMsg.h"
 #include "settings/AppUserInfo.h"
 #include "ui/MessageBoxLayer.h"

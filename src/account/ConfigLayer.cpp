@@ -1,12 +1,12 @@
 #include "account/ConfigLayer.h"
-#include "net/ProtocolNumbers.h"
+#include "net/codec/ProtocolNumbers.h"
 
 #include <cstdio>
 
 #include "account/AccountEMailLayer.h"
 #include "account/AccountPasswordLayer.h"
 #include "account/ConfigResult.h"
-#include "app/ScreenPieces.h"
+#include "ui/ScreenPieces.h"
 #include "device/DeviceServices.h"
 #include "net/Requests.h"
 #include "platform/core/Log.h"
@@ -299,8 +299,9 @@ ConfigLayer* ShowConfigLayer(Node* layer) {
   if (!layer) return nullptr;
   Poco::AutoPtr<ConfigLayer> popup = ConfigLayer::create();
   popup->setDelegate(dynamic_cast<ConfigDelegateProtocol*>(layer));
-  layer->addChild(popup.get(), DialogZ::Dialog);
+  // Scaled before it is attached, so that it is centred at the size it is shown at.
   if (!IsPortraitScreen()) popup->setScale(0.6f);
   SetIPadScale(popup.get());
+  layer->addChild(popup.get(), DialogZ::Dialog);
   return popup.get();
 }

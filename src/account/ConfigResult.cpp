@@ -1,6 +1,6 @@
 #include "account/ConfigResult.h"
 
-#include "net/JDMsgClass.h"
+#include "net/codec/JDMsgClass.h"
 #include "net/Requests.h"
 #include "platform/core/KeyValueStore.h"
 #include "platform/core/Log.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/ScreenPieces.h"
+#include "ui/ScreenPieces.h"
 #include "platform/core/Log.h"
 
 using namespace varnok::scene;

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "net/MsgDigest.h"
+#include "net/codec/MsgDigest.h"
 #include "platform/gtp/CommandLine.h"
 
 using varnok::platform::SettingRule;

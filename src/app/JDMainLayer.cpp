@@ -1,9 +1,9 @@
 #include "app/JDMainLayer.h"
-#include "net/ProtocolNumbers.h"
+#include "net/codec/ProtocolNumbers.h"
 
 #include "account/ConfigResult.h"
 #include "app/AppDelegate.h"
-#include "app/ScreenPieces.h"
+#include "ui/ScreenPieces.h"
 #include "device/DeviceServices.h"
 #include "groups/FrontGateLayer.h"
 #include "net/ComServerManager.h"

@@ -1,5 +1,5 @@
 #include "app/LoadMachine.h"
-#include "net/ProtocolNumbers.h"
+#include "net/codec/ProtocolNumbers.h"
 
 #include "app/SceneSwitch.h"
 #include "net/Requests.h"

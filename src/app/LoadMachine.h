@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <string>
 
-#include "net/JDMsgClass.h"
+#include "net/codec/JDMsgClass.h"
 
 namespace varnok::scene {
 class Node;

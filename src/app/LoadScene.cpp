@@ -1,5 +1,5 @@
 #include "app/LoadScene.h"
-#include "net/ProtocolNumbers.h"
+#include "net/codec/ProtocolNumbers.h"
 
 #include "app/LoadMachine.h"
 #include "app/SceneSwitch.h"

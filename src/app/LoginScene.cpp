@@ -1,15 +1,15 @@
 #include "app/LoginScene.h"
-#include "net/ProtocolNumbers.h"
+#include "net/codec/ProtocolNumbers.h"
 
 #include "account/AccountLostPasswdLayer.h"
 #include "account/CredentialRules.h"
 #include "account/DownloadPopupLayer.h"
 #include "app/LoadMachine.h"
 #include "app/SceneSwitch.h"
-#include "app/ScreenPieces.h"
+#include "ui/ScreenPieces.h"
 #include "device/DeviceServices.h"
 #include "net/ComServerManager.h"
-#include "net/MsgDigest.h"
+#include "net/codec/MsgDigest.h"
 #include "net/Requests.h"
 #include "net/UserData.h"
 #include "platform/core/KeyValueStore.h"
@@ -47,11 +47,16 @@ const Size kButtonFallback(520, 120);
 struct Placement {
   float portraitY, landscapeY;
 };
-constexpr Placement kNameBox{980, 500};
-constexpr Placement kPasswordBox{850, 350};
-constexpr Placement kLoginButton{600, 200};
-constexpr Placement kJoinButton{420, 80};
-constexpr Placement kLostButton{300, 300};
+// In landscape the title stands in the left part and the form in the right part of the
+// window: stacked as in portrait, the form would run under the title and off the window.
+constexpr Placement kNameBox{980, 880};
+constexpr Placement kPasswordBox{850, 750};
+constexpr Placement kLoginButton{600, 540};
+constexpr Placement kJoinButton{420, 400};
+constexpr Placement kLostButton{300, 270};
+constexpr Placement kShadeTop{1050, 1000};
+constexpr float kLandscapeTitleX = 0.28f;  // of the window's width
+constexpr float kLandscapeFormX = 0.70f;
 
 void QuitApp() { AppEndFunction(); }
 
@@ -86,23 +91,30 @@ void LoginScene::makeLoginNode() {
   const bool portrait = win.height > win.width;
   auto y = [portrait](const Placement& p) { return portrait ? p.portraitY : p.landscapeY; };
 
-  Poco::AutoPtr<Sprite> bg = MakeScreenPicture("main_bg.png", false, win);
+  const float titleX = portrait ? win.width / 2 : win.width * kLandscapeTitleX;
+  const float formX = portrait ? win.width / 2 : win.width * kLandscapeFormX;
+
+  // The landscape background, so that its corner is the window's and the children's
+  // positions are window positions.
+  Poco::AutoPtr<Sprite> bg = MakeScreenPicture(portrait ? "main_bg.png" : "main_bg_h.png", false, win);
   bg->setPosition(win.width / 2, win.height / 2);
   addChild(bg.get(), 0);
   m_Background = bg.get();
 
   Poco::AutoPtr<Sprite> title = MakeScreenPicture("login_title.png", true, Size(800, 300));
-  title->setPosition(win.width / 2, win.height - 500);
+  title->setPosition(titleX, portrait ? win.height - 500 : win.height / 2 + 40);
   bg->addChild(title.get(), 1);
 
   Poco::AutoPtr<Sprite> bottom = MakeScreenPicture("main_bot_bg.png", true, Size(win.width, 120));
-  bottom->setAnchorPoint(Vec2(0, 0));
-  bottom->setPosition(0, 0);
+  // Anchored at its lower left corner in portrait; on the wider landscape window centred
+  // under the form and the title rather than stretched (its caption would widen too).
+  bottom->setAnchorPoint(portrait ? Vec2(0, 0) : Vec2(0.5f, 0));
+  bottom->setPosition(portrait ? 0 : win.width / 2, 0);
   bg->addChild(bottom.get(), 1);
 
   Poco::AutoPtr<Sprite> shade = MakeScreenPicture("id_shade.png", false, Size(760, 320));
   shade->setAnchorPoint(Vec2(0.5f, 1));
-  shade->setPosition(win.width / 2, 1050);
+  shade->setPosition(formX, y(kShadeTop));
   bg->addChild(shade.get(), 1);
 
   auto makeBox = [&](const std::string& placeholder, const Placement& at) {
@@ -110,7 +122,7 @@ void LoginScene::makeLoginNode() {
     if (box->getContentSize().width <= 0) box->setContentSize(kInputFallback);
     box->setPlaceholderFont(GetDefaultFontName(), kPlaceholderFontSize);
     box->setPlaceHolder(GetMessageString(placeholder));
-    box->setPosition(win.width / 2, y(at));
+    box->setPosition(formX, y(at));
     box->setDelegate(this);
     SetIPadScale(box.get());
     bg->addChild(box.get(), 2);
@@ -119,6 +131,8 @@ void LoginScene::makeLoginNode() {
   m_NameBox = makeBox("msg.username", kNameBox);
   ApplyNameRule(m_NameBox);
   m_NameBox->setInputFlag(EditBoxInputFlag::Sensitive);
+  // The name of the last login stands in the box, so a person only types the password.
+  m_NameBox->setText(varnok::platform::KeyValueStore::Shared().GetText("UserName"));
   m_PasswordBox = makeBox("msg.inputpass", kPasswordBox);
   ApplyPasswordRule(m_PasswordBox);
 
@@ -126,7 +140,7 @@ void LoginScene::makeLoginNode() {
                         uint8_t opacity) {
     Poco::AutoPtr<ControlButton> b =
         MakeScreenButton(picture, true, kButtonFallback, [this, action] { (this->*action)(); });
-    b->setPosition(win.width / 2, y(at));
+    b->setPosition(formX, y(at));
     b->setOpacity(opacity);
     SetIPadScale(b.get());
     bg->addChild(b.get(), 2);

@@ -59,6 +59,7 @@ void removeDownloadUpdateAPK(const std::string& fileName) { Device().removeDownl
 void GotoUpgradePage() { Device().GotoUpgradePage(); }
 void GotoUpdateServer(const std::string&) { Device().GotoUpgradePage(); }
 void MoveToPellaron2() { Device().MoveToPellaron2(); }
+bool OpenUrl(const std::string& url) { return Device().OpenUrl(url); }
 
 namespace NativeUtils {
 int IsEduAppFlag() { return Device().IsEduAppFlag(); }

@@ -43,6 +43,12 @@ class DeviceServices {
   virtual void MoveToPellaron2() {}
   // 1 in the academy edition, else 0; default 0.
   virtual int IsEduAppFlag() { return 0; }
+  // Opens the address (a file:// page) in the system's browser; false when the device has
+  // none (default), and the caller shows the address instead.
+  virtual bool OpenUrl(const std::string& url) {
+    (void)url;
+    return false;
+  }
 };
 
 // The installed device services; a DeviceServices with the defaults until one is installed.
@@ -71,6 +77,7 @@ void GotoUpgradePage();
 // The text argument is ignored; opens the upgrade page.
 void GotoUpdateServer(const std::string& ignored);
 void MoveToPellaron2();
+bool OpenUrl(const std::string& url);
 
 namespace NativeUtils {
 int IsEduAppFlag();

@@ -35,8 +35,8 @@ double NormalQuantile(double confidence) {
   return (lo + hi) / 2;
 }
 
-double BandHalfWidth(double standardError, double confidence) {
-  return NormalQuantile(confidence) * kErrorScale * standardError;
+double BandHalfWidth(double standardError, double confidence, double scale) {
+  return NormalQuantile(confidence) * scale * standardError;
 }
 
 namespace {
@@ -51,12 +51,12 @@ LevelBand BandOfStrength(const StepTable& table, double strength, double half) {
 
 }  // namespace
 
-LevelBand BandOfEstimate(const StepTable& table, const StrengthEstimate& e, double confidence) {
+LevelBand BandOfEstimate(const StepTable& table, const StrengthEstimate& e, double confidence, double scale) {
   if (!e.errorKnown) {
     const int16_t level = e.moves > 0 ? LevelOfStrength(table, e.strength) : WeakestLevel(table);
     return {level, level};
   }
-  return BandOfStrength(table, static_cast<double>(e.strength), BandHalfWidth(e.standardError, confidence));
+  return BandOfStrength(table, static_cast<double>(e.strength), BandHalfWidth(e.standardError, confidence, scale));
 }
 
 LevelBand BandOfLevel(const StepTable& table, int16_t level, int boardSize, int boards, double confidence) {
@@ -83,9 +83,13 @@ LevelBand BandOfLevel(const StepTable& table, int16_t level, int boardSize, int 
 }
 
 double TypicalTestError(int boardSize, int boards) {
-  // Median pooled standard error of held-out ladder tests (worth units per move).
-  (void)boardSize;
-  (void)boards;
+  // The median standard error of the pooled strength of held-out ladder tests (worth units per
+  // move), by board count 1 to 5; sizes not measured have none.
+  static constexpr double k9x9[5] = {4.2, 2.9, 2.5, 2.4, 2.1};
+  static constexpr double k13x13[5] = {0, 0, 0, 0, 0};
+  if (boards < 1 || boards > 5) return 0;
+  if (boardSize == 9) return k9x9[boards - 1];
+  if (boardSize == 13) return k13x13[boards - 1];
   return 0;
 }
 

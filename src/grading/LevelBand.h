@@ -32,8 +32,8 @@ inline constexpr double kErrorScale = 1.0;
 // The two-sided normal quantile for a confidence (1.2816 for 0.80); confidence in (0, 1).
 double NormalQuantile(double confidence);
 
-// Half the band's width in strength units: NormalQuantile(confidence) x kErrorScale x error.
-double BandHalfWidth(double standardError, double confidence = kBandConfidence);
+// Half the band's width in strength units: NormalQuantile(confidence) x scale x error.
+double BandHalfWidth(double standardError, double confidence = kBandConfidence, double scale = kErrorScale);
 
 // The levels at both ends of a band (AStep: strongest <= weakest).
 struct LevelBand {
@@ -47,7 +47,7 @@ struct LevelBand {
 // The band of an estimate: the levels of strength +- BandHalfWidth, ends rounded outwards; one
 // level (the estimate's) when the error is unknown.
 LevelBand BandOfEstimate(const StepTable& table, const StrengthEstimate& estimate,
-                         double confidence = kBandConfidence);
+                         double confidence = kBandConfidence, double scale = kErrorScale);
 
 // A band for a recorded level alone (the history knows no moves): the band of a strength in the
 // middle of the level's row with the typical error of a test of that many boards of that size.

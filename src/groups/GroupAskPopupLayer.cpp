@@ -1,4 +1,5 @@
 #include "groups/GroupAskPopupLayer.h"
+#include "groups/LevelRules.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -42,7 +43,8 @@ void GroupAskPopupLayer::makeBackground() {
   picture->addChild(title.get());
 
   AppIni* ini = AppIni::getInstance();
-  const int64_t students = static_cast<int64_t>(m_Group->Students.size());
+  // The students that will be tested, not the rows (an empty row is not priced).
+  const int64_t students = CountTestable(m_Group->Students);
   const std::optional<int64_t> cost = TestCost(students, ini->TestPricePerStudent);
   const float width = size.width - 2 * kLeft;
   auto text = [&](const std::string& s, float y, const Color3B& colour) {

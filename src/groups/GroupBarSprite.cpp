@@ -1,5 +1,7 @@
 #include "groups/GroupBarSprite.h"
 
+#include "ui/TextFit.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -92,7 +94,8 @@ void GroupBarSprite::Build() {
 
   Poco::AutoPtr<Label> name = MakeLabel(g.Name, kTextSize, Color3B::White(), Vec2(0, 0.5f));
   name->setPosition(Vec2(kLeft, size.height * 0.75f));
-  SetRatioWidthByLanguage(name.get(), std::min(kNameMaxWidth, right - dateWidth - 16 - kLeft));
+  // A long name shrinks to the readable minimum at most, then is cut with an ellipsis.
+  FitLineWidth(name.get(), std::min(kNameMaxWidth, right - dateWidth - 16 - kLeft));
   addChild(name.get(), 1);
   m_Name = name.get();
 

@@ -77,6 +77,13 @@ void GroupListLayer::makeBackground() {
   const float tabBottom = win.height - 20 - tabPicture->getContentSize().height;
   panel->setAnchorPoint(Vec2(0.5f, 1));
   panel->setPosition(Vec2(win.width / 2, std::max(tabBottom - 6, 20 + panel->getContentSize().height)));
+  // On the turned screen the room below the tab is lower than the panel: it is shown smaller
+  // (as the popups are), its top still just below the tab.
+  const float room = tabBottom - 6 - 20;
+  if (room > 0 && panel->getContentSize().height > room) {
+    panel->setScale(room / panel->getContentSize().height);
+    panel->setPosition(Vec2(win.width / 2, tabBottom - 6));
+  }
   addChild(panel.get(), 1);
   const Size p = panel->getContentSize();
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "groups/TestGroupInfo.h"
-#include "net/JDMsgClass.h"
+#include "net/codec/JDMsgClass.h"
 
 // Command numbers of the academy screens; a reply is the request's command + 1.
 namespace GroupCommand {

@@ -3,7 +3,7 @@
 // the labels and pictures they are built from.
 #include <string>
 
-#include "net/JDMsgClass.h"
+#include "net/codec/JDMsgClass.h"
 #include "platform/scene/Label.h"
 #include "platform/scene/Node.h"
 #include "platform/scene/Sprite.h"

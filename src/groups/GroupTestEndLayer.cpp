@@ -1,7 +1,7 @@
 #include "groups/GroupTestEndLayer.h"
 
 #include "groups/GroupScreenKit.h"
-#include "net/MsgDigest.h"
+#include "net/codec/MsgDigest.h"
 #include "settings/AppMsg.h"
 #include "settings/Language.h"
 #include "ui/ControlButtons.h"
@@ -57,6 +57,7 @@ void GroupTestEndLayer::makeBackground() {
   box->setInputFlag(EditBoxInputFlag::Password);
   box->setInputMode(EditBoxInputMode::SingleLine);
   box->setReturnType(EditBoxReturnType::Done);
+  TellWhenTextIsCut(box.get());
   box->setDelegate(this);
   picture->addChild(box.get());
   m_Password = box.get();

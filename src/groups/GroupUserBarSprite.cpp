@@ -1,5 +1,7 @@
 #include "groups/GroupUserBarSprite.h"
 
+#include "groups/GroupUserListLayer.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +24,13 @@ constexpr float kBoxFont = 40;
 constexpr float kLabelAbove = 80;
 const char* const kResultFont = "RixGodicNumAlpha60.fnt";
 const char* const kBirthPlaceholder = "990902";
+
+std::string trimBlanks(const std::string& text) {
+  const char* blanks = " \t\r\n";
+  const size_t first = text.find_first_not_of(blanks);
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
 
 Poco::AutoPtr<EditBox> MakeBox(const char* image, int maxLength, EditBoxInputMode mode) {
   Poco::AutoPtr<EditBox> box = makeEditBox(image, maxLength, kBoxFont);
@@ -122,19 +131,26 @@ void GroupUserBarSprite::ShowTestButton() {
     m_TestButton = nullptr;
   }
   const TestUserInfo& s = *m_Student;
-  if (s.TestStatus == 2) return;  // finished: the result shows instead
+  const bool finished = s.TestStatus == 2;
+  // Finished: the result button opens the boards (when the results can be reached); closed
+  // tests of a student who did not finish: nothing can start any more.
+  if (finished && !GetGroupResultHooks().results) return;
+  if (!finished && m_Group->Status > 2) return;
   const bool granted = m_Group->Status >= 2;
-  Poco::AutoPtr<ScrollableButton> button =
-      MakeScrollButtonByLang2(granted ? "btn_test_start.png" : "btn_test_start_off.png", m_ScrollView);
+  const char* picture = finished ? "btn_test_result.png" : granted ? "btn_test_start.png" : "btn_test_start_off.png";
+  Poco::AutoPtr<ScrollableButton> button = MakeScrollButtonByLang2(picture, m_ScrollView);
   if (!button) button = ScrollableButton::create(nullptr, m_ScrollView);
   button->setAnchorPoint(Vec2(1, 0.5f));
   button->setPosition(Vec2(getContentSize().width - 10, getContentSize().height / 2));
-  if (granted) {
-    button->addTargetWithActionForControlEvents(this, [this](Node*, ControlEvent) {
-      Poco::AutoPtr<GroupUserBarSprite> keep(this, true);
-      if (m_Delegate) m_Delegate->onTestBPower(m_Student.get());
-    }, kControlEventTouchUpInside);
-  }
+  button->setName(finished ? "row.results" : "row.start");
+  button->addTargetWithActionForControlEvents(this, [this, finished, granted](Node*, ControlEvent) {
+    Poco::AutoPtr<GroupUserBarSprite> keep(this, true);
+    if (!m_Delegate) return;
+    if (finished) m_Delegate->onTestResults(m_Student.get());
+    else if (granted) m_Delegate->onTestBPower(m_Student.get());
+    // The grey button says what comes first.
+    else m_Delegate->onTestBPowerError(GetMessageString("test.start.before.request"));
+  }, kControlEventTouchUpInside);
   addChild(button.get(), 2);
   m_TestButton = button.get();
 }
@@ -173,6 +189,7 @@ void GroupUserBarSprite::SetLevelTextEditBox(EditBox* box, int aStep) {
 }
 
 void GroupUserBarSprite::editBoxEditingDidBegin(EditBox* box) {
+  m_TextAtBegin = box->getText();
   if (box == m_BirthBox) box->setPlaceHolder(GetMessageString("user.badate.work.msg"));
   if (box == m_CurrentBox) box->setPlaceHolder(GetMessageString("test.level0.input"));
 }
@@ -180,19 +197,38 @@ void GroupUserBarSprite::editBoxEditingDidBegin(EditBox* box) {
 void GroupUserBarSprite::editBoxEditingDidEnd(EditBox* box) {
   if (box == m_BirthBox) box->setPlaceHolder(kBirthPlaceholder);
   if (box == m_CurrentBox) box->setPlaceHolder("");
+  // Passing through a box without changing it changes nothing (and refuses nothing).
+  if (box->getText() == m_TextAtBegin) return;
+  TakeOver(box);
 }
 
-void GroupUserBarSprite::editBoxReturn(EditBox* box) {
+// Return only ends the editing; the text was taken over when it ended.
+void GroupUserBarSprite::editBoxReturn(EditBox*) {}
+
+// The box's text goes into the student record however the editing ended (the return key,
+// another box or a button touched), as a phone's edit box hands it over.
+void GroupUserBarSprite::TakeOver(EditBox* box) {
   std::string text = box->getText();
-  removeWhitespace(text);
-  box->setText(text);
   TestUserInfo& s = *m_Student;
   if (box == m_NameBox) {
+    // A name keeps its inner blanks ("Park Jiwoo"); only the ends are trimmed.
+    text = trimBlanks(text);
+    box->setText(text);
     s.Name = text;
-  } else if (box == m_BirthBox) {
+    return;
+  }
+  removeWhitespace(text);
+  box->setText(text);
+  if (box == m_BirthBox) {
     s.BirthDate = std::atoi(text.c_str());
   } else if (box == m_CurrentBox) {
     const CurrentLevelResult r = CurrentLevelFromTyped(std::atoi(text.c_str()));
+    if (!r.accepted) {
+      SetLevelTextEditBox(box, s.CurrentLevel);
+      Poco::AutoPtr<GroupUserBarSprite> keep(this, true);
+      if (m_Delegate) m_Delegate->onTestBPowerError(r.message);
+      return;
+    }
     s.CurrentLevel = static_cast<int16_t>(r.aStep);
     box->setText(r.aStep == 0 ? std::string() : std::to_string(r.shown));
   } else if (box == m_TryBox) {

@@ -17,8 +17,10 @@ class GroupUserBarDelegateProtocol {
   virtual ~GroupUserBarDelegateProtocol() = default;
   // The row's test button was pressed.
   virtual void onTestBPower(TestUserInfo* /*student*/) {}
-  // A typed level was refused; the text says why.
+  // A typed level was refused, or a button cannot act yet; the text says why.
   virtual void onTestBPowerError(const std::string& /*text*/) {}
+  // The result button of a finished student was pressed.
+  virtual void onTestResults(TestUserInfo* /*student*/) {}
 };
 
 class GroupUserBarSprite : public varnok::scene::Sprite, public varnok::scene::EditBoxDelegate {
@@ -58,6 +60,7 @@ class GroupUserBarSprite : public varnok::scene::Sprite, public varnok::scene::E
   void Build();
   void ShowTestButton();
   void SetAskLevelEditBox(varnok::scene::EditBox* box);
+  void TakeOver(varnok::scene::EditBox* box);
 
   TestGroupInfoPtr m_Group;
   TestUserInfoPtr m_Student;
@@ -70,4 +73,5 @@ class GroupUserBarSprite : public varnok::scene::Sprite, public varnok::scene::E
   varnok::scene::Sprite* m_ResultFrame = nullptr;
   varnok::scene::Label* m_Result = nullptr;
   ScrollableButton* m_TestButton = nullptr;
+  std::string m_TextAtBegin;  // the text of the box being edited when its editing began
 };

@@ -30,7 +30,17 @@ constexpr float kListBottom = 40;
 constexpr int kIncompleteList = -10431;  // a student without name or birth date
 constexpr int8_t kStatusClosed = 3;
 const char* const kPullKey = "GroupUserListLayer.pull";
+constexpr int kLeaveUnsavedBox = 3030;
+constexpr float kRangeTextSize = 30;
+
+GroupResultHooks& Hooks() {
+  static GroupResultHooks h;
+  return h;
+}
 }  // namespace
+
+void SetGroupResultHooks(GroupResultHooks hooks) { Hooks() = std::move(hooks); }
+const GroupResultHooks& GetGroupResultHooks() { return Hooks(); }
 
 Poco::AutoPtr<GroupUserListLayer> GroupUserListLayer::create(AppUserInfo* user, TestGroupInfo* group) {
   Poco::AutoPtr<GroupUserListLayer> layer(new GroupUserListLayer());
@@ -73,6 +83,13 @@ void GroupUserListLayer::makeBackground() {
   const float tabBottom = win.height - 20 - tab->getContentSize().height;
   panel->setAnchorPoint(Vec2(0.5f, 1));
   panel->setPosition(Vec2(win.width / 2, std::max(tabBottom - 6, 20 + panel->getContentSize().height)));
+  // On the turned screen the room below the tab is lower than the panel: it is shown smaller
+  // (as the popups are), its top still just below the tab.
+  const float room = tabBottom - 6 - 20;
+  if (room > 0 && panel->getContentSize().height > room) {
+    panel->setScale(room / panel->getContentSize().height);
+    panel->setPosition(Vec2(win.width / 2, tabBottom - 6));
+  }
   addChild(panel.get(), 1);
   const Size p = panel->getContentSize();
 
@@ -98,6 +115,23 @@ void GroupUserListLayer::makeBackground() {
   m_SaveButton = save.get();
   PlaceHeaderButtons();
 
+  // The allowed levels, between the save button and the widest of the request and test-end
+  // buttons (on two lines when one does not fit).
+  const float left = 30 + save->getContentSize().width + 16;
+  float rightButton = 0;
+  for (const char* image : {"btn_test_apply.png", "btn_issue.png"}) {
+    if (Poco::AutoPtr<ControlButton> b = MakeControlButtonByLang2(image))
+      rightButton = std::max(rightButton, b->getContentSize().width);
+  }
+  const float right = h.width - 30 - rightButton - 16;
+  const float rangeRoom = std::max(120.f, right - left);
+  Poco::AutoPtr<Label> range = MakeLabel(LevelRangeText(), kRangeTextSize, Color3B(255, 236, 170), Vec2(0.5f, 0.5f));
+  range->setHorizontalAlignment(TextHAlignment::Center);
+  FitLabel(range.get(), rangeRoom, 100);
+  range->setPosition(Vec2(left + rangeRoom / 2, h.height / 2 - 60));
+  header->addChild(range.get());
+  m_RangeLabel = range.get();
+
   const Size view(p.width, std::max(0.f, p.height - h.height - kListBottom - 10));
   Poco::AutoPtr<ScrollView> list = ScrollView::create(view);
   list->setDirection(ScrollDirection::Vertical);
@@ -113,7 +147,7 @@ void GroupUserListLayer::makeBackground() {
 }
 
 void GroupUserListLayer::PlaceHeaderButtons() {
-  for (ControlButton** b : {&m_ApplyButton, &m_IssueButton}) {
+  for (ControlButton** b : {&m_ApplyButton, &m_IssueButton, &m_PrintButton}) {
     if (*b) m_Header->removeChild(*b, true);
     *b = nullptr;
   }
@@ -130,6 +164,18 @@ void GroupUserListLayer::PlaceHeaderButtons() {
   };
   if (m_Group->Status == 0) m_ApplyButton = place("btn_test_apply.png", &GroupUserListLayer::onTestApply);
   if (m_Group->Status == 2) m_IssueButton = place("btn_issue.png", &GroupUserListLayer::onTestEnd);
+  if (m_Group->Status >= kStatusClosed && Hooks().print)
+    m_PrintButton = place("btn_print.png", &GroupUserListLayer::onPrint);
+  // Once the tests run the boxes are locked: there is nothing left to save.
+  if (m_SaveButton) m_SaveButton->setVisible(m_Group->Status <= 1);
+}
+
+void GroupUserListLayer::onPrint() {
+  if (Hooks().print) Hooks().print(this, m_User.get(), m_Group.get());
+}
+
+void GroupUserListLayer::onTestResults(TestUserInfo* student) {
+  if (Hooks().results && student && student->TestStatus == 2) Hooks().results(this, m_User.get(), m_Group.get(), student);
 }
 
 void GroupUserListLayer::onEnter() {
@@ -152,6 +198,18 @@ bool GroupUserListLayer::onKeyBack() {
 
 void GroupUserListLayer::onBack() {
   if (isSliderMsgBox(this)) return;
+  if (!IsSaved()) {
+    ShowMessageBoxOKCancel(GetMessageString("user.unsaved.leave.q"), this, kLeaveUnsavedBox, 1);
+    return;
+  }
+  Leave();
+}
+
+void GroupUserListLayer::onMsgBoxOkEnd(int id) {
+  if (id == kLeaveUnsavedBox) Leave();
+}
+
+void GroupUserListLayer::Leave() {
   if (JDMainLayer* main = AppIni::getInstance()->MainLayer) main->PopMidLayer(true);
   else VLOG("no main layer: the member list cannot be left");
 }
@@ -189,7 +247,20 @@ void GroupUserListLayer::OnStudentList(JDMsgClass& message) {
   m_Group->Students = reply->students;
   m_Group->TestCount = static_cast<int16_t>(reply->students.size());
   m_Loaded = true;
+  m_Stored = Snapshot();
   BuildRows();
+}
+
+std::vector<GroupUserListLayer::Row> GroupUserListLayer::Snapshot() const {
+  std::vector<Row> rows;
+  for (const auto& s : m_Group->Students) rows.push_back({s->Name, s->BirthDate, s->CurrentLevel, s->TryLevel});
+  return rows;
+}
+
+bool GroupUserListLayer::IsSaved() const {
+  // Nothing can change while the list is frozen (tests granted) or not yet loaded.
+  if (!m_Loaded || m_Group->Status > 1) return true;
+  return Snapshot() == m_Stored;
 }
 
 void GroupUserListLayer::BuildRows() {
@@ -224,9 +295,17 @@ void GroupUserListLayer::onSave() {
   }
   JDMsgPtr message = MakeStudentSaveMsg(m_User->LoginKey, m_User->UserNo, *m_Group);
   if (!message) {
-    ShowMessageBox(GetErrMsg(kIncompleteList), this, -1);
+    // The server's text, with the first row that lacks a name or birth date.
+    std::string text = GetErrMsg(kIncompleteList);
+    for (size_t i = 0; i < m_Group->Students.size(); ++i) {
+      if (IsTestable(*m_Group->Students[i])) continue;
+      text = FormatMessageString("msg.at.row", {text, static_cast<int>(i + 1)});
+      break;
+    }
+    ShowMessageBox(text, this, -1);
     return;
   }
+  m_Sending = Snapshot();
   m_SaveMsgNo = message->MsgNo;
   RunActionWaitAnimation(this);
   SendMsgToServer(message.get(), kGroupResends);
@@ -276,7 +355,14 @@ void GroupUserListLayer::onTestBPowerError(const std::string& text) { ShowSlider
 // ---- test request and test end ----
 
 void GroupUserListLayer::onTestApply() {
-  if (m_Group->Status != 0 || m_PriceMsgNo != 0) return;
+  if (m_Group->Status != 0 || m_PriceMsgNo != 0 || !m_Loaded) return;
+  // A request for empty, unsaved or invalid rows was accepted and left the group stuck with
+  // tests that cannot start; it waits until every row is ready and stored.
+  const std::string refusal = CheckTestRequest(m_Group->Students, IsSaved() && m_SaveMsgNo == 0);
+  if (!refusal.empty()) {
+    ShowMessageBox(refusal, this, -1);
+    return;
+  }
   if (AppIni::getInstance()->TestPricePerStudent != 0) {
     OpenAskPopup();
     return;
@@ -347,6 +433,7 @@ bool GroupUserListLayer::onComSuccess(JDMsgClass* message, int command, const AB
       if (Answers(m_SaveMsgNo, messageNo)) {
         std::optional<uint32_t> userNo = ParseUserNoReply(*message);
         if (userNo && *userNo == m_User->UserNo) {
+          m_Stored = m_Sending;
           scheduleOnce([this](float) { ShowMessageBox(GetMessageString("msg.process.ok"), this, -1); }, 0.1f,
                        "GroupUserListLayer.saved");
         }

@@ -1,6 +1,6 @@
 #include "groups/TestGroupInfo.h"
 
-#include "net/JDMsgClass.h"
+#include "net/codec/JDMsgClass.h"
 
 namespace {
 

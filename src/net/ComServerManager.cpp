@@ -7,7 +7,7 @@
 #include <exception>
 
 #include "platform/core/Deployment.h"
-#include "net/ProtocolNumbers.h"
+#include "net/codec/ProtocolNumbers.h"
 #include "platform/core/Log.h"
 #include "settings/AppIni.h"
 #include "settings/Helpers.h"
@@ -51,6 +51,18 @@ void ComServerThread::run() {
 }
 
 ComServerManager* ComServerManager::getInstance() { return g_replacement ? g_replacement : BuiltIn(); }
+
+namespace {
+
+// A main-server reply decoded by AppIni points the transport's server socket at the server
+// it names (the instance of the moment, as getInstance() gives it).
+const bool kMainServerSinkSet = [] {
+  AppIni::SetMainServerSink(
+      [](const std::string& host, uint16_t port) { ComServerManager::getInstance()->MakeServerSocket(host, port); });
+  return true;
+}();
+
+}  // namespace
 
 ComServerManager* ComServerManager::replaceInstance(ComServerManager* manager) {
   ComServerManager* old = g_replacement;

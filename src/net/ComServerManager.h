@@ -28,13 +28,13 @@
 #include <mutex>
 #include <string>
 #include <vector>
-#include "settings/ABSocketAddress.h"
+#include "net/codec/ABSocketAddress.h"
 #include "net/ComServerManagerDelegateProtocol.h"
 #include "net/DatagramLink.h"
-#include "net/JDMsgClass.h"
-#include "net/JDPacketClass.h"
-#include "net/MessageAssembly.h"
-#include "net/PacketLayer.h"
+#include "net/codec/JDMsgClass.h"
+#include "net/codec/JDPacketClass.h"
+#include "net/codec/MessageAssembly.h"
+#include "net/codec/PacketLayer.h"
 #include "net/RecvMsgClass.h"
 #include "platform/core/Clock.h"
 

@@ -2,7 +2,7 @@
 // The transport's delegate interface. Events reach delegates on the main thread, the most
 // recently registered first, until one returns true (consumed). The base does nothing.
 #include <cstdint>
-#include "settings/ABSocketAddress.h"
+#include "net/codec/ABSocketAddress.h"
 
 class JDMsgClass;
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include "settings/ABSocketAddress.h"
+#include "net/codec/ABSocketAddress.h"
 
 namespace varnok::net {
 

@@ -2,8 +2,8 @@
 // One received datagram piece (a packet) with its sender, queued by the receive thread.
 #include <Poco/AutoPtr.h>
 #include <Poco/RefCountedObject.h>
-#include "settings/ABSocketAddress.h"
-#include "settings/ByteBuffer.h"
+#include "net/codec/ABSocketAddress.h"
+#include "net/codec/ByteBuffer.h"
 
 // One received datagram piece with its sender.
 class RecvMsgClass : public Poco::RefCountedObject {

@@ -2,7 +2,7 @@
 
 #include "device/DeviceServices.h"
 #include "net/ComServerManager.h"
-#include "net/MsgDigest.h"
+#include "net/codec/MsgDigest.h"
 #include "platform/core/KeyValueStore.h"
 #include "platform/core/Log.h"
 #include "settings/AppIni.h"

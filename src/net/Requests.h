@@ -9,9 +9,9 @@
 // (int8), OS version (int32), phone type (int8, always 0).
 #include <cstdint>
 #include <string>
-#include "settings/ABSocketAddress.h"
-#include "net/JDMsgClass.h"
-#include "net/ProtocolNumbers.h"
+#include "net/codec/ABSocketAddress.h"
+#include "net/codec/JDMsgClass.h"
+#include "net/codec/ProtocolNumbers.h"
 
 // Command numbers of the requests built here (and of every other request).
 namespace RequestCommand = varnok::net::Command;

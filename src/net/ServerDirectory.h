@@ -1,6 +1,7 @@
 #pragma once
 // Service state and account blocks turned into the texts shown to the user. The directory
-// records and the reply decoders are members of AppIni (settings/AppIni.h); the dialogs that
+// records and the reply decoders are members of AppIni (settings/AppIni.h, the decoders in
+// AppIniReplies.cpp, whose main-server endpoint the transport receives); the dialogs that
 // show these texts are ShowServiceStopMsg2 and CheckUseStopFlag (ui/MessageBoxLayer.h).
 //
 // Deployment settings of the directory (read once by AppIni::MakeDnsNameVector):

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "device/DeviceServices.h"
-#include "net/JDMsgClass.h"
+#include "net/codec/JDMsgClass.h"
 #include "platform/core/KeyValueStore.h"
 #include "platform/core/Log.h"
 #include "settings/AppIni.h"

@@ -2,6 +2,7 @@
 // The settings singleton: directories, language, screen class, start-up state and the
 // strength-test tables shared by every screen. Main thread only (see ReceiveIdleSleepMs).
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 #include "settings/PowerTables.h"
@@ -90,8 +91,7 @@ class AppIni {
   std::string TestRequestName;
 
   // ---- server directory: members and operations implemented in AppIniDirectory.cpp ----
-  // (the reply decoders and PushSendMsgToMainServer live with the transport, in
-  // net/ServerDirectory.cpp, since they need the codec)
+  // (the reply decoders below are in AppIniReplies.cpp)
   // Builds the built-in host-name table and the default router and service hosts from the
   // deployment settings (keys in net/ServerDirectory.h).
   void MakeDnsNameVector();
@@ -123,16 +123,19 @@ class AppIni {
   // Reply decoders. Each checks the whole reply before it changes anything: a damaged reply
   // (cut short, negative count, count beyond the bytes that follow) is logged, returns false
   // and leaves the previous state in place.
-  // 1001: server time, port, host -> the transport's server socket, ServerTime and its base.
+  // 1001: server time, port, host -> the main-server sink (the transport's server socket),
+  // ServerTime and its base.
   bool ParseMainServerAddress(class JDMsgClass* message);
+  // Where ParseMainServerAddress hands the main server's endpoint: the transport registers
+  // its server socket here, since settings know nothing of the transport. Kept across
+  // resetInstance.
+  static void SetMainServerSink(std::function<void(const std::string& host, uint16_t port)> sink);
   // 1005: the server lists and main-server groups, rebuilt from scratch.
   bool ParseSystemServerInfo(class JDMsgClass* message);
   // 1217: the two system code bytes, the step table and the group table.
   bool ParseSystemCode3(class JDMsgClass* message);
   // 11073: the notices (today stored under "NoticeInfoCheck" when there are any).
   bool ParseNoticeInfo(class JDMsgClass* message);
-  // Hands the message to the transport for the server socket.
-  void PushSendMsgToMainServer(class JDMsgClass* message, int resends);
 
   std::string DefaultRouterHost;   // router host list entry 0 until the directory says more
   std::string DefaultServiceHost;  // host of the service address (port 21001): the router host

@@ -1,6 +1,5 @@
 #include "settings/Helpers.h"
 
-#include <Poco/Checksum.h>
 #include <Poco/DateTime.h>
 #include <Poco/StringTokenizer.h>
 #include <Poco/Timestamp.h>
@@ -13,6 +12,7 @@
 #include <random>
 
 #include "device/DeviceServices.h"
+#include "platform/core/Clock.h"
 #include "platform/core/KeyValueStore.h"
 #include "settings/AppUserInfo.h"
 
@@ -56,19 +56,7 @@ std::string PlayPanKey() {
 
 }  // namespace
 
-int64_t GetLocalTimeStamp() {
-  // Asking the C library for the zone offset costs microseconds and every message number
-  // needs a stamp, so the offset is taken again only once a minute (enough for DST changes).
-  static std::atomic<int64_t> offsetMicros{0};
-  static std::atomic<int64_t> offsetTakenAt{INT64_MIN};
-  const int64_t now = Poco::Timestamp().epochMicroseconds();
-  const int64_t takenAt = offsetTakenAt.load(std::memory_order_acquire);
-  if (takenAt == INT64_MIN || now - takenAt > 60LL * 1000000 || now < takenAt) {
-    offsetMicros.store(static_cast<int64_t>(Poco::Timezone::tzd()) * 1000000, std::memory_order_relaxed);
-    offsetTakenAt.store(now, std::memory_order_release);
-  }
-  return now + offsetMicros.load(std::memory_order_relaxed);
-}
+int64_t GetLocalTimeStamp() { return varnok::platform::LocalWallMicros(); }
 
 std::string GetLocalYYYYMMDD() {
   Poco::DateTime d = CalendarOf(GetLocalTimeStamp());
@@ -90,12 +78,6 @@ int64_t DiffTimeMiliSecond(int64_t a, int64_t b) { return (b - a) / 1000; }
 int64_t DiffTimeSecond(int64_t a, int64_t b) { return (b - a) / 1000000; }
 int32_t DiffTimeMinute(int64_t a, int64_t b) { return static_cast<int32_t>(DiffTimeSecond(a, b)) / 60; }
 int32_t DiffTimeHour(int64_t a, int64_t b) { return static_cast<int32_t>(DiffTimeSecond(a, b)) / 3600; }
-
-uint32_t GetCRC32(const void* data, uint32_t length) {
-  Poco::Checksum crc(Poco::Checksum::TYPE_CRC32);
-  if (data && length > 0) crc.update(static_cast<const char*>(data), length);
-  return crc.checksum();
-}
 
 void CopyVectorToArray(const std::vector<uint8_t>& vector, uint8_t* array) {
   for (size_t i = 0; i < vector.size(); ++i) array[i] = vector[i];

@@ -1,6 +1,6 @@
 #pragma once
-// Shared free helpers: time stamps and dates, checksums, UTF-8 text, numbers, bit flags,
-// dated flags and the board-orientation preference. The time, CRC, text and number helpers
+// Shared free helpers: time stamps and dates, UTF-8 text, numbers, bit flags,
+// dated flags and the board-orientation preference. The time, text and number helpers
 // touch no shared state and may be called from any thread; the rest are main-thread only.
 #include <cstdint>
 #include <string>
@@ -8,7 +8,8 @@
 
 class ABSocketAddress;
 
-// Now, in microseconds since 1970 of the local wall clock read as UTC.
+// Now, in microseconds since 1970 of the local wall clock read as UTC
+// (varnok::platform::LocalWallMicros).
 int64_t GetLocalTimeStamp();
 // Today as "YYYYMMDD".
 std::string GetLocalYYYYMMDD();
@@ -25,8 +26,6 @@ int32_t DiffTimeMinute(int64_t a, int64_t b);
 // Whole seconds of (b - a) as 32 bits, divided by 3600.
 int32_t DiffTimeHour(int64_t a, int64_t b);
 
-// CRC-32 (zlib / ISO-HDLC) of the bytes.
-uint32_t GetCRC32(const void* data, uint32_t length);
 // Copies the vector's bytes to the array (which must hold vector.size() bytes).
 void CopyVectorToArray(const std::vector<uint8_t>& vector, uint8_t* array);
 // 1 when the first vector.size() bytes of the array equal the vector, else 0.

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-#include "settings/ABSocketAddress.h"
+#include "net/codec/ABSocketAddress.h"
 
 // One main-server host with its ports, handed out in turn.
 class ABServerGroupInfo : public Poco::RefCountedObject {

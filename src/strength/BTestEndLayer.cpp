@@ -1,6 +1,5 @@
 #include "strength/BTestEndLayer.h"
 
-#include <cmath>
 
 #include <cstdio>
 
@@ -38,6 +37,8 @@ std::string StrengthLine(const strength::StrengthEstimate& e) {
 }
 
 const Color4B kCloseColour(255, 230, 150, 255);
+// The boards' lines, the strength line and the folder line: the smallest readable size.
+constexpr float kLineSize = 28;
 
 Poco::AutoPtr<Label> SmallText(const std::string& text, float size, float width) {
   Poco::AutoPtr<Label> l = Label::createWithTTF(text, AppIni::getInstance()->GetDefaultFontName(), size, Size(width, 0),
@@ -103,18 +104,18 @@ void BTestEndLayer::Build() {
       bg->addChild(review.get());
       m_Reviews.back() = review.get();
     }
-    Poco::AutoPtr<Label> level = SmallText(strength::LevelText(m_Boards[k]->level), 22, 190);
-    level->setPosition(Vec2(x, 292));
+    Poco::AutoPtr<Label> level = SmallText(strength::LevelText(m_Boards[k]->level), kLineSize, 190);
+    level->setPosition(Vec2(x, 288));
     level->setName("end.level." + std::to_string(k));
     bg->addChild(level.get());
-    Poco::AutoPtr<Label> strengthLabel = SmallText(BoardStrengthText(extra.estimate), 22, 190);
-    strengthLabel->setPosition(Vec2(x, 264));
+    Poco::AutoPtr<Label> strengthLabel = SmallText(BoardStrengthText(extra.estimate), kLineSize, 190);
+    strengthLabel->setPosition(Vec2(x, 258));
     strengthLabel->setName("end.strength." + std::to_string(k));
     bg->addChild(strengthLabel.get());
     if (extra.verdict == strength::TargetVerdict::CloseToTarget) {
-      Poco::AutoPtr<Label> close = SmallText(GetMessageString("test.close.target"), 22, 190);
+      Poco::AutoPtr<Label> close = SmallText(GetMessageString("test.close.target"), kLineSize, 190);
       close->setTextColor(kCloseColour);
-      close->setPosition(Vec2(x, 236));
+      close->setPosition(Vec2(x, 228));
       close->setName("end.close." + std::to_string(k));
       bg->addChild(close.get());
     }
@@ -123,18 +124,19 @@ void BTestEndLayer::Build() {
 
   // One line, shrunk to the panel should a language make it longer: wrapped in 800 as
   // the boards' lines leave room for one, the Japanese text ran into the folder line.
-  Poco::AutoPtr<Label> text = Label::createWithTTF(GetMessageString("test.end.msg"), AppIni::getInstance()->GetDefaultFontName(), 40);
+  Poco::AutoPtr<Label> text = Label::createWithTTF(GetMessageString("test.end.msg"), AppIni::getInstance()->GetDefaultFontName(),
+                                                   m_Extras.empty() ? 40 : 32);
   text->setTextColor(Color4B(230, 190, 120, 255));
   text->setAnchorPoint(Vec2(0.5f, 0.5f));
   if (text->getContentSize().width > size.width - 100) text->setScale((size.width - 100) / text->getContentSize().width);
   // Below the boards' strength lines when there are any.
-  text->setPosition(Vec2(size.width / 2, m_Extras.empty() ? 270 : 192));
+  text->setPosition(Vec2(size.width / 2, m_Extras.empty() ? 270 : 190));
   bg->addChild(text.get());
   if (!m_Folder.empty()) {
     char line[600];
     std::snprintf(line, sizeof line, GetMessageString("test.review.folder").c_str(), m_Folder.c_str());
-    Poco::AutoPtr<Label> folder = SmallText(line, 20, 940);
-    folder->setPosition(Vec2(size.width / 2, 158));
+    Poco::AutoPtr<Label> folder = SmallText(line, kLineSize, 940);
+    folder->setPosition(Vec2(size.width / 2, 160));
     folder->setName("end.folder");
     bg->addChild(folder.get());
   }
@@ -152,9 +154,7 @@ void BTestEndLayer::BuildWholeTest(Node* bg, const Size& size) {
   const BTestEndTestExtra& whole = *m_Whole;
   std::string levelText = FormatMessageString("test.level.whole", {strength::LevelText(whole.level)});
   if (whole.range.strongest != whole.range.weakest) {
-    levelText += " (" + FormatMessageString("test.level.range", {strength::LevelText(whole.range.strongest),
-                                                                  strength::LevelText(whole.range.weakest),
-                                                                  static_cast<int>(std::lround(100 * grading::kBandConfidence))}) + ")";
+    levelText += " (" + strength::LevelBandText(whole.range.strongest, whole.range.weakest) + ")";
   }
   Poco::AutoPtr<Label> level = SmallText(levelText, 28, 940);
   level->setPosition(Vec2(size.width / 2, 700));
@@ -165,12 +165,12 @@ void BTestEndLayer::BuildWholeTest(Node* bg, const Size& size) {
   // line centred together (shrunk together should a language make them too wide).
   const float y = 658, room = 940, gap = 28;
   std::vector<Label*> parts;
-  Poco::AutoPtr<Label> line = SmallText(StrengthLine(whole.estimate), 22, 0);
+  Poco::AutoPtr<Label> line = SmallText(StrengthLine(whole.estimate), kLineSize, 0);
   line->setName("end.test.strength");
   bg->addChild(line.get());
   parts.push_back(line.get());
   if (whole.verdict == strength::TargetVerdict::CloseToTarget) {
-    Poco::AutoPtr<Label> close = SmallText(GetMessageString("test.close.target"), 22, 0);
+    Poco::AutoPtr<Label> close = SmallText(GetMessageString("test.close.target"), kLineSize, 0);
     close->setTextColor(kCloseColour);
     close->setName("end.test.close");
     bg->addChild(close.get());

@@ -11,8 +11,8 @@
 #include <optional>
 #include <vector>
 
-#include "net/JDMsgClass.h"
-#include "net/ProtocolNumbers.h"
+#include "net/codec/JDMsgClass.h"
+#include "net/codec/ProtocolNumbers.h"
 #include "strength/TestPanInfo2.h"
 
 namespace BTestCommand {

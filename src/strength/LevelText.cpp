@@ -1,7 +1,12 @@
 #include "strength/LevelText.h"
 
+#include <cmath>
+
+#include "grading/LevelBand.h"
 #include "settings/AppIni.h"
 #include "settings/AppMsg.h"
+#include "strength/RivovAdureFieldLayer.h"
+#include "strength/TestGrading.h"
 
 namespace strength {
 namespace {
@@ -24,6 +29,19 @@ std::string LevelText(int aStep) {
     return FormatMessageString("test.level.below", {RowText(*ini->GetStepBPowerListByAStep(weakest))});
   }
   return "-";
+}
+
+std::string LevelBandText(int strongest, int weakest) {
+  if (strongest == weakest) return "";
+  return FormatMessageString("test.level.range", {LevelText(strongest), LevelText(weakest),
+                                                  static_cast<int>(std::lround(100 * grading::kBandConfidence))});
+}
+
+std::string RecordedLevelBandText(int aStep) {
+  const AppIni* ini = AppIni::getInstance();
+  const auto band = grading::BandOfLevel(GradingTable(ini->StepTable), static_cast<int16_t>(aStep),
+                                         RivovAdureFieldLayer::MyBPowerLine, GameCountFromCode(ini->SystemCodeByte1));
+  return LevelBandText(band.strongest, band.weakest);
 }
 
 }  // namespace strength

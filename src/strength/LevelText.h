@@ -9,4 +9,13 @@ namespace strength {
 // 0, a level the table lacks, or an empty table give "-".
 std::string LevelText(int aStep);
 
+// A band of levels as the end screen and the history show it: "3 kyu to 5 kyu, 80 % sure";
+// empty when the band is one level.
+std::string LevelBandText(int strongest, int weakest);
+
+// The band a recorded test level carries where only the level is known (the history, printed
+// results): the typical band of a test of the client's board count and size
+// (grading::BandOfLevel), as LevelBandText.
+std::string RecordedLevelBandText(int aStep);
+
 }  // namespace strength

@@ -1,5 +1,8 @@
 #include "strength/RivovAdureHisLayer.h"
 
+#include "platform/scene/Readability.h"
+#include "ui/TextFit.h"
+
 #include <algorithm>
 
 #include "platform/scene/Label.h"
@@ -7,6 +10,8 @@
 #include "settings/AppMsg.h"
 #include "settings/Helpers.h"
 #include "strength/LevelText.h"
+#include "ui/ModalLayer.h"
+#include "ui/NodeHelpers.h"
 
 using namespace varnok::scene;
 
@@ -14,6 +19,10 @@ Poco::AutoPtr<RivovAdureHisLayer> RivovAdureHisLayer::create(const std::vector<S
   Poco::AutoPtr<RivovAdureHisLayer> layer(new RivovAdureHisLayer());
   layer->m_List = list;
   layer->Build();
+  // Like the other popups: 0.6 on the turned screen (the list is taller than it), then the
+  // tablet scale; it is centred at that scale when attached.
+  if (!IsPortraitScreen()) layer->setScale(0.6f);
+  SetIPadScale(layer.get());
   return layer;
 }
 
@@ -71,6 +80,19 @@ void RivovAdureHisLayer::Build() {
     level->setAnchorPoint(Vec2(1, 0.5f));
     level->setPosition(Vec2(rowSize.width - 20, rowSize.height / 2 + 5));
     row->addChild(level.get());
+    // The band a test of this length typically carries, small under the level: the reply
+    // holds the level alone.
+    const std::string band = strength::RecordedLevelBandText(h.level);
+    if (!band.empty()) {
+      // At the readable minimum, under the date and the level.
+      Poco::AutoPtr<Label> text = Label::createWithTTF(band, font, kMinReadableTextPoints);
+      text->setTextColor(Color4B(255, 255, 255, 255));
+      text->setAnchorPoint(Vec2(1, 0.5f));
+      text->setPosition(Vec2(rowSize.width - 20, 18));
+      FitLineWidth(text.get(), rowSize.width - 40);
+      text->setName("his.band." + std::to_string(m_Rows.size()));
+      row->addChild(text.get());
+    }
     m_Rows.push_back(row.get());
     y -= pitch;
   }

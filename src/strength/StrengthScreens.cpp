@@ -3,6 +3,7 @@
 #include "app/JDMainLayer.h"
 #include "groups/FrontGateLayer.h"
 #include "settings/AppIni.h"
+#include "strength/GroupResults.h"
 #include "strength/RivovAdureFieldLayer.h"
 #include "strength/RivovAdureHisLayer.h"
 
@@ -25,4 +26,5 @@ void InstallStrengthTestScreen() {
   FrontGateLayer::SetHistoryScreenFactory([](const std::vector<StudentPowerHis>& list) -> Poco::AutoPtr<varnok::scene::Node> {
     return Poco::AutoPtr<varnok::scene::Node>(RivovAdureHisLayer::create(list).get(), true);
   });
+  InstallGroupResultScreens();
 }

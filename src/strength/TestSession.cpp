@@ -82,15 +82,13 @@ void TestSession::Tick(float dt) { TickMicros(Micros(dt)); }
 void TestSession::TickMicros(int64_t dt) {
   // A timer that fires may stop or start others: each is looked up by its id before it runs,
   // and one started during this tick waits for the next.
+  const std::shared_ptr<bool> alive = alive_;
   std::vector<int> ids;
   for (const auto& t : timers_) ids.push_back(t.id);
   const auto find = [this](int id) {
     return std::find_if(timers_.begin(), timers_.end(), [id](const Timer& t) { return t.id == id; });
   };
-  // A timer's work may end the session's owner (closing): nothing is touched after that.
-  const std::shared_ptr<bool> alive = alive_;
   for (int id : ids) {
-    if (!*alive) return;
     auto it = find(id);
     if (it == timers_.end()) continue;
     it->elapsed += dt;
@@ -100,11 +98,13 @@ void TestSession::TickMicros(int64_t dt) {
       if (!it->repeat) {
         timers_.erase(it);
         fn();
+        if (!*alive) return;
         break;
       }
       if (it->interval <= 0) {
         it->elapsed = 0;
         fn();
+        if (!*alive) return;
         break;
       }
       it->elapsed -= it->interval;

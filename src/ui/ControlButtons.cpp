@@ -47,6 +47,7 @@ Poco::AutoPtr<ControlButton> MakeControlButton(const std::string& normal,
   bg->setPreferredSize(size);
   auto button = ControlButton::create(bg);
   button->setZoomOnTouchDown(false);
+  button->setMinimumTouchSize(kFingerTouchSize);
   button->setPreferredSize(size);
   struct S {
     const std::string* name;
@@ -84,6 +85,7 @@ Poco::AutoPtr<ControlButton> MakeControlButton2(const std::string& name) {
   bg->setPreferredSize(bg->getOriginalSize());
   auto button = ControlButton::create(bg);
   button->setZoomOnTouchDown(false);
+  button->setMinimumTouchSize(kFingerTouchSize);
   FillStates(button, *bg, true);
   return button;
 }
@@ -98,6 +100,7 @@ Poco::AutoPtr<ScrollableButton> MakeScroll(const std::string& name, ScrollView* 
   bg->setPreferredSize(bg->getOriginalSize());
   auto button = ScrollableButton::create(bg, view);
   button->setZoomOnTouchDown(false);
+  button->setMinimumTouchSize(kFingerTouchSize);
   FillStates(button, *bg, tinted);
   return button;
 }

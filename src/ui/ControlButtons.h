@@ -1,12 +1,19 @@
 #pragma once
 // The button factories: every button has its image's natural size as preferred size, does
 // not zoom when touched, and reacts through the handler the caller registers for
-// touch-up-inside. A missing image gives a log line and no button.
+// touch-up-inside, and takes touches on at least kFingerTouchSize. A missing image gives a
+// log line and no button.
 #include <string>
 
 #include "platform/scene/ControlButton.h"
 #include "platform/scene/ScrollView.h"
 #include "ui/ScrollableButton.h"
+
+// The least touch area of every button the factories make, in design points on the screen:
+// 48 density-independent pixels on a 6-inch 1080 x 1920 phone are 110 points (a 10-inch
+// 1200 x 1920 tablet needs 68). A smaller picture takes the touches around it up to this size
+// (never on a neighbouring control), so buttons keep the size they are drawn at.
+constexpr varnok::scene::Size kFingerTouchSize{112, 112};
 
 // The tints of the pressed, selected and disabled states of the common button.
 namespace ButtonTint {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/TextFit.h"
+
 #include "device/DeviceServices.h"
 #include "net/ServerDirectory.h"
 #include "platform/core/Log.h"
@@ -23,16 +25,9 @@ constexpr float kExitBodyY = 310;
 constexpr float kExitBodyMaxHeight = 140;
 constexpr float kExitAboveCentre = 20;
 
-// A long text (a server's own) takes a smaller font, down to this, until it fits the body.
-constexpr float kSmallestFontSize = 12;
 
-void FitBody(Label* label) {
-  float size = label->getFontSize();
-  while (label->getTextSize().height > kBodyHeight && size > kSmallestFontSize) {
-    size = std::max(kSmallestFontSize, size * 0.92f);
-    label->setFontSize(size);
-  }
-}
+// Smaller, down to the readable minimum; a text still too long there is cut with "…".
+void FitBody(Label* label) { FitWrappedText(label, kBodyHeight); }
 
 TextHAlignment AlignmentOf(int alignment) {
   switch (alignment) {

@@ -5,8 +5,10 @@
 #include "platform/scene/Director.h"
 #include "platform/scene/ImageCache.h"
 #include "settings/AppIni.h"
+#include "settings/AppMsg.h"
 #include "settings/Language.h"
 #include "ui/ImageNumSprite.h"
+#include "ui/SliderMsgBoxLayer.h"
 #include "ui/SpriteFactory.h"
 
 using namespace varnok::scene;
@@ -38,7 +40,19 @@ Poco::AutoPtr<EditBox> makeEditBox(const std::string& image, int maxLength, floa
   box->setFontColor(Color3B(255, 252, 0));
   box->setReturnType(EditBoxReturnType::Done);
   box->setInputMode(EditBoxInputMode::SingleLine);
+  TellWhenTextIsCut(box.get());
   return box;
+}
+
+void TellWhenTextIsCut(EditBox* box) {
+  if (!box) return;
+  box->setOnTextCut([](EditBox* b) {
+    // On the scene itself, so the bar stands above every screen and dialog and stays
+    // touchable while a dialog freezes what lies under it.
+    Node* scene = Director::getInstance()->getRunningScene();
+    if (!scene) return;
+    ShowSliderMsgBox(FormatMessageString("msg.input.max.length", {b->getMaxLength()}), scene, -1);
+  });
 }
 
 void SetIPadScale(Node* node) {

@@ -14,9 +14,13 @@
 Poco::AutoPtr<varnok::scene::Action> GetComWaitAnimation();
 // An edit box with a nine-slice background of the image at the image's size, anchored at its
 // centre, text centred, text and placeholder in the default font at fontSize, at most
-// maxLength characters, text colour (255, 252, 0), return key "done", single line.
+// maxLength characters, text colour (255, 252, 0), return key "done", single line; it tells
+// when typed text is cut at the limit (below).
 Poco::AutoPtr<varnok::scene::EditBox> makeEditBox(const std::string& image, int maxLength,
                                                   float fontSize);
+// When typing goes past the box's maximum length, a slider bar at the top of the screen says
+// how many characters the box takes ("msg.input.max.length"), once per editing.
+void TellWhenTextIsCut(varnok::scene::EditBox* box);
 // On tablets multiplies the node's scale by 0.8.
 void SetIPadScale(varnok::scene::Node* node);
 // True when the world point lies in the node's bounding box (tested in the parent's space);

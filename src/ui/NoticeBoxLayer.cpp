@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "ui/TextFit.h"
+
 #include "settings/AppIni.h"
 #include "settings/AppMsg.h"
 #include "settings/Language.h"
+#include "ui/NodeHelpers.h"
 
 using namespace varnok::scene;
 
@@ -19,17 +22,11 @@ const Size kTextBox(950, 1050);
 constexpr float kButtonScale = 0.8f;
 constexpr float kButtonMargin = 5;
 
-// A long announcement takes a smaller font, down to this, until it fits its area above the
-// button.
-constexpr float kSmallestTextSize = 12;
 
+// Smaller, down to the readable minimum; a text still too long there is cut with "…".
 void FitText(Label* label) {
-  float size = kTextSize;
-  label->setFontSize(size);
-  while (label->getTextSize().height > kTextBox.height && size > kSmallestTextSize) {
-    size = std::max(kSmallestTextSize, size * 0.92f);
-    label->setFontSize(size);
-  }
+  label->setFontSize(kTextSize);
+  FitWrappedText(label, kTextBox.height);
 }
 }  // namespace
 
@@ -81,7 +78,7 @@ void NoticeBoxLayer::makeBackground() {
 
 Vec2 NoticeBoxLayer::AttachPosition(const Node* parent) const {
   const Size& p = parent->getContentSize();
-  return Vec2(p.width / 2 - m_PictureSize.width / 2, p.height / 2 - m_PictureSize.height / 2);
+  return Vec2(p.width / 2 - getScaleX() * m_PictureSize.width / 2, p.height / 2 - getScaleY() * m_PictureSize.height / 2);
 }
 
 void NoticeBoxLayer::onConfirm() {
@@ -109,6 +106,10 @@ bool ShowNoticeBox(Node* parent) {
   if (notices.empty()) return false;
   Poco::AutoPtr<NoticeBoxLayer> box = NoticeBoxLayer::create(notices);
   box->setDelegate(dynamic_cast<NoticeBoxDelegateProtocol*>(parent));
+  // Like the other popups: 0.6 in landscape (the picture is taller than the turned screen),
+  // then the tablet scale; set before it is attached, which centres it at its scale.
+  if (!IsPortraitScreen()) box->setScale(0.6f);
+  SetIPadScale(box.get());
   parent->addChild(box.get(), DialogZ::Dialog, DialogTag::MessageBox);
   return true;
 }

@@ -33,6 +33,7 @@ long LightPixels(const Image& img) {
 TEST(Screenshots, EveryDialogIsDrawnInTwoLanguages) {
   varnok::platform::KeyValueStore::Shared().Reset();
   AppIni::resetInstance();
+  AppIni::getInstance()->TabletFlag = testkit::CurrentTestScreen().tablet;
   testkit::Harness h;
   determinResolution();  // the picture folders start-up chooses, so the dialogs draw their art
   const std::vector<std::string> dialogs = {"dialog_message", "dialog_okcancel", "dialog_endapp",
@@ -44,8 +45,8 @@ TEST(Screenshots, EveryDialogIsDrawnInTwoLanguages) {
     auto ko = LoadImageFile(dir + "/" + page + "_ko.png");
     auto en = LoadImageFile(dir + "/" + page + "_en.png");
     ASSERT_TRUE(ko && en) << page;
-    EXPECT_EQ(ko->width, 1080);
-    EXPECT_EQ(ko->height, 1920);
+    EXPECT_EQ(ko->width, static_cast<int>(testkit::CurrentTestScreen().frame.width));
+    EXPECT_EQ(ko->height, static_cast<int>(testkit::CurrentTestScreen().frame.height));
     // The message text is light on the dialog: there is ink, and it reads differently.
     EXPECT_GT(LightPixels(*ko), 300) << page;
     EXPECT_GT(LightPixels(*en), 300) << page;
@@ -57,7 +58,7 @@ TEST(Screenshots, EveryDialogIsDrawnInTwoLanguages) {
       return (img.rgba[i] + img.rgba[i + 1] + img.rgba[i + 2]) / 3;
     };
     int panel = 0;
-    for (int y = 200; y < 1720; y += 10) panel = std::max(panel, brightness(*ko, 210, y));
+    for (int y = 200; y < ko->height - 200; y += 10) panel = std::max(panel, brightness(*ko, ko->width / 2 - 330, y));
     EXPECT_GT(panel, brightness(*ko, 20, 20) + 15) << page;
   }
   AppMsg::release();
@@ -70,6 +71,7 @@ TEST(Screenshots, EveryDialogIsDrawnInTwoLanguages) {
 TEST(Screenshots, EveryPageReadsCleanlyInEveryLanguage) {
   varnok::platform::KeyValueStore::Shared().Reset();
   AppIni::resetInstance();
+  AppIni::getInstance()->TabletFlag = testkit::CurrentTestScreen().tablet;
   testkit::Harness h;
   determinResolution();
   int seen = 0;
@@ -78,6 +80,8 @@ TEST(Screenshots, EveryPageReadsCleanlyInEveryLanguage) {
                                         ++seen;
                                         const auto faults = testkit::AuditTextLayout(scene);
                                         EXPECT_TRUE(faults.empty()) << file << testkit::DescribeFaults(faults);
+                                        const auto small = testkit::AuditTouchTargets(scene);
+                                        EXPECT_TRUE(small.empty()) << file << testkit::DescribeFaults(small);
                                       });
   EXPECT_EQ(seen, static_cast<int>(ScreenshotPages().size() * ScreenshotLanguages().size()));
   EXPECT_EQ(files.size(), static_cast<size_t>(seen));

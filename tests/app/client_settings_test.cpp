@@ -15,6 +15,7 @@
 
 #include "app/ClientSettings.h"
 #include "tests/support/BuiltProgram.h"
+#include "tests/support/Installed.h"
 
 using varnok::platform::Deployment;
 
@@ -97,8 +98,8 @@ TEST(ClientSettings, UnknownKeysAreWarningsNamingTheNearestKeyOrTheServersFile) 
 // The program: a bad setting, a file that is not there or has a line without '=' stops it
 // with status 2 and the reason on stderr.
 TEST(ClientSettings, TheProgramStopsWithStatusTwoAndTheReason) {
-  const std::string program = std::string(VARNOK_BINARY_DIR) + "/src/app/varnok-client";
-  if (!std::filesystem::exists(program)) GTEST_SKIP() << "varnok-client not built";
+  const std::string program = std::string(VARNOK_BINARY_DIR) + "/apps/desktop/varnok-client";
+  VARNOK_REQUIRE(varnok::testsupport::MissingProgram(program, "the client program", "the build makes it"));
   const std::string dir = Poco::TemporaryFile::tempName();
   std::filesystem::create_directories(dir);
   struct Run {

@@ -36,7 +36,7 @@ TEST_F(ShellReplies, TheScreensReadTheRecordedReplies) {
   Wait(0.7f);
 
   // 4507: the popup opens once, however many copies arrive.
-  Link().Drop(4506);
+  Link().Hold(4506);
   tk::Tap(dynamic_cast<FrontGateLayer*>(main->GetMidLayer())->GetSettingsButton());
   Wait(0.1f);
   Deliver(4507, Recorded(4507, recorded::kSettingsReply));
@@ -60,13 +60,15 @@ TEST_F(ShellReplies, TheScreensReadTheRecordedReplies) {
   EXPECT_EQ(AppIni::getInstance()->Language, "ja");
   EXPECT_EQ(AppUserInfo::getInstance()->ConfigByte, 1);
   EXPECT_EQ(AppUserInfo::getInstance()->FlagNation, "kr");
-  EXPECT_EQ(Link().Sent(6004), static_cast<int>(AppIni::getInstance()->MainServerGroups.size()));
+  const int servers = static_cast<int>(AppIni::getInstance()->MainServerGroups.size());
+  ASSERT_TRUE(PumpUntil("a 6004 sent to each main server", [&] { return Link().Sent(6004) >= servers; }));
+  EXPECT_EQ(Link().Sent(6004), servers);
   ASSERT_TRUE(main->IsFrontGateCurrent());
   EXPECT_NE(dynamic_cast<FrontGateLayer*>(main->GetMidLayer())->GetTopBar()->getTextureName().find("ja/"),
             std::string::npos);
 
   // 1315 ends the logout at once.
-  Link().Drop(1314);
+  Link().Hold(1314);
   main->Logout();
   Wait(0.1f);
   EXPECT_FALSE(sc::Director::getInstance()->isEnded());
@@ -79,7 +81,7 @@ TEST_F(ShellReplies, TheLostPasswordReplyIsRead) {
   Launch();
   LoginScene* login = AwaitLogin();
   ASSERT_NE(login, nullptr);
-  Link().Drop(1308);
+  Link().Hold(1308);
   tk::Tap(login->GetLostPasswordButton());
   auto* dialog = Find<AccountLostPasswdLayer>();
   ASSERT_NE(dialog, nullptr);

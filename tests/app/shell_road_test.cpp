@@ -3,6 +3,10 @@
 // logout; the second start from the caches; a damaged cache; the server away at start.
 #include <gtest/gtest.h>
 
+#include <Poco/Net/DatagramSocket.h>
+#include <Poco/Net/SocketAddress.h>
+
+#include <cerrno>
 #include <fstream>
 
 #include "account/AccountCreateLayer.h"
@@ -14,7 +18,7 @@
 #include "app/LoadScene.h"
 #include "app/LoginScene.h"
 #include "groups/FrontGateLayer.h"
-#include "net/MsgDigest.h"
+#include "net/codec/MsgDigest.h"
 #include "platform/core/KeyValueStore.h"
 #include "platform/scene/Director.h"
 #include "server/PasswordHasher.h"
@@ -258,12 +262,28 @@ TEST_F(ShellRoad, ServerDownAtStartThenUp) {
   ASSERT_NE(load, nullptr);
   EXPECT_EQ(load->GetMessageLabel()->getString(), CatalogueText("ko", "msg.server.unreachable"));
   EXPECT_TRUE(load->GetMessageLabel()->isVisible());
-  Wait(4);
-  EXPECT_GE(Link().Sent(6300), 2);  // asked again
+  ASSERT_TRUE(PumpUntil("the service state 6300 asked again", [&] { return Link().Sent(6300) >= 2; }));
   EXPECT_FALSE(Ended());
   StartServer();
   ASSERT_NE(AwaitLogin(20), nullptr);
   EXPECT_FALSE(Ended());
+}
+
+// A port taken while the server was down: the start fails naming the port and the cause.
+TEST_F(ShellRoad, ARestartOnATakenPortNamesThePortAndTheCause) {
+  StartServer();
+  const uint16_t port = NextServerConfig().servicePort;
+  StopServer();
+  Poco::Net::DatagramSocket squatter(Poco::Net::SocketAddress("127.0.0.1", port), false);
+  try {
+    StartServer();
+    FAIL() << "the server started on a taken port";
+  } catch (const std::exception& e) {
+    const std::string text = e.what();
+    EXPECT_NE(text.find("service port 127.0.0.1:" + std::to_string(port)), std::string::npos) << text;
+    EXPECT_NE(text.find("in use"), std::string::npos) << text;
+    EXPECT_NE(text.find("(errno " + std::to_string(EADDRINUSE) + ")"), std::string::npos) << text;
+  }
 }
 
 }  // namespace

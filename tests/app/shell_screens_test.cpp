@@ -129,7 +129,7 @@ TEST_F(ShellScreens, ServiceStopOneHourAway) {
 }
 
 TEST_F(ShellScreens, TheNoticesArePagedAfterLogin) {
-  NextServerConfig().notices = {{1, "The academy opens at nine."}, {2, "New tests on Friday."}};
+  NextServerConfig().notices = {{1, "The academy opens at nine.", {}}, {2, "New tests on Friday.", {}}};
   JDMainLayer* main = LogInManager();
   ASSERT_NE(main, nullptr);
   Wait(0.8f);
@@ -153,10 +153,12 @@ TEST_F(ShellScreens, ThePushIdIsRegisteredFiveSecondsAfterLogin) {
   Wait(4.5f);
   EXPECT_EQ(Link().Sent(11352), 0);
   Wait(1.0f);
-  ASSERT_TRUE(Pump([&] { return Link().Sent(11352) == 1; }));
-  Wait(0.3f);
+  ASSERT_TRUE(PumpUntil("the push id request 11352 sent", [&] { return Link().Sent(11352) >= 1; }));
+  EXPECT_EQ(Link().Sent(11352), 1);
   EXPECT_EQ(AppUserInfo::getInstance()->PushRegId, "push-0042");
-  EXPECT_EQ(Server().Store().FindAccountByName("manager01")->pushRegId, "push-0042");
+  EXPECT_TRUE(PumpUntil("the push id stored by the server", [&] {
+    return Server().Store().FindAccountByName("manager01")->pushRegId == "push-0042";
+  }));
 }
 
 TEST_F(ShellScreens, ABlockedAccountIsToldWhyOnTheMenu) {
@@ -191,7 +193,8 @@ TEST_F(ShellScreens, QuickSwitchesSendOneRequest) {
   tk::Tap(popup->GetOnButton(0));
   Wait(0.05f);
   tk::Tap(popup->GetOffButton(0));
-  Wait(0.6f);
+  ASSERT_TRUE(PumpUntil("the settings request 6000 sent", [&] { return Link().Sent(6000) >= 1; }));
+  Wait(0.6f);  // a second request would have followed the first by now
   EXPECT_EQ(Link().Sent(6000), 1);
   JDMsgPtr sent = Link().Last(6000);
   ASSERT_NE(sent, nullptr);
@@ -221,10 +224,10 @@ TEST_F(ShellScreens, TheLoadMachineTakesRepliesOnlyInTheirStep) {
 
 TEST_F(ShellScreens, AnUnknownUserWhileLoadingRegistersTheDevice) {
   Launch();
-  Link().Drop(1216);  // the server list is in: the device can be registered at its first main server
+  Link().Hold(1216);  // the server list is in: the device can be registered at its first main server
   ASSERT_TRUE(Pump([&] { return Link().Sent(1216) >= 1; }));
   DeliverError(1216, -10404);
-  Wait(0.2f);
+  ASSERT_TRUE(PumpUntil("the device registration 1320 sent", [&] { return Link().Sent(1320) >= 1; }));
   EXPECT_EQ(Link().Sent(1320), 1);
   EXPECT_EQ(Box(), nullptr);
 }
@@ -243,7 +246,7 @@ TEST_F(ShellScreens, ServiceStopADayAwayShowsNothing) {
 // A service state that names a stop too far away for a notice must not hold loading up.
 TEST_F(ShellScreens, AServiceStateWithAFarStopLetsLoadingGoOn) {
   Launch();
-  Link().Drop(6300);  // the scripted answer below stands in for the server's
+  Link().Hold(6300);  // the scripted answer below stands in for the server's
   JDMsgPtr state(JDMsgClass::create());
   const int64_t now = GetLocalTimeStamp();
   state->push(static_cast<int64_t>(now + 24 * kHour));
@@ -526,7 +529,7 @@ TEST_F(ShellScreens, TheServersOwnWordsAreShown) {
 TEST_F(ShellScreens, QuittingWaitsForTheLogoutReply) {
   JDMainLayer* main = LogInManager();
   ASSERT_NE(main, nullptr);
-  Link().Drop(1314);
+  Link().Hold(1314);  // acknowledged, never answered
   tk::PressKey(sc::KeyCode::Back);
   MessageBoxLayer* box = AwaitBox();
   ASSERT_NE(box, nullptr);
@@ -599,7 +602,7 @@ TEST_F(ShellScreens, FailuresAndInternalRepliesRemoveTheWaitingIndicator) {
 // router is asked once the table is done.
 TEST_F(ShellScreens, HostChecksTimeOutAndOnlyTheCheckedHostCounts) {
   Launch();
-  Link().Drop(6300);
+  Link().Hold(6300);
   Wait(0.2f);
   JDMsgPtr table(JDMsgClass::create());
   table->push(static_cast<uint32_t>(2));

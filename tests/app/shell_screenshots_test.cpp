@@ -18,6 +18,7 @@
 #include "platform/scene/TextureCache.h"
 #include "settings/AppIni.h"
 #include "tests/support/ShellTestKit.h"
+#include "ui/JDComWaitSprite.h"
 
 namespace sc = varnok::scene;
 namespace tk = varnok::scene::testkit;
@@ -27,6 +28,9 @@ namespace {
 class ShellScreenshots : public shelltest::ShellTest, public ::testing::WithParamInterface<const char*> {
  protected:
   void Shot(const std::string& screen) {
+    // A screen that asks the server first shows the waiting indicator until the reply is in.
+    EXPECT_TRUE(PumpUntil("the waiting indicator gone before the shot of " + screen,
+                          [&] { return tk::FindAll<JDComWaitSprite>(Scene()).empty(); }));
     Wait(0.5f);  // pop-ins and slides have ended
     const std::string name = "shell_" + screen + "_" + GetParam() + ".png";
     EXPECT_TRUE(tk::SaveFrame(name)) << name;
@@ -47,6 +51,9 @@ class ShellScreenshots : public shelltest::ShellTest, public ::testing::WithPara
     // character drawn.
     const auto faults = tk::AuditTextLayout(*sc::Director::getInstance()->getRunningScene());
     EXPECT_TRUE(faults.empty()) << name << tk::DescribeFaults(faults);
+    // Every button a person can see is large enough for a finger.
+    const auto small = tk::AuditTouchTargets(*sc::Director::getInstance()->getRunningScene());
+    EXPECT_TRUE(small.empty()) << name << tk::DescribeFaults(small);
   }
 
   // The settings popup's version strip begins right of the frame the popup draws along its
@@ -56,24 +63,26 @@ class ShellScreenshots : public shelltest::ShellTest, public ::testing::WithPara
     sc::Node* strip = config->GetVersionLabel()->getParent();
     sc::Node* popup = config->GetDialogPicture();
     const float y = tk::WorldCentre(strip).y + 0.5f;
-    const float left = tk::WorldCentre(popup).x - popup->getContentSize().width / 2;
+    // In the popup's own points (it is shown smaller in landscape and on tablets).
+    const float left = popup->convertToWorldSpace(sc::Vec2(0, 0)).x;
+    const float unit = (popup->convertToWorldSpace(sc::Vec2(100, 0)).x - left) / 100;
     auto luma = [](const sc::Color4B& c) { return (c.r * 3 + c.g * 6 + c.b) / 10; };
     tk::Frame shown;
     strip->setVisible(false);
     tk::Frame bare;
     strip->setVisible(true);
     float stripLeft = -1;
-    for (float x = left; x < left + 200 && stripLeft < 0; ++x) {
+    for (float x = left; x < left + 200 * unit && stripLeft < 0; x += unit) {
       const sc::Color4B a = shown.at(x + 0.5f, y), b = bare.at(x + 0.5f, y);
       if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 12) stripLeft = x;
     }
-    const int fill = luma(bare.at(left + 100.5f, y));
+    const int fill = luma(bare.at(left + 100.5f * unit, y));
     float frameRight = -1;
-    for (float x = left; x < left + 60; ++x)
+    for (float x = left; x < left + 60 * unit; x += unit)
       if (luma(bare.at(x + 0.5f, y)) > fill + 15) frameRight = x;
     ASSERT_GE(stripLeft, 0) << "no version strip drawn";
     ASSERT_GE(frameRight, 0) << "no frame drawn along the popup's left edge";
-    EXPECT_GT(stripLeft, frameRight + 2) << "the strip begins " << stripLeft - left << " from the popup's edge, the frame reaches "
+    EXPECT_GT(stripLeft, frameRight + 2 * unit) << "the strip begins " << stripLeft - left << " from the popup's edge, the frame reaches "
                                          << frameRight - left;
   }
 };
@@ -81,11 +90,10 @@ class ShellScreenshots : public shelltest::ShellTest, public ::testing::WithPara
 TEST_P(ShellScreenshots, LoadingLoginRegistrationFrontGateSettings) {
   language = GetParam();
   Launch();
-  Link().Drop(1100);  // loading stops half-way, as a person sees it
+  Link().Hold(1100);  // loading stops half-way, as a person sees it
   ASSERT_TRUE(Pump([&] { return Link().Sent(1100) >= 1; }));
   Wait(0.2f);
   Shot("loading");
-  Link().StopDropping(1100);
 
   Relaunch();
   LoginScene* login = AwaitLogin();

@@ -10,6 +10,7 @@
 #include "BoardViewKit.h"
 #include "GtpPeer.h"
 #include "engine/JSMain.h"
+#include "tests/support/Installed.h"
 
 using namespace varnok::scene;
 using boardtest::BoardScreen;
@@ -89,7 +90,8 @@ class Gnu {
 
 TEST(BoardMends, APassLiftsTheKoBanAndItsTakeBackRestoresIt) {
   Gnu gnu;
-  if (!gnu.ok()) GTEST_SKIP() << "GNU Go is not installed";
+  VARNOK_REQUIRE(varnok::testsupport::MissingGnuGo());
+  ASSERT_TRUE(gnu.ok()) << "GNU Go did not start in GTP mode";
   BoardScreen screen(9);
   BKPanView* v = screen.view();
   for (const Move& m : kKoSetUp) {
@@ -126,7 +128,8 @@ TEST(BoardMends, APassLiftsTheKoBanAndItsTakeBackRestoresIt) {
 
 TEST(BoardMends, LegalityAroundTwoKosWithRandomPassesAndTakeBacksMatchesGnuGo) {
   Gnu gnu;
-  if (!gnu.ok()) GTEST_SKIP() << "GNU Go is not installed";
+  VARNOK_REQUIRE(varnok::testsupport::MissingGnuGo());
+  ASSERT_TRUE(gnu.ok()) << "GNU Go did not start in GTP mode";
   BoardScreen screen(9);
   BKPanView* v = screen.view();
   // The ko of the lower-left and its mirror image at the upper-right.

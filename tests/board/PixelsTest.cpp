@@ -149,7 +149,7 @@ TEST(BoardScreenshots, NineWithTerritoryMarks) {
 
 TEST(BoardPictures, WithTheGeneratedArtEveryPictureTheBoardAsksForExists) {
   BoardScreen screen(9);
-  if (!PictureExists("board_big.png")) GTEST_SKIP() << "no generated art in this build";
+  ASSERT_TRUE(PictureExists("board_big.png")) << "no generated art in this build (the assets_generated target makes it)";
   for (const std::string& name : BoardPictureNames()) EXPECT_TRUE(PictureExists(name)) << name;
 }
 

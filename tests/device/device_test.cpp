@@ -10,6 +10,7 @@
 #include "platform/core/Deployment.h"
 #include "platform/core/KeyValueStore.h"
 #include "platform/device/DesktopDevice.h"
+#include "tests/support/TempDir.h"
 
 using namespace varnok::platform;
 
@@ -27,8 +28,7 @@ TEST(DeviceServices, DefaultsApplyWithoutADevice) {
 }
 
 TEST(DesktopDevice, AnswersFromTheDeploymentSettings) {
-  char pattern[] = "/tmp/varnok-device-XXXXXX";
-  std::string dir = mkdtemp(pattern);
+  const std::string dir = varnok::testsupport::ScratchDir("varnok-device");
   Assets::Shared().SetWritablePath(dir);
   Deployment& d = Deployment::Shared();
   d.Clear();

@@ -4,6 +4,7 @@
 
 #include "GtpPeer.h"
 #include "RandomGames.h"
+#include "tests/support/Installed.h"
 
 using namespace enginetest;
 
@@ -44,8 +45,9 @@ TEST(CrossCheck, RandomGamesAgreeWithReferenceBoard) {
 }
 
 TEST(CrossCheck, RandomGamesAgreeWithGnuGo) {
+  VARNOK_REQUIRE(varnok::testsupport::MissingGnuGo());
   GtpPeer gnugo;
-  if (!gnugo.Ok()) GTEST_SKIP() << "GNU Go is not installed";
+  ASSERT_TRUE(gnugo.Ok()) << "GNU Go did not start";
   CrossCheckStats total;
   const Case cases[] = {{9, 3, 200, false}, {13, 1, 250, false}, {19, 1, 300, false}};
   uint64_t seed = 77;

@@ -17,7 +17,7 @@
 #include "groups/GroupListLayer.h"
 #include "groups/GroupUserListLayer.h"
 #include "net/ComServerManager.h"
-#include "net/MsgDigest.h"
+#include "net/codec/MsgDigest.h"
 #include "platform/core/Assets.h"
 #include "platform/scene/SceneTestKit.h"
 #include "server/ServerApp.h"
@@ -117,7 +117,9 @@ class GroupsScreenTest : public shelltest::ShellTest {
     ASSERT_NE(box, nullptr);
     tk::Tap(box);
     if (!box->isEditing()) box->openKeyboard();
-    while (!box->getText().empty()) box->deleteBackward();
+    // Bounded: a box that refills itself fails the test instead of hanging it.
+    for (size_t n = box->getText().size(); n > 0 && !box->getText().empty(); --n) box->deleteBackward();
+    ASSERT_TRUE(box->getText().empty()) << "the box keeps \"" << box->getText() << "\" after every character was deleted";
     box->insertText(text);
     box->pressReturn();
   }

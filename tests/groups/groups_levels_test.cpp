@@ -53,29 +53,43 @@ class LevelRules : public ::testing::Test {
 };
 
 TEST_F(LevelRules, CurrentLevelTyped) {
+  // A number outside the range is refused with the range named, never emptied or moved.
+  auto outside = [](int typed) {
+    return FormatMessageString("user.level.range.error", {typed, "18 kyu", "1 kyu"});
+  };
   struct Case {
-    int typed, aStep, shown;
+    int typed;
+    bool accepted;
+    int aStep, shown;
+    std::string message;
   } cases[] = {
-      {0, 0, 0},     // nothing typed: no level
-      {19, 0, 0},    // weaker than 18 kyu: no level
-      {18, 25, 18},  // the weakest level
-      {5, 12, 5},
-      {1, 8, 1},     // the strongest typable level (1 kyu)
-      {-3, 8, 1},    // stronger than the strongest typable level becomes it
+      {0, true, 0, 0, ""},             // nothing typed: no level
+      {19, false, 0, 0, outside(19)},  // weaker than 18 kyu
+      {25, false, 0, 0, outside(25)},
+      {18, true, 25, 18, ""},          // the weakest level
+      {5, true, 12, 5, ""},
+      {1, true, 8, 1, ""},             // the strongest typable level (1 kyu)
+      {-3, false, 0, 0, outside(-3)},  // stronger than the strongest typable level
   };
   for (const Case& c : cases) {
     const CurrentLevelResult r = CurrentLevelFromTyped(c.typed);
+    EXPECT_EQ(r.accepted, c.accepted) << "typed " << c.typed;
+    EXPECT_EQ(r.message, c.message) << "typed " << c.typed;
     EXPECT_EQ(r.aStep, c.aStep) << "typed " << c.typed;
     if (c.aStep) {
       EXPECT_EQ(r.shown, c.shown) << "typed " << c.typed;
     }
   }
+  EXPECT_EQ(LevelRangeText(), FormatMessageString("user.level.range", {"18 kyu", "1 kyu"}));
 }
 
 TEST_F(LevelRules, TryLevelTyped) {
   const std::string noLevel = GetMessageString("test.no.ask.level");
   const std::string notStronger = GetMessageString("test.no.lower.ask.level");
   auto atMost = [](int level) { return FormatMessageString("test.no.over.group", {level}); };
+  auto outside = [](int typed) {
+    return FormatMessageString("user.level.range.error", {typed, "18 kyu", "1 kyu"});
+  };
   struct Case {
     int typed, current;
     bool accepted;
@@ -89,8 +103,9 @@ TEST_F(LevelRules, TryLevelTyped) {
       {3, 25, false, 0, 0, atMost(4)},         // two groups up: refused, 4 kyu named
       {5, 12, false, 0, 0, notStronger},       // equal to the current level
       {6, 12, false, 0, 0, notStronger},       // weaker than the current level
-      {30, 25, false, 0, 0, notStronger},      // becomes 18 kyu, not stronger than 18 kyu
-      {30, 0, true, 25, 18, ""},               // no current level: 30 becomes 18 kyu
+      {30, 25, false, 0, 0, outside(30)},      // weaker than 18 kyu: refused, the range named
+      {20, 0, false, 0, 0, outside(20)},       // not moved onto 18 kyu either
+      {18, 0, true, 25, 18, ""},
       {1, 0, true, 8, 1, ""},                  // no current level: no group limit here
       {1, 9, true, 8, 1, ""},                  // 2 kyu to 1 kyu: same group
   };

@@ -7,6 +7,7 @@
 #include "groups/GroupRequests.h"
 #include "groups/GroupTestEndLayer.h"
 #include "groups/GroupUserListLayer.h"
+#include "groups/LevelRules.h"
 #include "server/ErrorCodes.h"
 #include "ui/SliderMsgBoxLayer.h"
 
@@ -31,6 +32,15 @@ class Members : public GroupsScreenTest {
     if (grant) Request(Req(3006).i64(User()->LoginKey).u32(User()->UserNo).i64(kGroupKey).Make(), 3007);
     return OpenFromList();
   }
+  // The group's n students stored directly (names "S1", "S2", ...; 10 kyu trying 8 kyu).
+  void StoreStudents(int n) {
+    auto slots = Stored();
+    Req r(3024);
+    r.i64(User()->LoginKey).u32(User()->UserNo).i64(kGroupKey).i16(static_cast<int16_t>(n));
+    for (int i = 0; i < n; ++i)
+      r.u32(slots[static_cast<size_t>(i)].studentNo).i32(100101 + i).i16(17).i16(15).text("S" + std::to_string(i + 1));
+    Request(r.Make(), 3025);
+  }
   GroupUserListLayer* OpenFromList() {
     GroupListLayer* list = OpenList();
     if (!list) return nullptr;
@@ -52,6 +62,20 @@ class Members : public GroupsScreenTest {
   std::string SliderText() {
     auto bars = tk::FindAll<SliderMsgBoxLayer>(Scene());
     return bars.empty() ? std::string() : bars.back()->GetText();
+  }
+  // Clicks into the box and types, as a person does: no return key; the next click ends it.
+  static void Click(sc::EditBox* box, const std::string& text) {
+    ASSERT_NE(box, nullptr);
+    tk::Tap(box);
+    ASSERT_TRUE(box->isEditing()) << "a click begins editing";
+    while (!box->getText().empty()) box->deleteBackward();
+    box->insertText(text);
+  }
+  void ClickThrough(GroupUserBarSprite* row, const Entry& e) {
+    Click(row->GetNameBox(), e.name);
+    Click(row->GetBirthBox(), e.birth);
+    Click(row->GetCurrentBox(), e.current);
+    Click(row->GetTryBox(), e.target);
   }
   void Enter(GroupUserBarSprite* row, const Entry& e) {
     Type(row->GetNameBox(), e.name);
@@ -103,11 +127,11 @@ TEST_F(Members, ManagerEntersFiveStudentsSavesEditsOneAndRemovesOne) {
     EXPECT_EQ(stored[i].tryLevel, want[i].target) << want[i].name;
   }
 
-  // Edit one: blanks are taken out of what is typed.
-  Type(screen->GetRows()[1]->GetNameBox(), "Ara Kim");
-  EXPECT_EQ(screen->GetRows()[1]->GetNameBox()->getText(), "AraKim");
+  // Edit one: a name keeps its inner blank; only the ends are trimmed.
+  Type(screen->GetRows()[1]->GetNameBox(), " Ara Kim ");
+  EXPECT_EQ(screen->GetRows()[1]->GetNameBox()->getText(), "Ara Kim");
   EXPECT_EQ(Save(screen), Text("msg.process.ok"));
-  EXPECT_EQ(Stored()[1].name, "AraKim");
+  EXPECT_EQ(Stored()[1].name, "Ara Kim");
 
   // Remove one: the group is edited down to four students; the last one goes.
   tk::Tap(screen->GetBackButton());
@@ -135,11 +159,12 @@ TEST_F(Members, LevelBoxesFollowTheRules) {
   ASSERT_NE(screen, nullptr);
   GroupUserBarSprite* row = screen->GetRows()[0];
   const std::string notStronger = Text("test.no.lower.ask.level");
+  auto outside = [](int typed) { return FormatMessageString("user.level.range.error", {typed, "18 kyu", "1 kyu"}); };
   struct Case {
     std::string current, target;  // typed ("-" leaves the box as it is)
     std::string currentShown, targetShown, refusal;
   } cases[] = {
-      {"19", "-", "", "", ""},                      // weaker than 18 kyu: no level
+      {"19", "-", "", "", outside(19)},             // weaker than 18 kyu: refused, the box as before
       {"0", "-", "", "", ""},
       {"18", "10", "18", "10", ""},                 // next level group: allowed
       {"-", "3", "18", "10", FormatMessageString("test.no.over.group", {4})},  // two groups up
@@ -147,7 +172,7 @@ TEST_F(Members, LevelBoxesFollowTheRules) {
       {"5", "5", "5", "10", notStronger},           // equal to the current level
       {"5", "7", "5", "10", notStronger},           // weaker than the current level
       {"5", "4", "5", "4", ""},
-      {"", "30", "", "18", ""},                     // no current level: 30 becomes 18 kyu
+      {"", "30", "", "4", outside(30)},             // not moved onto 18 kyu: refused
   };
   for (const Case& c : cases) {
     if (c.current != "-") Type(row->GetCurrentBox(), c.current);
@@ -165,7 +190,7 @@ TEST_F(Members, LevelBoxesFollowTheRules) {
   Type(row->GetCurrentBox(), "10");
   Type(row->GetTryBox(), "9");
   Type(row->GetNameBox(), "Min");
-  EXPECT_EQ(Save(screen), GetErrMsg(-10431));  // no birth date yet
+  EXPECT_EQ(Save(screen), FormatMessageString("msg.at.row", {GetErrMsg(-10431), 1}));  // no birth date yet
   Type(row->GetBirthBox(), "100101");
   Type(row->GetCurrentBox(), "0");
   Type(row->GetTryBox(), "3");
@@ -345,13 +370,127 @@ TEST_F(Members, RepliesForAnotherUserOrGroupChangeNothing) {
   EXPECT_EQ(Stored()[0].name, "Min");
 }
 
+TEST_F(Members, EntriesClickedFromBoxToBoxWithoutReturnAreSaved) {
+  GroupUserListLayer* screen = OpenGroup(2);
+  ASSERT_NE(screen, nullptr);
+  ClickThrough(screen->GetRows()[0], {"Lee Minho ", "100101", "18", "10"});
+  // The box being edited shows its focus; the one left behind no longer does.
+  EXPECT_TRUE(screen->GetRows()[0]->GetTryBox()->getFocusFrame()->isVisible());
+  EXPECT_FALSE(screen->GetRows()[0]->GetNameBox()->getFocusFrame()->isVisible());
+  ClickThrough(screen->GetRows()[1], {"Ara", "100202", "10", "5"});
+  // Save is pressed while the last box is still being edited.
+  EXPECT_EQ(Save(screen), Text("msg.process.ok"));
+  auto stored = Stored();
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored[0].name, "Lee Minho");  // inner blank kept, the end trimmed
+  EXPECT_EQ(screen->GetRows()[0]->GetNameBox()->getText(), "Lee Minho");
+  EXPECT_EQ(stored[0].currentLevel, 25);
+  EXPECT_EQ(stored[0].tryLevel, 17);
+  EXPECT_EQ(stored[1].name, "Ara");
+  EXPECT_EQ(stored[1].tryLevel, 12);
+  // A level outside the range, left by a click, is refused with the range named.
+  Click(screen->GetRows()[1]->GetCurrentBox(), "25");
+  Click(screen->GetRows()[1]->GetNameBox(), "Ara");
+  Advance(0.3f);
+  EXPECT_EQ(SliderText(), FormatMessageString("user.level.range.error", {25, "18 kyu", "1 kyu"}));
+  EXPECT_EQ(screen->GetRows()[1]->GetCurrentBox()->getText(), "10");
+  EXPECT_EQ(screen->GetRows()[1]->GetStudent()->CurrentLevel, 17);
+}
+
+TEST_F(Members, BackHalfwayAsksBeforeTypedStudentsAreLost) {
+  GroupUserListLayer* screen = OpenGroup(1);
+  ASSERT_NE(screen, nullptr);
+  Click(screen->GetRows()[0]->GetNameBox(), "Min");
+  tk::Tap(screen->GetBackButton());  // while the name is still being typed
+  Advance(0.3f);
+  ASSERT_NE(Box(), nullptr) << "Back left the typed student without a word";
+  EXPECT_EQ(BoxText(), Text("user.unsaved.leave.q"));
+  tk::Tap(Box()->GetCancelButton());
+  Advance(0.3f);
+  ASSERT_EQ(Find<GroupUserListLayer>(), screen) << "Cancel stays on the list";
+  EXPECT_EQ(screen->GetRows()[0]->GetStudent()->Name, "Min");
+  // The Back key asks the same; OK leaves without saving.
+  tk::PressKey(sc::KeyCode::Back);
+  Advance(0.3f);
+  ASSERT_NE(Box(), nullptr);
+  EXPECT_EQ(BoxText(), Text("user.unsaved.leave.q"));
+  tk::Tap(Box()->GetOkButton());
+  Advance(0.4f);
+  EXPECT_EQ(Find<GroupUserListLayer>(), nullptr);
+  EXPECT_NE(Find<GroupListLayer>(), nullptr);
+  EXPECT_EQ(Stored()[0].name, "");
+  // Once saved, Back leaves at once.
+  screen = OpenFromList();
+  ASSERT_NE(screen, nullptr);
+  ClickThrough(screen->GetRows()[0], {"Min", "100101", "18", "10"});
+  EXPECT_EQ(Save(screen), Text("msg.process.ok"));
+  tk::Tap(screen->GetBackButton());
+  Advance(0.4f);
+  EXPECT_EQ(Box(), nullptr);
+  EXPECT_NE(Find<GroupListLayer>(), nullptr);
+}
+
+TEST_F(Members, ATestRequestIsRefusedNamingTheRowUntilEveryRowIsReadyAndSaved) {
+  GroupUserListLayer* screen = OpenGroup(2);
+  ASSERT_NE(screen, nullptr);
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    std::string refusal;  // empty: the request popup opens
+  } steps[] = {
+      {"two empty rows", [] {}, FormatMessageString("test.ask.row.empty", {1})},
+      {"the second row empty", [&] { ClickThrough(screen->GetRows()[0], {"Min", "100101", "18", "10"}); },
+       FormatMessageString("test.ask.row.empty", {2})},
+      {"no levels for Ara", [&] { Click(screen->GetRows()[1]->GetNameBox(), "Ara");
+                                   Click(screen->GetRows()[1]->GetBirthBox(), "100202"); },
+       FormatMessageString("test.level.error.0", {"Ara"})},
+      {"typed, not saved", [&] { Click(screen->GetRows()[1]->GetCurrentBox(), "10");
+                                  Click(screen->GetRows()[1]->GetTryBox(), "5"); },
+       Text("test.ask.unsaved")},
+      {"saved", [&] { EXPECT_EQ(Save(screen), Text("msg.process.ok")); }, ""},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    tk::Tap(screen->GetApplyButton());  // the request is pressed right after the typing
+    Settle();
+    if (!step.refusal.empty()) {
+      EXPECT_EQ(AwaitBoxAndClose(), step.refusal) << step.what;
+      EXPECT_EQ(Popup<GroupAskPopupLayer>(), nullptr) << step.what;
+      EXPECT_EQ(Link().Sent(GroupCommand::TestAsk), 0) << step.what;
+      EXPECT_EQ(screen->GetGroup()->Status, 0) << step.what;
+      continue;
+    }
+    GroupAskPopupLayer* ask = Popup<GroupAskPopupLayer>();
+    ASSERT_NE(ask, nullptr) << step.what;
+    EXPECT_NE(tk::FindLabelByText(ask, FormatMessageString("test.ask.msg.count", {2})), nullptr);
+    EXPECT_EQ(ask->GetCostLabel()->getString(), FormatMessageString("test.ask.msg.money", {"30,000"}));
+  }
+}
+
+TEST(MemberRows, ThePriceCountsTheStudentsThatWillBeTested) {
+  std::vector<TestUserInfoPtr> rows;
+  for (const char* name : {"Min", "", "Ara", ""}) {
+    TestUserInfoPtr s = TestUserInfo::create();
+    s->Name = name;
+    s->BirthDate = *name ? 100101 : 0;
+    rows.push_back(s);
+  }
+  EXPECT_EQ(CountTestable(rows), 2);
+  rows[1]->Name = "Joon";  // a name without a birth date is not ready either
+  EXPECT_EQ(CountTestable(rows), 2);
+}
+
 class MembersAtTheHighestPrice : public Members {
  protected:
   void Adjust(varnok::server::ServerConfig& c) override { c.testPrice = 2147483647; }
 };
 
 TEST_F(MembersAtTheHighestPrice, CostIsWorkedOutInSixtyFourBits) {
-  GroupUserListLayer* screen = OpenGroup(5);
+  Request(Req(3002).i64(User()->LoginKey).u32(User()->UserNo).i64(kGroupKey).i16(5).text("Class A").text("Lee")
+              .text("Seoul").text("Mapo").Make(),
+          3003);
+  StoreStudents(5);
+  GroupUserListLayer* screen = OpenFromList();
   ASSERT_NE(screen, nullptr);
   tk::Tap(screen->GetApplyButton());
   Settle();

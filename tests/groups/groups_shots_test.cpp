@@ -5,8 +5,10 @@
 #include "groups/GroupAddLayer.h"
 #include "groups/GroupAskPopupLayer.h"
 #include "groups/GroupTestEndLayer.h"
+#include "groups/LevelRules.h"
 #include "platform/scene/LayoutAudit.h"
 #include "settings/AppMsg.h"
+#include "ui/SliderMsgBoxLayer.h"
 
 using namespace groupstest;
 using varnok::server::testkit::Req;
@@ -21,6 +23,14 @@ class Shots : public GroupsScreenTest, public ::testing::WithParamInterface<cons
   void Shot(const std::string& what) {
     Advance(0.5f);
     ASSERT_TRUE(tk::SaveFrame("groups/" + what + "_" + Language() + ".png"));
+    const auto faults = tk::AuditTextLayout(*Scene());
+    EXPECT_TRUE(faults.empty()) << what << "_" << Language() << tk::DescribeFaults(faults);
+    const auto small = tk::AuditTouchTargets(*Scene());
+    EXPECT_TRUE(small.empty()) << what << "_" << Language() << tk::DescribeFaults(small);
+  }
+  void FormShot(const std::string& what) {
+    Advance(0.5f);
+    ASSERT_TRUE(tk::SaveFrame("forms/" + what + "_" + Language() + ".png"));
     const auto faults = tk::AuditTextLayout(*Scene());
     EXPECT_TRUE(faults.empty()) << what << "_" << Language() << tk::DescribeFaults(faults);
   }
@@ -62,6 +72,8 @@ TEST_P(Shots, GroupListFormMembersAndPopups) {
     Type(row->GetCurrentBox(), students[i][2]);
     Type(row->GetTryBox(), students[i][3]);
   }
+  // The allowed levels stand beside the boxes.
+  EXPECT_EQ(members->GetRangeLabel()->getString(), LevelRangeText());
   Shot("member_list");
   // The column headers above the boxes stay readable: at least 30 of their 40 points, on two
   // lines where one would have to shrink further.
@@ -71,6 +83,43 @@ TEST_P(Shots, GroupListFormMembersAndPopups) {
     EXPECT_GE(header->getFontSize() * header->getScale(), 30.f) << key << " " << header->getString();
   }
 
+  // A box being edited shows its focus frame and cursor; a level outside the range, left by
+  // a click into the next box, is refused with the range named; a request before saving is
+  // refused.
+  GroupUserBarSprite* first = members->GetRows()[0];
+  tk::Tap(first->GetCurrentBox());
+  while (!first->GetCurrentBox()->getText().empty()) first->GetCurrentBox()->deleteBackward();
+  first->GetCurrentBox()->insertText("25");
+  EXPECT_TRUE(first->GetCurrentBox()->getFocusFrame()->isVisible());
+  Advance(0.1f);
+  EXPECT_TRUE(first->GetCurrentBox()->isEditing());
+  EXPECT_TRUE(first->GetCurrentBox()->getFocusFrame()->isVisible());
+  EXPECT_FALSE(first->GetCurrentBox()->getFocusFrame()->getPrimitives().empty());
+  {
+    tk::Frame f;
+    const sc::Vec2 o = first->GetCurrentBox()->convertToWorldSpace(sc::Vec2(0, 0));
+    const sc::Color4B c = f.at(o + sc::Vec2(first->GetCurrentBox()->getContentSize().width / 2, 3));
+    EXPECT_GT(c.r, 200) << "the focus frame is drawn";
+  }
+  ASSERT_TRUE(tk::SaveFrame("forms/member_list_editing_" + Language() + ".png"));
+  tk::Tap(first->GetTryBox());
+  auto bars = tk::FindAll<SliderMsgBoxLayer>(Scene());
+  ASSERT_FALSE(bars.empty());
+  EXPECT_EQ(bars.back()->GetText(), FormatMessageString("user.level.range.error", {25, LevelName(25), LevelName(8)}));
+  EXPECT_EQ(first->GetCurrentBox()->getText(), "18");
+  FormShot("level_refused");
+  first->GetTryBox()->closeKeyboard();
+  tk::Tap(bars.back()->GetOkButton());
+  Advance(0.3f);
+  tk::Tap(members->GetApplyButton());
+  Until([&] { return Box() != nullptr; }, "the refusal");
+  EXPECT_EQ(BoxText(), GetMessageString("test.ask.unsaved"));
+  FormShot("request_refused");
+  AwaitBoxAndClose();
+
+  tk::Tap(members->GetSaveButton());
+  Settle();
+  AwaitBoxAndClose();
   tk::Tap(members->GetApplyButton());
   Settle();
   ASSERT_NE(Find<GroupAskPopupLayer>(), nullptr);

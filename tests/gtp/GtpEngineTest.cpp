@@ -16,6 +16,7 @@
 #include "platform/gtp/GtpClient.h"
 #include "platform/gtp/GtpEngine.h"
 #include "tests/support/BuiltProgram.h"
+#include "tests/support/Installed.h"
 
 using namespace varnok::platform;
 namespace fs = std::filesystem;
@@ -340,7 +341,7 @@ TEST(GtpClient, FencedRepliesSurviveAMissingClosingBlankLine) {
 
 // The real engine: a blunder is worth much less than the engine's own choice.
 TEST(GtpEngineGnuGo, ValuesABlunderBelowTheEnginesChoice) {
-  if (access(kGnuGo, X_OK) != 0) GTEST_SKIP() << "GNU Go is not installed";
+  VARNOK_REQUIRE(varnok::testsupport::MissingGnuGo());
   GtpEngineSettings s = GtpEngineSettings::Defaults();
   s.command = {kGnuGo, "--mode", "gtp", "--level", "1", "--seed", "7"};
   // The engine's own values; the default bound would hold the blunder at -20.

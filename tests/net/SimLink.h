@@ -13,6 +13,7 @@
 #include "NetTestSupport.h"
 #include "net/ComServerManager.h"
 #include "net/DatagramLink.h"
+#include "net/codec/Crc32.h"
 #include "settings/Helpers.h"
 
 namespace nettest {

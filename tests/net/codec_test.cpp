@@ -11,8 +11,9 @@
 #include <unistd.h>
 
 #include "NetTestSupport.h"
-#include "net/JDMsgClass.h"
-#include "net/MsgDigest.h"
+#include "net/codec/Crc32.h"
+#include "net/codec/JDMsgClass.h"
+#include "net/codec/MsgDigest.h"
 #include "platform/core/Assets.h"
 #include "settings/Helpers.h"
 

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "net/ComServerManager.h"
-#include "net/JDMsgClass.h"
-#include "net/PacketLayer.h"
+#include "net/codec/JDMsgClass.h"
+#include "net/codec/PacketLayer.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Deployment.h"
-#include "settings/ByteBuffer.h"
+#include "net/codec/ByteBuffer.h"
 
 namespace dirtest {
 

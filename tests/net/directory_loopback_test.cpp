@@ -18,7 +18,7 @@
 #include "directory_device_fixture.h"
 #include "net/ComServerManager.h"
 #include "net/DatagramLink.h"
-#include "net/MsgDigest.h"
+#include "net/codec/MsgDigest.h"
 #include "net/Requests.h"
 #include "net/UserData.h"
 #include "platform/core/Deployment.h"
@@ -27,6 +27,7 @@
 #include "settings/AppMsg.h"
 #include "settings/AppUserInfo.h"
 #include "tests/support/BuiltProgram.h"
+#include "tests/support/Installed.h"
 
 using namespace dirtest;
 
@@ -105,7 +106,9 @@ class LoopbackRoad : public ::testing::Test {
     dir.keepUntilExit();
     dir_ = dir.path();
     Poco::File(dir_).createDirectories();
-    if (!server_.Start(dir_, secret_)) GTEST_SKIP() << "varnok-server not built or did not start";
+    VARNOK_REQUIRE(varnok::testsupport::MissingProgram(std::string(VARNOK_BINARY_DIR) + "/server/varnok-server",
+                                                       "the server program", "the build makes it"));
+    ASSERT_TRUE(server_.Start(dir_, secret_)) << "the server program did not start (no listening line)";
 
     auto link = std::make_shared<varnok::net::UdpDatagramLink>();
     ASSERT_TRUE(link->Bind("127.0.0.1", 0));

@@ -6,9 +6,10 @@
 #include <cstring>
 
 #include "NetTestSupport.h"
-#include "net/JDPacketClass.h"
-#include "net/MessageAssembly.h"
-#include "net/PacketLayer.h"
+#include "net/codec/Crc32.h"
+#include "net/codec/JDPacketClass.h"
+#include "net/codec/MessageAssembly.h"
+#include "net/codec/PacketLayer.h"
 #include "settings/Helpers.h"
 
 using namespace varnok::net;

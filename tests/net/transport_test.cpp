@@ -6,7 +6,8 @@
 #include <thread>
 
 #include "SimLink.h"
-#include "net/PacketLayer.h"
+#include "net/codec/Crc32.h"
+#include "net/codec/PacketLayer.h"
 #include "settings/Helpers.h"
 
 using namespace varnok::net;

@@ -1,3 +1,4 @@
+#include <functional>
 // Buttons, edit boxes and scroll views driven by touches and typing.
 #include <gtest/gtest.h>
 
@@ -143,6 +144,118 @@ TEST(EditBoxTest, ABoxRemovedByItsReleaseHandlerBeginsNoEditing) {
   EXPECT_EQ(scene->getChildrenCount(), 0u);
   EXPECT_EQ(EditBox::editingBox(), nullptr);
   EXPECT_TRUE(r.log.empty());
+}
+
+// As on a phone: leaving a box by touching another box or a button, or by the Back key, ends
+// its editing before that touch or key goes on, so the text is handed over first.
+TEST(EditBoxTest, EditingEndsWhenThePersonTouchesElsewhereOrPressesBack) {
+  testkit::Harness h;
+  Scene* scene = h.runEmptyScene();
+  auto first = EditBox::create(Size(400, 80), Scale9Sprite::create());
+  auto second = EditBox::create(Size(400, 80), Scale9Sprite::create());
+  first->setPosition(300, 300);
+  second->setPosition(300, 500);
+  Recorder r1, r2;
+  first->setDelegate(&r1);
+  second->setDelegate(&r2);
+  auto button = ControlButton::create(Scale9Sprite::create());
+  button->setPreferredSize(Size(200, 100));
+  button->setPosition(600, 900);
+  std::string seenByButton;
+  button->addTargetWithActionForControlEvents(
+      nullptr, [&](Node*, ControlEvent) { seenByButton = r2.log.empty() ? "" : r2.log.back(); },
+      kControlEventTouchUpInside);
+  for (Node* n : {static_cast<Node*>(first.get()), static_cast<Node*>(second.get()), static_cast<Node*>(button.get())})
+    scene->addChild(n);
+
+  struct Case {
+    const char* what;
+    std::function<void()> leave;
+  } cases[] = {
+      {"another box", [&] { testkit::Tap(second); }},
+      {"a button", [&] { testkit::Tap(button); }},
+      {"an empty spot", [&] { testkit::TapAt(Vec2(50, 1500)); }},
+      {"the Back key", [&] { testkit::PressKey(KeyCode::Back); }},
+  };
+  for (const Case& c : cases) {
+    if (second->isEditing()) second->closeKeyboard();
+    r1.log.clear();
+    testkit::TypeInto(first, "x", false);
+    ASSERT_TRUE(first->isEditing()) << c.what;
+    EXPECT_TRUE(first->getFocusFrame()->isVisible()) << c.what;
+    c.leave();
+    EXPECT_FALSE(first->isEditing()) << c.what;
+    EXPECT_FALSE(first->getFocusFrame()->isVisible()) << c.what;
+    EXPECT_EQ(r1.log.back(), "ended") << c.what << ": editing ends without the return key";
+  }
+  // The touch on a box inside it keeps the editing going.
+  testkit::TypeInto(first, "y", false);
+  testkit::Tap(first);
+  EXPECT_TRUE(first->isEditing());
+  // The button heard its press after the box's editing had ended.
+  testkit::TypeInto(second, "z", false);
+  testkit::Tap(button);
+  EXPECT_EQ(seenByButton, "ended");
+}
+
+TEST(EditBoxTest, TheEditedBoxShowsABlinkingCursorAfterItsText) {
+  testkit::Harness h;
+  Scene* scene = h.runEmptyScene();
+  auto box = EditBox::create(Size(400, 80), Scale9Sprite::create());
+  box->setPosition(300, 300);
+  box->setTextHorizontalAlignment(TextHAlignment::Left);
+  scene->addChild(box);
+  EXPECT_FALSE(box->getCursor()->isVisible());
+  testkit::TypeInto(box, "", false);
+  ASSERT_TRUE(box->getCursor()->isVisible());
+  auto cursorX = [&] { return box->getCursor()->getPrimitives().at(0).from.x; };
+  const float empty = cursorX();
+  box->insertText("abc");
+  EXPECT_GT(cursorX(), empty + 10) << "the cursor moves on with the text";
+  {
+    // What a person sees: the focus frame's colour on the box's edge, and the cursor.
+    testkit::Frame f;
+    const Vec2 origin = box->convertToWorldSpace(Vec2(0, 0));
+    const Color4B edge = f.at(origin + Vec2(200, 3));
+    EXPECT_GT(edge.r, 200);
+    EXPECT_GT(edge.g, 150);
+    EXPECT_LT(edge.b, 120);
+    const Color4B cursor = f.at(origin + Vec2(cursorX(), 40));
+    EXPECT_GT(cursor.r + cursor.g + cursor.b, 600) << "the white cursor is drawn";
+  }
+  bool hidden = false, shownAgain = false;
+  for (int i = 0; i < 60 && !(hidden && shownAgain); ++i) {
+    h.advance(1.f / 30);
+    if (!box->getCursor()->isVisible()) hidden = true;
+    else if (hidden) shownAgain = true;
+  }
+  EXPECT_TRUE(hidden && shownAgain) << "the cursor blinks";
+  box->pressReturn();
+  EXPECT_FALSE(box->getCursor()->isVisible());
+}
+
+TEST(EditBoxTest, TextCutAtTheLimitIsToldOncePerEditing) {
+  testkit::Harness h;
+  Scene* scene = h.runEmptyScene();
+  auto box = EditBox::create(Size(400, 80), Scale9Sprite::create());
+  box->setPosition(300, 300);
+  box->setMaxLength(5);
+  scene->addChild(box);
+  int told = 0;
+  box->setOnTextCut([&](EditBox*) { ++told; });
+  testkit::TypeInto(box, "abcde", false);
+  EXPECT_EQ(told, 0) << "up to the limit nothing is cut";
+  box->insertText("f");
+  box->insertText("g");
+  EXPECT_EQ(box->getText(), "abcde");
+  EXPECT_EQ(told, 1);
+  box->pressReturn();
+  box->setText("");
+  box->setInputMode(EditBoxInputMode::PhoneNumber);
+  testkit::TypeInto(box, "12-34-5", false);  // blanks and dashes a phone box drops are no cut
+  EXPECT_EQ(told, 1);
+  box->insertText("67");
+  EXPECT_EQ(told, 2);
 }
 
 TEST(ScrollViewTest, DragsInItsDirectionClampsAndBounces) {

@@ -2,7 +2,7 @@
 // person would see is named (a text leaving its panel, two texts or a text and a button
 // running into each other, a title reaching its button's rounded ends, a text taller than its
 // box, a text partly under a picture drawn over it, a character the font lacks, a button
-// without its picture), while a button's own title, a text scrolled out of view and a screen
+// without its picture, a text below the readable size or squashed), while a button's own title, a text scrolled out of view and a screen
 // under an opaque dialog pass.
 #include <gtest/gtest.h>
 
@@ -58,6 +58,26 @@ TEST(LayoutAudit, NamesWhatAPersonWouldSeeAsBroken) {
     const char* fault;  // a part of the one fault expected; null for none
   };
   const Case cases[] = {
+      {"at the readable minimum", [](Scene* s) {
+         auto t = Label::createWithTTF("Small print", scenetest::kSystemFont, 28);
+         t->setPosition(Vec2(300, 200));
+         Panel(s)->addChild(t.get());
+       }, nullptr},
+      {"below the readable minimum", [](Scene* s) {
+         auto t = Label::createWithTTF("Small print", scenetest::kSystemFont, 24);
+         t->setPosition(Vec2(300, 200));
+         Panel(s)->addChild(t.get());
+       }, "drawn at 24.0 points, below the readable 28"},
+      {"shrunk below the minimum", [](Scene* s) {
+         auto t = Text("A long group name", 300, 200);
+         t->setScale(0.5f);
+         Panel(s)->addChild(t.get());
+       }, "drawn at 20.0 points"},
+      {"squashed", [](Scene* s) {
+         auto t = Text("Squashed", 300, 200);
+         t->setScaleX(0.6f);
+         Panel(s)->addChild(t.get());
+       }, "squashed to 60% of its width"},
       {"clean", [](Scene* s) {
          LayerColor* p = Panel(s);
          p->addChild(Text("Title", 300, 330).get());

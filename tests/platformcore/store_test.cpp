@@ -12,15 +12,14 @@
 #include "platform/core/Deployment.h"
 #include "platform/core/KeyValueStore.h"
 #include "platform/core/Log.h"
+#include "tests/support/TempDir.h"
 
 using namespace varnok::platform;
 
 namespace {
 
-std::string MakeTempDir() {
-  char pattern[] = "/tmp/varnok-store-XXXXXX";
-  return mkdtemp(pattern);
-}
+// A fresh folder, removed when the test ends.
+std::string MakeTempDir() { return varnok::testsupport::ScratchDir("varnok-store"); }
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -5,10 +5,10 @@
 #include <memory>
 #include <thread>
 
+#include "platform/core/Clock.h"
 #include "server/CommandTable.h"
 #include "server/SqliteStorage.h"
 #include "server/UdpServer.h"
-#include "settings/Helpers.h"
 #include "tests/server/RawClient.h"
 #include "tests/server/ServerTestKit.h"
 
@@ -66,6 +66,13 @@ class FailingCommit final : public Storage {
   int CountRateEvents(const std::string& k, const std::string& j, int64_t t) override { return s.CountRateEvents(k, j, t); }
   void AddRateEvent(const std::string& k, const std::string& j, int64_t t) override { s.AddRateEvent(k, j, t); }
   int PruneRateEvents(int64_t b, int k) override { return s.PruneRateEvents(b, k); }
+  int64_t OldestRateEvent(const std::string& k, const std::string& j, int64_t t) override { return s.OldestRateEvent(k, j, t); }
+  void RememberLoginSources(uint32_t u, const std::vector<std::string>& v, int64_t n, int k) override {
+    s.RememberLoginSources(u, v, n, k);
+  }
+  std::vector<std::string> FindLoginSources(uint32_t u, const std::vector<std::string>& v) override {
+    return s.FindLoginSources(u, v);
+  }
   int DeleteIdleSessions(int64_t t) override { return s.DeleteIdleSessions(t); }
   void PutRegistrationKey(const RegistrationKeyRecord& k) override { s.PutRegistrationKey(k); }
   std::optional<RegistrationKeyRecord> TakeRegistrationKey(int64_t k) override { return s.TakeRegistrationKey(k); }
@@ -112,7 +119,7 @@ TEST(BatchFailure, EveryRequestOfTheBatchHearsAStorageError) {
   SqlStorage& db = *owned;
   FailingCommit failing(db);
   PasswordHasher hasher(1000);
-  CommandTable table(config, failing, hasher, [] { return GetLocalTimeStamp(); });
+  CommandTable table(config, failing, hasher, [] { return varnok::platform::LocalWallMicros(); });
   UdpServer udp(config, table, varnok::platform::RealClock::Shared(), &failing);
   udp.Bind();
   std::atomic<bool> stop{false};
@@ -146,7 +153,7 @@ TEST(BatchFailure, NothingOfAFailedBatchIsStored) {
   FailingCommit failing(db);
   failing.failing = false;
   PasswordHasher hasher(1000);
-  CommandTable table(config, failing, hasher, [] { return GetLocalTimeStamp(); });
+  CommandTable table(config, failing, hasher, [] { return varnok::platform::LocalWallMicros(); });
   UdpServer udp(config, table, varnok::platform::RealClock::Shared(), &failing);
   udp.Bind();
   std::atomic<bool> stop{false};

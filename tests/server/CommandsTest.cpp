@@ -588,9 +588,9 @@ TEST_F(Commands, FailedLoginsBackOffPerAccountAndPerHostWithoutHashing) {
     EXPECT_EQ(login("teacher1", "guess" + std::to_string(i), guesser, &hashed), kErrWrongNameOrPassword);
     EXPECT_TRUE(hashed) << i;
   }
-  // The account backs off: even the right password, from anywhere, hears the usual error at
-  // once, without a hash being checked.
-  EXPECT_EQ(login("teacher1", "secret1", manager, &hashed), kErrWrongNameOrPassword);
+  // The account backs off: the right password from a host it never logged in from is
+  // refused at once as too many attempts, without a hash being checked.
+  EXPECT_EQ(login("teacher1", "secret1", manager, &hashed), kErrTooManyAttempts);
   EXPECT_FALSE(hashed);
   now += 2 * kSecond;  // the first back-off is one second
   EXPECT_EQ(login("teacher1", "secret1", manager, &hashed), 0);
@@ -600,10 +600,10 @@ TEST_F(Commands, FailedLoginsBackOffPerAccountAndPerHostWithoutHashing) {
   // the manager elsewhere logs in.
   const ClientAddress sprayer{"10.0.0.9", 6000};
   for (int i = 0; i < config.loginFailuresPerAddress; ++i) {
-    Register("user" + std::to_string(i), "pw" + std::to_string(i), {"10.1.0.1", static_cast<uint16_t>(7000 + i)});
+    Register("user" + std::to_string(i), "pw" + std::to_string(i), {"10.1.0." + std::to_string(i), 7000});
     EXPECT_EQ(login("user" + std::to_string(i), "wrong", sprayer, &hashed), kErrWrongNameOrPassword);
   }
-  EXPECT_EQ(login("user0", "pw0", sprayer, &hashed), kErrWrongNameOrPassword);
+  EXPECT_EQ(login("user0", "pw0", sprayer, &hashed), kErrTooManyAttempts);
   EXPECT_FALSE(hashed);
   EXPECT_EQ(login("teacher1", "secret1", manager, &hashed), 0);
   // The back-off doubles with each failure and ends.
@@ -673,8 +673,11 @@ TEST_F(Commands, MessageNumbersFarAheadOfTheClockAreRefusedUnrecorded) {
   // Nothing of them was kept: the next ordinary numbers are served.
   EXPECT_EQ(Send(loginReq(), B)->Command, 1343);
   EXPECT_EQ(Send(Req(1308).text("teacher1").text("ko").text("teacher1@example.org"), B)->Command, 1309);
-  // A number a little ahead (a client clock somewhat fast) is still fine.
-  EXPECT_EQ(Send(Req(1370).u32(m.userNo), B, now + config.futureMsgNoMicros / 2)->Command, 1371);
+  // Numbers a little ahead (a client clock somewhat fast) are still fine: the login's and the
+  // next requests' alike.
+  const int64_t fast = now + config.futureMsgNoMicros / 2;
+  EXPECT_EQ(Send(loginReq(), B, fast)->Command, 1343);
+  EXPECT_EQ(Send(Req(1370).u32(m.userNo), B, fast + kSecond)->Command, 1371);
 }
 
 // Two servers on one database (two processes in production): each has its own table and
@@ -746,7 +749,7 @@ TEST_F(Commands, LoginBackOffAndMailLimitsHoldAcrossServersAndRestarts) {
     EXPECT_TRUE(hashed) << i;
   }
   for (CommandTable* server : {table.get(), other.get()}) {
-    EXPECT_EQ(login(*server, "secret1", manager, &hashed), kErrWrongNameOrPassword);
+    EXPECT_EQ(login(*server, "secret1", manager, &hashed), kErrTooManyAttempts);
     EXPECT_FALSE(hashed);
   }
   // Restarted, both still refuse; the back-off then ends as before.
@@ -758,7 +761,7 @@ TEST_F(Commands, LoginBackOffAndMailLimitsHoldAcrossServersAndRestarts) {
   table = std::make_unique<CommandTable>(config, *db, hasher, [this] { return now; });
   otherDb = OpenStorage(config);
   other = std::make_unique<CommandTable>(config, *otherDb, hasher, [this] { return now; });
-  EXPECT_EQ(login(*other, "secret1", manager, &hashed), kErrWrongNameOrPassword);
+  EXPECT_EQ(login(*other, "secret1", manager, &hashed), kErrTooManyAttempts);
   EXPECT_FALSE(hashed);
   now += 2 * kSecond;
   EXPECT_EQ(login(*other, "secret1", manager, &hashed), 0);

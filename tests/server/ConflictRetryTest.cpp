@@ -14,10 +14,10 @@
 #include <string>
 #include <thread>
 
-#include "net/PacketLayer.h"
+#include "net/codec/PacketLayer.h"
+#include "platform/core/Clock.h"
 #include "server/OpenStorage.h"
 #include "server/ServerApp.h"
-#include "settings/Helpers.h"
 #include "tests/server/HeardReply.h"
 #include "tests/server/RawClient.h"
 #include "tests/server/ServerTestKit.h"
@@ -194,7 +194,7 @@ TEST_F(ConflictRetry, PostgresDeadlockVictimLaterInABatchRunsInTheNextTransactio
   // second meets the deadlock.
   auto db = OpenStorage(config);
   PasswordHasher hasher(config.pbkdf2Iterations);
-  CommandTable table(config, *db, hasher, [] { return GetLocalTimeStamp(); });
+  CommandTable table(config, *db, hasher, [] { return varnok::platform::LocalWallMicros(); });
   UdpServer loop(config, table, varnok::platform::RealClock::Shared(), db.get());
   std::map<int64_t, Heard> replies;
   loop.SetTransmit([&](size_t, const ClientAddress&, const uint8_t* data, size_t n) {

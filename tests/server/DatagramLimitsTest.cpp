@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "net/PacketLayer.h"
-#include "net/ProtocolNumbers.h"
+#include "net/codec/PacketLayer.h"
+#include "net/codec/ProtocolNumbers.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 #include "server/CommandTable.h"

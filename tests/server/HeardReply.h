@@ -3,7 +3,7 @@
 // through a bare client.
 #include <vector>
 
-#include "net/JDMsgClass.h"
+#include "net/codec/JDMsgClass.h"
 #include "server/ErrorCodes.h"
 #include "tests/server/RawClient.h"
 

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "net/ProtocolNumbers.h"
+#include "net/codec/ProtocolNumbers.h"
 #include "platform/core/Log.h"
 #include "server/CommandTable.h"
 #include "server/MailCourier.h"

@@ -10,8 +10,8 @@
 #include <map>
 #include <vector>
 
-#include "net/JDMsgClass.h"
-#include "net/PacketLayer.h"
+#include "net/codec/JDMsgClass.h"
+#include "net/codec/PacketLayer.h"
 
 namespace varnok::server::testkit {
 

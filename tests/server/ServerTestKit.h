@@ -21,8 +21,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "net/JDMsgClass.h"
-#include "net/MsgDigest.h"
+#include "net/codec/JDMsgClass.h"
+#include "net/codec/MsgDigest.h"
 #include "platform/core/Deployment.h"
 #include "server/OpenStorage.h"
 #include "server/ServerConfig.h"
@@ -109,7 +109,7 @@ inline ServerConfig TestConfig(const TempDir& dir) {
     c.storageBackend = "postgresql";
     c.postgresConnection = FreshPostgresDatabase();
   }
-  c.notices = {{1, "first notice"}, {2, "second notice"}};
+  c.notices = {{1, "first notice", {}}, {2, "second notice", {}}};
   return c;
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "net/ProtocolNumbers.h"
+#include "net/codec/ProtocolNumbers.h"
 #include "server/CommandTable.h"
 #include "server/SqliteStorage.h"
 #include "tests/server/ServerTestKit.h"
@@ -150,19 +150,30 @@ TEST_F(Sessionless, DeviceRegistrationCannotTakeAcademyNames) {
   EXPECT_EQ(Send(DeviceRegistration("0123456789abcdef1000"), B)->Command, Command::UserRegReply);
 }
 
-// Lost-password mails are limited per account and per address; none of them locks the
-// manager out.
+// Lost-password mails are limited per account and requesting address, per account from
+// strangers' addresses and per address; none of them locks the manager out, and strangers
+// cannot use up the manager's own share.
 TEST_F(Sessionless, LostPasswordRequestsAreLimitedAndKeepTheOldPassword) {
   ASSERT_EQ(Send(Registration(RegistrationKey(A), "manager1"), A)->Command, Command::LoginReply);
   auto lost = [&](const std::string& name, const ClientAddress& from) {
     return Send(Req(Command::LostPassword).text(name).text("ko").text("a@example.org"), from);
   };
-  for (int i = 0; i < config.lostPasswordPerAccount; ++i) {
+  for (int i = 0; i < config.lostPasswordPerRequester; ++i) {
     EXPECT_EQ(lost("manager1", B)->Command, Command::LostPassword + 1) << i;
   }
   EXPECT_EQ(Code(lost("manager1", B)), kErrWithText);
-  EXPECT_EQ(Code(lost("manager1", {"10.9.9.9", 1})), kErrWithText);  // per account, from anywhere
-  EXPECT_EQ(db->ListMail().size(), static_cast<size_t>(config.lostPasswordPerAccount));
+  // Strangers' addresses together have the account's larger share ...
+  int mails = config.lostPasswordPerRequester;
+  for (int host = 0; mails < config.lostPasswordPerAccount; ++host) {
+    ClientAddress stranger{"10.9.9." + std::to_string(host), 1};
+    for (int i = 0; i < config.lostPasswordPerRequester && mails < config.lostPasswordPerAccount; ++i, ++mails) {
+      EXPECT_EQ(lost("manager1", stranger)->Command, Command::LostPassword + 1) << host;
+    }
+  }
+  EXPECT_EQ(Code(lost("manager1", {"10.9.8.1", 1})), kErrWithText);
+  // ... and the address the manager logs in from keeps its own.
+  EXPECT_EQ(lost("manager1", A)->Command, Command::LostPassword + 1);
+  EXPECT_EQ(db->ListMail().size(), static_cast<size_t>(config.lostPasswordPerAccount + 1));
   EXPECT_EQ(Send(Login("manager1", "secret1"), A)->Command, Command::LoginEduReply);
 
   // Per address: guesses at many names from one address stop too.

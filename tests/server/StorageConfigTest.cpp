@@ -1,6 +1,8 @@
 // Storage, configuration, password hashing and the session replay rules.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <algorithm>
 
 #include <Poco/Data/Session.h>
@@ -135,21 +137,47 @@ TEST(Storage, LoginFailuresAndRateEventsCountForgetAndStayBounded) {
   // Pruning forgets the quiet subjects, then keeps only the most recent.
   for (int i = 0; i < 6; ++i) db->CountLoginFailure("host:10.0.0." + std::to_string(i), 1000 + i, 0);
   for (int i = 0; i < 6; ++i) db->RefuseLoginsUntil("host:10.0.0." + std::to_string(i), 9000);
+  // The rows that protect accounts are never pruned for their number, only for their age.
+  db->CountLoginFailure("account:kim", 1003, 0);
+  db->RefuseLoginsUntil("account:kim", 9000);
   EXPECT_EQ(db->PruneLoginFailures(1002, 100), 2);
   EXPECT_EQ(db->PruneLoginFailures(0, 2), 2);
   EXPECT_EQ(refusedUntil({"host:10.0.0.3"}), 0);
   EXPECT_EQ(refusedUntil({"host:10.0.0.5"}), 9000);
+  EXPECT_EQ(refusedUntil({"account:kim"}), 9000);
+  EXPECT_EQ(db->PruneLoginFailures(1004, 0), 3);
+  EXPECT_EQ(refusedUntil({"account:kim"}), 0);
 
-  for (int64_t at : {10, 20, 30}) db->AddRateEvent("mail", who, at);
-  db->AddRateEvent("mail", "other", 40);
-  db->AddRateEvent("registration", who, 50);
-  EXPECT_EQ(db->CountRateEvents("mail", who, 0), 3);
-  EXPECT_EQ(db->CountRateEvents("mail", who, 20), 2);
-  EXPECT_EQ(db->PruneRateEvents(15, 100), 1);
+  const std::string mail = "mail per address", registration = "registration per address";
+  for (int64_t at : {10, 20, 30}) db->AddRateEvent(mail, who, at);
+  db->AddRateEvent(mail, "other", 40);
+  db->AddRateEvent(registration, who, 50);
+  db->AddRateEvent("mail per account", "kim", 12);
+  EXPECT_EQ(db->CountRateEvents(mail, who, 0), 3);
+  EXPECT_EQ(db->CountRateEvents(mail, who, 20), 2);
+  EXPECT_EQ(db->OldestRateEvent(mail, who, 0), 10);
+  EXPECT_EQ(db->OldestRateEvent(mail, who, 11), 20);
+  EXPECT_EQ(db->OldestRateEvent(mail, "nobody", 0), 0);
+  EXPECT_EQ(db->PruneRateEvents(11, 100), 1);
   EXPECT_EQ(db->PruneRateEvents(0, 2), 2);
-  EXPECT_EQ(db->CountRateEvents("mail", who, 0) + db->CountRateEvents("mail", "other", 0) +
-                db->CountRateEvents("registration", who, 0),
+  EXPECT_EQ(db->CountRateEvents(mail, who, 0) + db->CountRateEvents(mail, "other", 0) +
+                db->CountRateEvents(registration, who, 0),
             2);
+  // Events counted per account are not pruned for the number of addresses.
+  EXPECT_EQ(db->CountRateEvents("mail per account", "kim", 0), 1);
+  EXPECT_EQ(db->PruneRateEvents(13, 0), 3);
+
+  // Login sources: the most recent ones of each account are kept.
+  db->RememberLoginSources(1, {"host:10.0.0.1", "device:abc"}, 100, 3);
+  db->RememberLoginSources(1, {"host:10.0.0.2"}, 200, 3);
+  db->RememberLoginSources(2, {"host:10.0.0.9"}, 200, 3);
+  db->RememberLoginSources(1, {"host:10.0.0.1"}, 300, 3);
+  EXPECT_EQ(db->FindLoginSources(1, {"host:10.0.0.9", "device:abc", "host:10.0.0.2"}).size(), 2u);
+  db->RememberLoginSources(1, {"host:10.0.0.3"}, 400, 3);
+  auto kept = db->FindLoginSources(1, {"host:10.0.0.1", "host:10.0.0.2", "host:10.0.0.3", "device:abc"});
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(kept, (std::vector<std::string>{"host:10.0.0.1", "host:10.0.0.2", "host:10.0.0.3"}));
+  EXPECT_EQ(db->FindLoginSources(2, {"host:10.0.0.9"}).size(), 1u);
   EXPECT_EQ(db->IntegrityCheck(), "");
 }
 
@@ -178,7 +206,9 @@ TEST(SqliteStorage, RefusesANewerSchema) {
   EXPECT_THROW(SqliteStorage db(path), StorageError);
 }
 
-// Undoing schema step 5 (sessions kept for every process).
+// Undoing schema steps 8 (login sources), 7 (mail delivery), 6 (shared back-off) and 5
+// (sessions kept for every process).
+const char* kUndo8 = "DROP TABLE login_sources";
 const char* kUndo7a = "DROP INDEX mail_outbox_due";
 const char* kUndo7b = "ALTER TABLE mail_outbox DROP COLUMN state";
 const char* kUndo7c = "ALTER TABLE mail_outbox DROP COLUMN attempts";
@@ -199,16 +229,16 @@ TEST(SqliteStorage, MigratesOlderFilesKeepingTheirData) {
     int version;
     std::vector<std::string> undo;
   } cases[] = {
-      {1, {kUndo7a, kUndo7b, kUndo7c, kUndo7d, kUndo7e, kUndo6a, kUndo6b, kUndo5a, kUndo5b, kUndo5c, kUndo5d, kUndo5e,
+      {1, {kUndo8, kUndo7a, kUndo7b, kUndo7c, kUndo7d, kUndo7e, kUndo6a, kUndo6b, kUndo5a, kUndo5b, kUndo5c, kUndo5d, kUndo5e,
            "ALTER TABLE accounts DROP COLUMN pending_password_hash",
            "ALTER TABLE accounts DROP COLUMN last_reset_msgno",
            "ALTER TABLE sessions DROP COLUMN newest_msgno"}},
-      {2, {kUndo7a, kUndo7b, kUndo7c, kUndo7d, kUndo7e, kUndo6a, kUndo6b, kUndo5a, kUndo5b, kUndo5c, kUndo5d, kUndo5e,
+      {2, {kUndo8, kUndo7a, kUndo7b, kUndo7c, kUndo7d, kUndo7e, kUndo6a, kUndo6b, kUndo5a, kUndo5b, kUndo5c, kUndo5d, kUndo5e,
            "ALTER TABLE accounts DROP COLUMN pending_password_hash",
            "ALTER TABLE sessions DROP COLUMN newest_msgno"}},
-      {3, {kUndo7a, kUndo7b, kUndo7c, kUndo7d, kUndo7e, kUndo6a, kUndo6b, kUndo5a, kUndo5b, kUndo5c, kUndo5d, kUndo5e,
+      {3, {kUndo8, kUndo7a, kUndo7b, kUndo7c, kUndo7d, kUndo7e, kUndo6a, kUndo6b, kUndo5a, kUndo5b, kUndo5c, kUndo5d, kUndo5e,
            "ALTER TABLE accounts DROP COLUMN pending_password_hash"}},
-      {4, {kUndo7a, kUndo7b, kUndo7c, kUndo7d, kUndo7e, kUndo6a, kUndo6b, kUndo5a, kUndo5b, kUndo5c, kUndo5d, kUndo5e}},
+      {4, {kUndo8, kUndo7a, kUndo7b, kUndo7c, kUndo7d, kUndo7e, kUndo6a, kUndo6b, kUndo5a, kUndo5b, kUndo5c, kUndo5d, kUndo5e}},
   };
   const int64_t login = 1766500000LL * 1000000;
   for (const auto& c : cases) {
@@ -280,7 +310,7 @@ TEST(SqliteStorage, MigrationFromTheVersion4SchemaKeepsEveryRow) {
   std::vector<int> before;
   {
     Poco::Data::Session raw("SQLite", path);
-    for (const char* sql : {kUndo7a, kUndo7b, kUndo7c, kUndo7d, kUndo7e, kUndo6a, kUndo6b, kUndo5a, kUndo5b, kUndo5c, kUndo5d, kUndo5e}) {
+    for (const char* sql : {kUndo8, kUndo7a, kUndo7b, kUndo7c, kUndo7d, kUndo7e, kUndo6a, kUndo6b, kUndo5a, kUndo5b, kUndo5c, kUndo5d, kUndo5e}) {
       raw << sql, Poco::Data::Keywords::now;
     }
     raw << "PRAGMA user_version = 4", Poco::Data::Keywords::now;
@@ -415,6 +445,31 @@ TEST(ServerConfig, ReadsTablesNoticesAndBoardData) {
   EXPECT_EQ(c.stopEnd - c.stopStart, 90LL * 60 * 1000000);
 }
 
+// A notice and the test's name may come in each language; the shipped file has them for every
+// language but English, the plain text's, and warns of nothing.
+TEST(ServerConfig, ReadsNoticesAndTheTestNameByLanguage) {
+  ServerConfig c = ServerConfig::LoadText(
+      "notice.3 = Closed on Monday.\n"
+      "notice.3.ko = 월요일 휴무\n"
+      "notice.3.ja = 月曜休み\n"
+      "test.name = Strength test\n"
+      "test.name.ko = 실력 테스트\n");
+  EXPECT_TRUE(c.warnings.empty());
+  ASSERT_EQ(c.notices.size(), 1u);
+  EXPECT_EQ(c.notices[0].text, "Closed on Monday.");
+  EXPECT_EQ(c.notices[0].translations, (std::map<std::string, std::string>{{"ja", "月曜休み"}, {"ko", "월요일 휴무"}}));
+  EXPECT_EQ(c.testName, "Strength test");
+  EXPECT_EQ(c.testNames.at("ko"), "실력 테스트");
+
+  ServerConfig file = ServerConfig::LoadFile(std::string(VARNOK_SOURCE_DIR) + "/server/varnok-server.properties");
+  EXPECT_TRUE(file.warnings.empty());
+  for (const char* lang : {"ko", "ja", "zhrcn", "zhrtw"}) {
+    EXPECT_EQ(file.testNames.count(lang), 1u) << lang;
+    ASSERT_FALSE(file.notices.empty());
+    EXPECT_EQ(file.notices[0].translations.count(lang), 1u) << lang;
+  }
+}
+
 TEST(SessionTable, ReplayRules) {
   const int64_t minute = 60LL * 1000000;
   TempDir dir;
@@ -441,8 +496,9 @@ TEST(SessionTable, ReplayRules) {
       {login + 4 * minute + 1, ReplayVerdict::Execute},  // out of order, within a minute
       {login + 3 * minute, ReplayVerdict::Replay},  // more than a minute behind the newest
   };
+  // Each number arrives when the client's clock, which numbers them, shows it.
   for (const auto& st : steps) {
-    EXPECT_EQ(t.Admit(live, st.msgNo, now), st.verdict) << st.msgNo - login;
+    EXPECT_EQ(t.Admit(live, st.msgNo, std::max(now, st.msgNo)), st.verdict) << st.msgNo - login;
   }
   // The rules hold for another table on the same database (another process), which finds
   // the executed numbers stored.
@@ -453,6 +509,13 @@ TEST(SessionTable, ReplayRules) {
   EXPECT_EQ(elsewhere.Admit(there, login + 5 * minute, now), ReplayVerdict::Replay);
   EXPECT_EQ(elsewhere.Admit(there, login + 4 * minute + 1, now), ReplayVerdict::Replay);
   EXPECT_EQ(elsewhere.Admit(there, login + 4 * minute + 2, now), ReplayVerdict::Execute);
+  // A number further ahead of the newest than the time since the last use allows is not the
+  // client's own: refused, and it moves nothing.
+  const int64_t later = login + 5 * minute;
+  EXPECT_EQ(elsewhere.Admit(there, login + 25 * 60 * minute, later), ReplayVerdict::Replay);
+  EXPECT_EQ(elsewhere.Admit(there, later + minute / 3, later), ReplayVerdict::Execute);
+  EXPECT_EQ(elsewhere.Admit(there, later + 2 * minute, later + minute), ReplayVerdict::Replay);
+  EXPECT_EQ(elsewhere.Admit(there, later + minute, later + minute), ReplayVerdict::Execute);
 
   // A new login of the account closes the old session.
   Session again = s;
@@ -508,7 +571,7 @@ TEST(SessionTable, StoredFloorRefusesEveryNumberUpToIt) {
       {stored + 2, ReplayVerdict::Replay},           // more than a minute behind the newest
   };
   for (const auto& st : steps) {
-    EXPECT_EQ(t.Admit(live, st.msgNo, now), st.verdict) << st.msgNo - stored;
+    EXPECT_EQ(t.Admit(live, st.msgNo, std::max(now, st.msgNo)), st.verdict) << st.msgNo - stored;
   }
 }
 

@@ -10,6 +10,7 @@
 #include "platform/core/Assets.h"
 #include "settings/AppIni.h"
 #include "settings/AppMsg.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 using varnok::platform::Assets;
@@ -19,9 +20,7 @@ namespace {
 class CatalogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/varnok-catalog-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = varnok::testsupport::ScratchDir("varnok-catalog");
     savedRoot_ = Assets::Shared().Root();
     savedPaths_ = Assets::Shared().SearchPaths();
     Assets::Shared().SetRoot(dir_);

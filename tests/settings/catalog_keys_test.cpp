@@ -119,7 +119,10 @@ TEST(CatalogKeys, PlaceholdersOfTheFilledTexts) {
       {"test.ask.msg.money", "s"}, {"test.strength.error", "ii"}, {"test.level.range", "ssi"},
       {"test.strength", "i"}, {"test.level.whole", "s"}, {"test.level.below", "s"},
       {"test.review.title", "i"}, {"test.review.move", "ii"}, {"test.review.mistake", "iii"},
-      {"test.review.folder", "s"},
+      {"msg.input.max.length", "i"}, {"user.level.kyu", "i"}, {"user.level.dan", "i"}, {"user.level.range", "ss"},
+      {"user.level.range.error", "iss"}, {"test.ask.row.empty", "i"}, {"user.row", "i"}, {"msg.at.row", "si"},
+      {"group.print.board", "i"}, {"group.print.fail", "s"}, {"group.print.meta", "si"},
+      {"group.print.opened", "s"}, {"group.print.saved", "s"},
   };
   for (const char* lang : kLanguages) {
     const Catalogue& cat = Shipped().messages.at(lang);
@@ -177,8 +180,8 @@ TEST(CatalogKeys, EveryErrorCodeHasAText) {
 // The codes of the error replies are listed in one header shared by client and server; each of them
 // reaches a message box, so each needs a text.
 TEST(CatalogKeys, EveryCodeTheReferenceServerSendsHasAText) {
-  fs::path header = fs::path(VARNOK_SOURCE_DIR) / "src" / "net" / "ProtocolNumbers.h";
-  if (!fs::exists(header)) GTEST_SKIP() << "no " << header;
+  fs::path header = fs::path(VARNOK_SOURCE_DIR) / "src" / "net" / "codec" / "ProtocolNumbers.h";
+  ASSERT_TRUE(fs::exists(header)) << "no " << header;
   std::ifstream in(header);
   std::stringstream text;
   text << in.rdbuf();

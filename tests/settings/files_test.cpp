@@ -11,16 +11,16 @@
 
 #include "platform/core/Assets.h"
 #include "platform/core/Log.h"
-#include "settings/ByteBuffer.h"
-#include "settings/LocalFiles.h"
+#include "net/codec/ByteBuffer.h"
+#include "net/codec/LocalFiles.h"
+#include "tests/support/TempDir.h"
 
 using varnok::platform::Assets;
 
 namespace {
 
 std::string UseFreshWritableDir() {
-  char pattern[] = "/tmp/varnok-files-XXXXXX";
-  std::string dir = mkdtemp(pattern);
+  const std::string dir = varnok::testsupport::ScratchDir("varnok-files");
   Assets::Shared().SetWritablePath(dir);
   return dir + "/";
 }

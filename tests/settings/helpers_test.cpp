@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "net/codec/Crc32.h"
 #include "platform/core/KeyValueStore.h"
 #include "settings/AppUserInfo.h"
 #include "settings/Helpers.h"

@@ -19,6 +19,7 @@
 #include "settings/AppIni.h"
 #include "settings/AppUserInfo.h"
 #include "settings/Language.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 using varnok::platform::Assets;
@@ -92,9 +93,7 @@ class LanguagePictures : public LanguageTest {
  protected:
   void SetUp() override {
     LanguageTest::SetUp();
-    char pattern[] = "/tmp/varnok-langpics-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = varnok::testsupport::ScratchDir("varnok-langpics");
     savedRoot_ = Assets::Shared().Root();
     savedPaths_ = Assets::Shared().SearchPaths();
     Assets::Shared().SetRoot(dir_);

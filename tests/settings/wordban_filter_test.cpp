@@ -12,6 +12,7 @@
 #include "settings/AppIni.h"
 #include "settings/AppMsg.h"
 #include "settings/WordBanClass.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 using varnok::platform::Assets;
@@ -90,9 +91,7 @@ TEST(WordBan, WordListFilesSplitOnNewlinesWithoutCarriageReturns) {
 class WordBanFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/varnok-wordban-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = varnok::testsupport::ScratchDir("varnok-wordban");
     savedRoot_ = Assets::Shared().Root();
     savedPaths_ = Assets::Shared().SearchPaths();
     Assets::Shared().SetRoot(dir_);

@@ -4,6 +4,7 @@
 
 #include "CalibrationGame.h"
 #include "platform/gtp/GtpEngine.h"
+#include "tests/support/Installed.h"
 
 using namespace varnok::platform;
 
@@ -11,7 +12,7 @@ using namespace varnok::platform;
 // moves are worth nothing, and every finished board is counted.
 TEST(Calibration, ARandomMoverMeasuresWeakerThanGnuGo) {
   const char* gnugo = "/usr/games/gnugo";
-  if (access(gnugo, X_OK) != 0) GTEST_SKIP() << "GNU Go is not installed";
+  VARNOK_REQUIRE(varnok::testsupport::MissingGnuGo());
   calibration::StudentSpec gtp;
   gtp.command = {gnugo, "--mode", "gtp", "--level", "1", "--seed", "5", "--never-resign"};
   calibration::StudentSpec random;

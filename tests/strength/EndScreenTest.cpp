@@ -13,6 +13,8 @@
 #include "strength/BTestEndLayer.h"
 #include "strength/LevelText.h"
 #include "strength/RivovAdureHisLayer.h"
+#include "ui/ModalLayer.h"
+#include "ui/NodeHelpers.h"
 
 using namespace varnok::scene;
 namespace tk = varnok::scene::testkit;
@@ -127,6 +129,44 @@ TEST(EndScreen, TheHistoryShowsATestWeakerThanTheTableAsSuch) {
   varnok::platform::Assets::Shared().SetSearchPaths({});
 }
 
+// Each past test carries the band a test of the client's length typically has, under its
+// level, in every language and clear of the other texts.
+TEST(EndScreen, TheHistoryCarriesEachTestsBand) {
+  tk::Harness harness;
+  Scene* scene = harness.runEmptyScene();
+  varnok::platform::Assets::Shared().SetSearchPaths({"imagefont", "images", "images/large", "flag"});
+  AppIni* ini = AppIni::getInstance();
+  // Rows two worth units wide, as narrow as a fitted 9 x 9 table's; three boards a test.
+  ini->StepTable.clear();
+  for (int a = 25; a >= 1; --a) {
+    ini->StepTable.push_back(MakeStepRow(a, a == 1 ? 1000 : -48 + 2 * (25 - a), a >= 8 ? a - 7 : 8 - a, a >= 8 ? 1 : 0));
+  }
+  const int8_t boards = ini->SystemCodeByte1;
+  ini->SystemCodeByte1 = 3;
+  for (const char* lang : {"en", "ko", "ja", "zhrcn", "zhrtw"}) {
+    SCOPED_TRACE(lang);
+    UseLanguage(lang);
+    Poco::AutoPtr<RivovAdureHisLayer> history = RivovAdureHisLayer::create({{7, 1766500000000000, 13}, {7, 1766400000000000, 26}});
+    // Placed as popups are: scaled 0.6 in landscape and by the tablet scale on tablets.
+    if (!IsPortraitScreen()) history->setScale(0.6f);
+    SetIPadScale(history.get());
+    scene->addChild(history.get(), 300);
+    harness.advance(0.2f);
+    const auto* band = dynamic_cast<Label*>(tk::FindByName(scene, "his.band.0"));
+    ASSERT_NE(band, nullptr);
+    EXPECT_EQ(band->getString(), strength::RecordedLevelBandText(13));
+    EXPECT_FALSE(band->getString().empty());
+    EXPECT_NE(tk::FindByName(scene, "his.band.1"), nullptr);  // weaker than the table: a band too
+    const auto faults = tk::AuditTextLayout(*scene);
+    EXPECT_TRUE(faults.empty()) << tk::DescribeFaults(faults);
+    EXPECT_TRUE(tk::SaveFrame(std::string("strength/history_band_") + lang + ".png"));
+    history->removeFromParent();
+  }
+  ini->SystemCodeByte1 = boards;
+  UseLanguage("en");
+  varnok::platform::Assets::Shared().SetSearchPaths({});
+}
+
 TEST(EndScreen, EveryBoardAndTheWholeTestShowTheirLevelAndStrengthInEveryLanguage) {
   EndScreen screen;
   for (const char* lang : {"en", "ko", "ja", "zhrcn", "zhrtw"}) {
@@ -153,6 +193,8 @@ TEST(EndScreen, EveryBoardAndTheWholeTestShowTheirLevelAndStrengthInEveryLanguag
     // the buttons at both ends of the row of boards stand inside the panel too.
     const auto faults = tk::AuditTextLayout(*screen.scene);
     EXPECT_TRUE(faults.empty()) << tk::DescribeFaults(faults);
+    const auto small = tk::AuditTouchTargets(*screen.scene);
+    EXPECT_TRUE(small.empty()) << tk::DescribeFaults(small);
     const Rect panel = WorldBox(screen.end.get());
     for (const char* button : {"end.check", "end.review.0", "end.review.4"}) {
       const Rect a = WorldBox(tk::FindByName(screen.end.get(), button));

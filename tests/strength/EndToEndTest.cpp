@@ -22,6 +22,7 @@
 
 #include "server/SqliteStorage.h"
 #include "tests/strength/TestRig.h"
+#include "tests/support/Installed.h"
 
 using namespace varnok::server;
 using namespace varnok::server::testkit;
@@ -33,6 +34,7 @@ constexpr int kBoards = 2;
 class EndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
+    VARNOK_REQUIRE(varnok::testsupport::MissingGnuGo());
     UseTestSecret();
     ASSERT_TRUE(server.Start());
   }
@@ -90,8 +92,8 @@ class EndToEnd : public ::testing::Test {
 };
 
 TEST_F(EndToEnd, AManagerRunsAStudentsTestToItsEndAndClosesTheGroupsTests) {
-  const pid_t client = rig::StartClient(Options(true));
-  ASSERT_EQ(rig::WaitClient(client, 240), 0) << "see " << File("client.log");
+  rig::ClientProcess client(Options(true));
+  ASSERT_EQ(client.Wait(240), 0) << "see " << File("client.log");
   ExpectFinished(rig::ReadKeyValues(File("end")));
   EXPECT_EQ(rig::ReadKeyValues(File("closed"))["groupStatus"], "3");
 }
@@ -134,10 +136,9 @@ TEST_F(EndToEnd, AClientKilledMidBoardTwoResumesOnItWithTheSameStonesAndSums) {
   auto o = Options(true);
   o.markBoard = 1;
   o.markStones = 3;
-  const pid_t first = rig::StartClient(o);
+  rig::ClientProcess first(o);
   ASSERT_TRUE(rig::WaitForFile(File("marker"), 120)) << "see " << File("client.log");
-  ::kill(first, SIGKILL);
-  EXPECT_EQ(rig::WaitClient(first, 10), -1);
+  first.Kill();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // saves still on the way land
   const auto before = Rows();
   ASSERT_EQ(before.size(), static_cast<size_t>(kBoards));
@@ -146,8 +147,8 @@ TEST_F(EndToEnd, AClientKilledMidBoardTwoResumesOnItWithTheSameStonesAndSums) {
   EXPECT_GT(before[1].moves.size(), 20u);  // played stones beyond the ten it started from
   ASSERT_TRUE(server.Start());
 
-  const pid_t second = rig::StartClient(Options(false));
-  ASSERT_EQ(rig::WaitClient(second, 240), 0) << "see " << File("client.log");
+  rig::ClientProcess second(Options(false));
+  ASSERT_EQ(second.Wait(240), 0) << "see " << File("client.log");
   // The test came back on board 2, from what the server held of it.
   const auto started = rig::ReadKeyValues(File("started"));
   EXPECT_EQ(started.at("board"), "1");
@@ -199,12 +200,12 @@ TEST_F(EndToEnd, AServerKilledMidBoardAndRestartedLosesNothing) {
   auto o = Options(true);
   o.markBoard = 0;
   o.markStones = 3;
-  const pid_t client = rig::StartClient(o);
+  rig::ClientProcess client(o);
   ASSERT_TRUE(rig::WaitForFile(File("marker"), 120)) << "see " << File("client.log");
   server.Kill();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   ASSERT_TRUE(server.Start());
-  ASSERT_EQ(rig::WaitClient(client, 240), 0) << "see " << File("client.log");
+  ASSERT_EQ(client.Wait(240), 0) << "see " << File("client.log");
   ExpectFinished(rig::ReadKeyValues(File("end")));
   EXPECT_EQ(rig::ReadKeyValues(File("closed"))["groupStatus"], "3");
 }
@@ -215,8 +216,8 @@ TEST_F(EndToEnd, ALossyLinkLosesNothingAndCountsNothingTwice) {
   o.dup = 0.1;
   o.reorder = 0.1;
   o.seed = 7;
-  const pid_t client = rig::StartClient(o);
-  ASSERT_EQ(rig::WaitClient(client, 240), 0) << "see " << File("client.log");
+  rig::ClientProcess client(o);
+  ASSERT_EQ(client.Wait(240), 0) << "see " << File("client.log");
   ExpectFinished(rig::ReadKeyValues(File("end")));
   server.Kill();
   SqliteStorage db(server.DatabasePath());
@@ -245,14 +246,13 @@ std::map<std::string, std::string> PlayFixedTest(bool kill, bool randomStudent =
   if (kill) {
     o.markBoard = 1;
     o.markStones = 2;
-    const pid_t first = rig::StartClient(o);
+    rig::ClientProcess first(o);
     if (!rig::WaitForFile(dir.Path("marker"), 120)) return {};
-    ::kill(first, SIGKILL);
-    rig::WaitClient(first, 10);
+    first.Kill();
     o.registerManager = false;
     o.markBoard = -1;
   }
-  if (rig::WaitClient(rig::StartClient(o), 240) != 0) return {};
+  if (rig::ClientProcess(o).Wait(240) != 0) return {};
   return rig::ReadKeyValues(dir.Path("end"));
 }
 
@@ -261,6 +261,7 @@ std::map<std::string, std::string> PlayFixedTest(bool kill, bool randomStudent =
 // GNU Go seeded before every move chooses the same moves in the same positions, so a test
 // resumed after a kill ends as one played straight through: the same moves, sums and levels.
 TEST(EndToEndReplay, AResumedTestEndsAsOnePlayedWithoutTheKill) {
+  VARNOK_REQUIRE(varnok::testsupport::MissingGnuGo());
   UseTestSecret();
   const auto straight = PlayFixedTest(false);
   const auto resumed = PlayFixedTest(true);
@@ -279,6 +280,7 @@ TEST(EndToEndReplay, AResumedTestEndsAsOnePlayedWithoutTheKill) {
 // left its screen and the computer stopped waiting on timers; VARNOK_RECORD_FIXTURES=1
 // writes it anew (after a deliberate change of the moves or the grading).
 TEST(EndToEndReplay, ASeededTestPlaysAsItsFixtureRecorded) {
+  VARNOK_REQUIRE(varnok::testsupport::MissingGnuGo());
   UseTestSecret();
   const auto played = PlayFixedTest(false, true);
   ASSERT_FALSE(played.empty());

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "LadderBand.h"
 #include "LadderGame.h"
 #include "LadderStats.h"
 #include "RobotStudent.h"
 #include "platform/gtp/AIEngineService.h"
 #include "strength/GameScoring.h"
 #include "strength/TestGrading.h"
+#include "tests/support/Installed.h"
 
 using namespace varnok::platform;
 
@@ -69,7 +71,7 @@ TEST(LadderStats, TheFittedTableOrdersATinyLadder) {
   EXPECT_NE(text.find("1:2147483647:7:0\n"), std::string::npos) << text;
 }
 
-// A test is graded as the server grades it, by the median of its board levels (the weaker of
+// A test is graded by the median of its board levels, as the server graded it before (the weaker of
 // the two middle ones for an even count), or by its boards' pooled sums.
 TEST(LadderStats, ATestIsGradedByItsMedianBoardLevelOrItsPooledSums) {
   const auto table = ladder::DefaultTable();  // limits -240, -220, ... by 20 from AStep 25
@@ -114,7 +116,7 @@ TEST(LadderStats, SwappedFoldsTradeTheFittingAndTheHeldOutTests) {
 // board each on the same start; every candidate summed, the feed's own sums the engine's default worth.
 TEST(Ladder, PlaysBoardsThroughTheFeedWithEveryCandidate) {
   const char* gnugo = "/usr/games/gnugo";
-  if (access(gnugo, X_OK) != 0) GTEST_SKIP() << "GNU Go is not installed";
+  VARNOK_REQUIRE(varnok::testsupport::MissingGnuGo());
   std::vector<int> strengths[2];
   for (int board = 0; board < 1; ++board) {
     for (int rank = 0; rank < 2; ++rank) {
@@ -136,6 +138,16 @@ TEST(Ladder, PlaysBoardsThroughTheFeedWithEveryCandidate) {
       // The engine's default worth (bounded at 20) is the candidate the table is fitted to.
       EXPECT_EQ(r.studentSums[static_cast<size_t>(ladder::CandidateIndex("choice-b20"))], r.feedStudentSum);
       EXPECT_EQ(r.computerSums[0], 0);  // the computer's own moves are its choice
+      // The per-move detail sums to the same as the feed, for the bounded and unbounded worths.
+      ladder::BoardRecord kept;
+      for (const auto& m : r.studentDetail) kept.detail.push_back({m.seq, m.pass, m.worth});
+      EXPECT_EQ(static_cast<int>(kept.detail.size()), r.studentMoves);
+      for (const char* name : {"choice", "choice-b20"}) {
+        const auto c = static_cast<size_t>(ladder::CandidateIndex(name));
+        int64_t sum = 0;
+        for (int32_t w : ladder::MoveWorths(kept, ladder::Candidates()[c].bound)) sum += w;
+        EXPECT_EQ(sum, r.studentSums[c]) << name;
+      }
       const int change = ladder::CandidateIndex("change");
       EXPECT_NE(r.computerSums[static_cast<size_t>(change)], 0);
       strengths[rank].push_back(strength::BoardStrength(r.studentSums[static_cast<size_t>(change)],
@@ -152,7 +164,7 @@ TEST(Ladder, PlaysBoardsThroughTheFeedWithEveryCandidate) {
 // the same, the computer's stones its own choice.
 TEST(Ladder, ASeparateEvaluatorWithTheOpponentsSettingsMeasuresAsTheOpponent) {
   const char* gnugo = "/usr/games/gnugo";
-  if (access(gnugo, X_OK) != 0) GTEST_SKIP() << "GNU Go is not installed";
+  VARNOK_REQUIRE(varnok::testsupport::MissingGnuGo());
   GtpEngineSettings s = GtpEngineSettings::Defaults();
   s.command = {gnugo, "--mode", "gtp", "--level", "1", "--seed", "3"};
   s.randomSeed = 11;
@@ -177,4 +189,86 @@ TEST(Ladder, ASeparateEvaluatorWithTheOpponentsSettingsMeasuresAsTheOpponent) {
     EXPECT_NE(r.studentSums[e], 0) << separate;  // random stones fall short of the choice
     EXPECT_EQ(r.computerSums[e], 0) << separate;
   }
+}
+
+TEST(LadderStudents, NamesAndOptionWordsReadBack) {
+  const struct {
+    const char* word;
+    bool ok;
+    int level;
+    double p;
+    const char* name;
+  } cases[] = {
+      {"random", true, 10, 1, "random"},       {"10", true, 10, 0, "gnugo-10"},
+      {"10:0.2", true, 10, 0.2, "gnugo-10-p0.2"}, {"gnugo-4-p0.35", true, 4, 0.35, "gnugo-4-p0.35"},
+      {"gnugo-6", true, 6, 0, "gnugo-6"},      {"11", false, 0, 0, ""},
+      {"10:1.5", false, 0, 0, ""},             {"10:", false, 0, 0, ""},
+      {"x", false, 0, 0, ""},                  {"", false, 0, 0, ""},
+  };
+  for (const auto& c : cases) {
+    const auto s = ladder::ParseStudent(c.word);
+    ASSERT_EQ(s.has_value(), c.ok) << c.word;
+    if (!s) continue;
+    EXPECT_EQ(s->level, c.level) << c.word;
+    EXPECT_DOUBLE_EQ(s->p, c.p) << c.word;
+    EXPECT_EQ(s->Name(), c.name) << c.word;
+    EXPECT_EQ(ladder::ParseStudent(s->Name())->Name(), s->Name());
+  }
+}
+
+TEST(LadderStats, TheMoveDetailReadsBackAndRefusesGarbage) {
+  const std::vector<ladder::BoardRecord::Move> moves{{10, false, -105}, {12, false, 0}, {84, true, -40}};
+  std::vector<ladder::BoardRecord::Move> back;
+  ASSERT_TRUE(ladder::ParseDetail(ladder::DetailText(moves), back));
+  ASSERT_EQ(back.size(), 3u);
+  EXPECT_EQ(back[2].seq, 84);
+  EXPECT_TRUE(back[2].pass);
+  EXPECT_EQ(back[0].worth, -105);
+  EXPECT_EQ(ladder::DetailText({}), "-");
+  EXPECT_TRUE(ladder::ParseDetail("-", back) && back.empty());
+  for (const char* bad : {"10", "10:", "a:3", "10:3x", "10:P", ":4"}) EXPECT_FALSE(ladder::ParseDetail(bad, back)) << bad;
+}
+
+// Three students: the weakest wins 10 of 40 against the middle one, the middle one 10 of 40
+// against the strongest; with half a win given to each side, each gap is
+// 400 log10(30.5 / 10.5) = 185 Elo, and the fit puts them on one line.
+TEST(LadderStats, TheSpacingFitPutsThePairsOnOneEloScale) {
+  std::vector<ladder::MatchRecord> games;
+  for (int pair = 0; pair < 2; ++pair) {
+    for (int g = 0; g < 40; ++g) {
+      ladder::MatchRecord m;
+      m.weakRank = pair;
+      m.strongRank = pair + 1;
+      m.ok = true;
+      m.weakWon = g < 10;
+      games.push_back(m);
+    }
+  }
+  const auto s = ladder::FitElo(games, 3);
+  ASSERT_EQ(s.elo.size(), 3u);
+  EXPECT_DOUBLE_EQ(s.elo[0], 0);
+  EXPECT_NEAR(s.elo[1], 185.3, 0.5);
+  EXPECT_NEAR(s.elo[2], 370.6, 1.0);
+  ASSERT_EQ(s.pairs.size(), 2u);
+  EXPECT_EQ(s.pairs[0].games, 40);
+  EXPECT_EQ(s.pairs[0].strongWins, 30);
+  EXPECT_NEAR(s.pairs[0].elo, 185.3, 0.5);
+  EXPECT_GT(s.pairs[0].se, 50);
+}
+
+// A spacing game between two students from a prepared start ends and is counted.
+TEST(Ladder, TwoStudentsPlayASpacingGame) {
+  const char* gnugo = "/usr/games/gnugo";
+  if (access(gnugo, X_OK) != 0) GTEST_SKIP() << "GNU Go is not installed";
+  ladder::Student black(*ladder::ParseStudent("1:0.5"), gnugo, 3, 20000000);
+  ladder::Student white(*ladder::ParseStudent("random"), gnugo, 4, 20000000);
+  ladder::BoardSetup setup;
+  setup.seed = 3;
+  setup.maxMoves = 12;
+  const auto r = ladder::PlayMatch(black, white, setup);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.moves, 12);
+  EXPECT_NE(r.marginHalfPoints % 2, 0);  // half a point for white: never a draw
+  EXPECT_GT(black.RandomMoves(), 0);
+  EXPECT_EQ(white.RandomMoves(), 6);
 }

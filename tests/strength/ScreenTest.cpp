@@ -11,7 +11,7 @@
 
 #include "device/DeviceServices.h"
 #include "net/ComServerManager.h"
-#include "net/PacketLayer.h"
+#include "net/codec/PacketLayer.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Deployment.h"
 #include "platform/core/KeyValueStore.h"
@@ -148,6 +148,7 @@ class Screen : public ::testing::Test {
     ComServerManager::replaceInstance(com.get());
     InstallAIEngine(engine);
     harness = std::make_unique<tk::Harness>();
+    AppIni::getInstance()->TabletFlag = tk::CurrentTestScreen().tablet;
     scene = harness->runEmptyScene();
     AppUserInfo::getInstance()->UserNo = 7;
     group = TestGroupInfo::create();
@@ -865,6 +866,8 @@ TEST_P(ScreenInLanguage, Screenshots) {
     EXPECT_FALSE(c.r == 0 && c.g == 0 && c.b == 0) << file;
     const auto faults = tk::AuditTextLayout(*scene);
     EXPECT_TRUE(faults.empty()) << file << tk::DescribeFaults(faults);
+    const auto small = tk::AuditTouchTargets(*scene);
+    EXPECT_TRUE(small.empty()) << file << tk::DescribeFaults(small);
   };
   Open();
   Advance(0.2f);
@@ -891,6 +894,10 @@ TEST_P(ScreenInLanguage, Screenshots) {
   ASSERT_TRUE(screen->GetReadyLayer());
   shot("ready");
   tk::Tap(screen->GetReadyLayer()->GetYesButton());
+  // The start banner speaks the screen's language.
+  auto* banner = dynamic_cast<sc::Sprite*>(tk::FindByName(scene, "start.picture"));
+  ASSERT_NE(banner, nullptr);
+  EXPECT_NE(banner->getTextureName().find("/" + lang + "/"), std::string::npos) << banner->getTextureName();
   AdvanceUntil([&] { return !screen->GetPanView()->GetLockFlag(); }, 10.f);
   // A few moves each.
   for (int i = 0; i < 3; ++i) {

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "GtpPeer.h"
+#include "account/ConfigLayer.h"
 #include "RobotStudent.h"
 #include "board/BKDolData.h"
 #include "board/GameSgf.h"
@@ -26,6 +27,7 @@
 #include "strength/TestGrading.h"
 #include "strength/StrengthScreens.h"
 #include "tests/groups/GroupsFixture.h"
+#include "tests/support/Installed.h"
 
 using namespace groupstest;
 using varnok::server::testkit::Req;
@@ -88,6 +90,7 @@ class StrengthThroughTheScreens : public GroupsScreenTest {
     c.boardData = {{0, 1, 4, 4, 0, 2, 0, 9, {0x84, 0x84, 0xc2, 0x86}}, {0, 2, 5, 5, 0, 2, 0, 9, {}}};
   }
   void SetUp() override {
+    VARNOK_REQUIRE(varnok::testsupport::MissingGnuGo());
     GroupsScreenTest::SetUp();
     InstallStrengthTestScreen();
     package = fs::temp_directory_path() / ("varnok-shell-e2e-" + std::to_string(getpid()));
@@ -156,6 +159,14 @@ TEST_F(StrengthThroughTheScreens, AManagerRunsAStudentsTestFromTheMemberListToTh
   ASSERT_TRUE(Until([&] { return screen->GetReadyLayer() != nullptr; }, "the ready screen"));
   Advance(0.4f);
   tk::Tap(screen->GetReadyLayer()->GetYesButton());
+  Advance(0.2f);
+  // The menu button opens the settings over the board; closing them goes back to the board.
+  tk::Tap(tk::FindByName(screen, "menu"));
+  ASSERT_TRUE(Until([&] { return Find<ConfigLayer>() != nullptr; }, "the settings"));
+  Advance(0.4f);
+  tk::Tap(Find<ConfigLayer>()->GetCloseButton());
+  Advance(0.4f);
+  EXPECT_EQ(Find<ConfigLayer>(), nullptr);
   // A random student loses points the engine measures, so the worths and the review's graph
   // are not all zero (a GNU Go student plays the engine's own choices, each worth 0).
   robot::RobotStudent student(screen, robot::MakeRandomMover(7));
@@ -167,7 +178,10 @@ TEST_F(StrengthThroughTheScreens, AManagerRunsAStudentsTestFromTheMemberListToTh
   Advance(0.4f);
   BTestEndLayer* end = screen->GetEndLayer();
   const int16_t tryLevel = members->GetRows()[0]->GetStudent()->TryLevel;  // the AStep of "10" kyu
-  const auto rows = Server().Store().ListBoards(User()->UserNo, kGroupKey, members->GetRows()[0]->GetStudent()->StudentNo);
+  const uint32_t studentNo = members->GetRows()[0]->GetStudent()->StudentNo;
+  Until([&] { return Server().Store().ListBoards(User()->UserNo, kGroupKey, studentNo).size() == 2; },
+        "both boards stored by the server");
+  const auto rows = Server().Store().ListBoards(User()->UserNo, kGroupKey, studentNo);
   ASSERT_EQ(rows.size(), 2u);
   for (int k = 0; k < 2; ++k) {
     ASSERT_NE(end->GetStamp(k), nullptr);
@@ -230,11 +244,14 @@ TEST_F(StrengthThroughTheScreens, AManagerRunsAStudentsTestFromTheMemberListToTh
   }
   auto* folder = dynamic_cast<varnok::scene::Label*>(tk::FindByName(end, "end.folder"));
   ASSERT_NE(folder, nullptr);
-  EXPECT_NE(folder->getString().find(WritableDir() + "games/" + std::to_string(kGroupKey) + "/"), std::string::npos)
-      << folder->getString();
+  // The student reads that the games are kept, not a folder path.
+  EXPECT_EQ(folder->getString(), Text("test.review.folder"));
+  EXPECT_EQ(folder->getString().find('/'), std::string::npos) << folder->getString();
   // Above the boards: the level the server recorded for the whole test, and the pooled
   // strength with its error.
-  const auto recorded = Server().Store().FindLatestTest(User()->UserNo, kGroupKey, members->GetRows()[0]->GetStudent()->StudentNo);
+  Until([&] { return Server().Store().FindLatestTest(User()->UserNo, kGroupKey, studentNo).has_value(); },
+        "the test's level recorded by the server");
+  const auto recorded = Server().Store().FindLatestTest(User()->UserNo, kGroupKey, studentNo);
   ASSERT_TRUE(recorded);
   EXPECT_EQ(recorded->state, 2);
   auto* testLevel = dynamic_cast<varnok::scene::Label*>(tk::FindByName(end, "end.test.level"));

@@ -4,6 +4,7 @@
 #include <Poco/PipeStream.h>
 #include <Poco/Process.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,7 +51,7 @@ std::unique_ptr<Poco::ProcessHandle>& Handle(pid_t pid) {
 }  // namespace
 
 ServerProcess::ServerProcess(const TempDir& dir, int boards, bool fixedPositions)
-    : dir_(dir), boards_(boards), fixed_(fixedPositions) {
+    : dir_(dir), boards_(boards), fixed_(fixedPositions), port_(mainPort_[0]) {
   std::ofstream(dir_.Path("deployment.properties")) << "secret.digest = t3st-s3cret-key\n";
 }
 
@@ -84,11 +85,14 @@ bool ServerProcess::Start() {
   std::string line;
   std::getline(in, line);
   const size_t at = line.find(", main ");
-  if (at == std::string::npos) return false;
-  port_ = static_cast<uint16_t>(std::atoi(line.c_str() + at + 7));
+  if (at == std::string::npos) {
+    handle->wait();  // it ended without listening; its reason is in its log
+    return false;
+  }
+  const int listening = std::atoi(line.c_str() + at + 7);
   pid_ = static_cast<pid_t>(handle->id());
   Handle(pid_) = std::move(handle);
-  return port_ != 0;
+  return listening == port_;
 }
 
 void ServerProcess::Kill() {
@@ -106,8 +110,24 @@ void ServerProcess::Kill() {
 pid_t StartClient(const ClientOptions& options) {
   std::fflush(nullptr);
   const pid_t pid = fork();
-  if (pid == 0) _exit(RunClient(options));
+  if (pid == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // and if the test program itself dies, the client goes too
+    _exit(RunClient(options));
+  }
   return pid;
+}
+
+int ClientProcess::Wait(int timeoutSeconds) {
+  const int status = WaitClient(pid_, timeoutSeconds);
+  pid_ = -1;
+  return status;
+}
+
+void ClientProcess::Kill() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
 }
 
 int WaitClient(pid_t pid, int timeoutSeconds) {

@@ -14,17 +14,19 @@
 
 #include "server/Storage.h"
 #include "tests/server/ServerTestKit.h"
+#include "tests/support/PortBlock.h"
 
 namespace rig {
 
-// The server program as a child process on a fixed main port once it has run.
+// The server program as a child process on a main port of its own (a PortBlock), the same
+// across restarts.
 class ServerProcess {
  public:
   // fixedPositions: every board starts from the same ten given stones (no random ones), so
   // two runs of a test can be compared move for move.
   ServerProcess(const varnok::server::testkit::TempDir& dir, int boards, bool fixedPositions = false);
   ~ServerProcess();
-  // Starts the program (on the port of the last run, if any); false when it did not come up.
+  // Starts the program; false when it did not come up.
   bool Start();
   // SIGKILL and reap.
   void Kill();
@@ -36,7 +38,8 @@ class ServerProcess {
   int boards_;
   bool fixed_;
   pid_t pid_ = -1;
-  uint16_t port_ = 0;
+  varnok::testsupport::PortBlock mainPort_{1};  // the main port, kept across restarts
+  uint16_t port_;
 };
 
 struct ClientOptions {
@@ -64,6 +67,23 @@ pid_t StartClient(const ClientOptions& options);
 // Waits for the child; its exit status (0 when the test ran to its end), -1 when it was
 // killed or did not end within timeoutSeconds (it is killed then).
 int WaitClient(pid_t pid, int timeoutSeconds);
+
+// The client in a child process, stopped (SIGKILL) and reaped when the object goes unless it
+// has ended: a failed assertion never leaves it running past its test.
+class ClientProcess {
+ public:
+  explicit ClientProcess(const ClientOptions& options) : pid_(StartClient(options)) {}
+  ~ClientProcess() { Kill(); }
+  ClientProcess(const ClientProcess&) = delete;
+  ClientProcess& operator=(const ClientProcess&) = delete;
+  // As WaitClient; the child is gone afterwards.
+  int Wait(int timeoutSeconds);
+  // SIGKILL and reap; nothing when it has ended.
+  void Kill();
+
+ private:
+  pid_t pid_;
+};
 // Waits until the file exists (bounded); true when it does.
 bool WaitForFile(const std::string& path, int timeoutSeconds);
 // key = value lines of a file the client wrote.

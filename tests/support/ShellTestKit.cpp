@@ -1,12 +1,17 @@
 #include "tests/support/ShellTestKit.h"
 
+#include <Poco/Exception.h>
 #include <Poco/File.h>
 #include <Poco/Path.h>
 #include <Poco/TemporaryFile.h>
 #include <Poco/Util/PropertyFileConfiguration.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <stdexcept>
 #include <thread>
 
 #include "app/AppDelegate.h"
@@ -16,9 +21,9 @@
 #include "app/SceneSwitch.h"
 #include "app/ShellScenes.h"
 #include "device/DeviceServices.h"
-#include "net/JDPacketClass.h"
-#include "net/MsgDigest.h"
-#include "net/PacketLayer.h"
+#include "net/codec/JDPacketClass.h"
+#include "net/codec/MsgDigest.h"
+#include "net/codec/PacketLayer.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Deployment.h"
 #include "platform/core/KeyValueStore.h"
@@ -54,13 +59,23 @@ bool FirstPart(const uint8_t* data, size_t size, uint16_t& command, int64_t& msg
 
 RecordingLink::RecordingLink() : udp_(std::make_shared<varnok::net::UdpDatagramLink>()) {
   udp_->Bind("127.0.0.1", 0);
+  if (const char* slow = std::getenv("VARNOK_TEST_SLOW_LINK_MS")) delayMs_ = std::max(0, std::atoi(slow));
 }
 
 bool RecordingLink::SendTo(const uint8_t* data, size_t size, const ABSocketAddress& to) {
+  if (delayMs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_));
   uint16_t command = 0;
   int64_t msgNo = 0;
   if (FirstPart(data, size, command, msgNo)) {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (command != 0 && hold_.count(command)) heldMessages_.insert(msgNo);
+    if (heldMessages_.count(msgNo)) {  // the scripted peer acknowledges the part
+      varnok::net::PacketHeader h;
+      if (varnok::net::ParsePacketHeader(data, size, h) == varnok::net::kPacketSound) {
+        ByteBufferPtr ok = varnok::net::BuildOkPacket(h);
+        acks_.emplace_back(std::string(reinterpret_cast<const char*>(ok->data), ok->len), to);
+      }
+    }
     if (command != 0 && seen_.insert(msgNo).second) commands_.push_back(command);
     varnok::net::PacketHeader h;
     if (command != 0 && varnok::net::ParsePacketHeader(data, size, h) == varnok::net::kPacketSound && h.count == 1) {
@@ -68,12 +83,25 @@ bool RecordingLink::SendTo(const uint8_t* data, size_t size, const ABSocketAddre
                                    size - varnok::net::kPacketHeaderSize);
     }
     if (command != 0 && drop_.count(command)) return true;  // lost on the way
+    if (heldMessages_.count(msgNo)) return true;              // taken by the scripted peer
   }
   return udp_->SendTo(data, size, to);
 }
 
 size_t RecordingLink::ReceiveFrom(uint8_t* buffer, size_t capacity, ABSocketAddress& from, int64_t timeoutMicros) {
-  return udp_->ReceiveFrom(buffer, capacity, from, timeoutMicros);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!acks_.empty() && acks_.front().first.size() <= capacity) {
+      const auto [bytes, sender] = acks_.front();
+      acks_.pop_front();
+      std::memcpy(buffer, bytes.data(), bytes.size());
+      from = sender;
+      return bytes.size();
+    }
+  }
+  const size_t n = udp_->ReceiveFrom(buffer, capacity, from, timeoutMicros);
+  if (n > 0 && delayMs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_));
+  return n;
 }
 
 ABSocketAddress RecordingLink::Canonical(const ABSocketAddress& to) { return udp_->Canonical(to); }
@@ -117,6 +145,11 @@ std::string ErrorText(const std::string& language, int code) {
 void RecordingLink::Drop(uint16_t command) {
   std::lock_guard<std::mutex> lock(mutex_);
   drop_.insert(command);
+}
+
+void RecordingLink::Hold(uint16_t command) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  hold_.insert(command);
 }
 
 void RecordingLink::StopDropping(uint16_t command) {
@@ -166,9 +199,21 @@ void ShellTest::StartServer() {
   if (!configured_) {
     if (adjustServer) adjustServer(config_);
     configured_ = true;
+    if (config_.servicePort == 0 && config_.routerPort == 0 && config_.hostCheckPort == 0 && config_.mainPort == 0) {
+      ports_ = std::make_unique<varnok::testsupport::PortBlock>(3 + config_.loops * config_.mainPortCount);
+      config_.servicePort = (*ports_)[0];
+      config_.routerPort = (*ports_)[1];
+      config_.hostCheckPort = (*ports_)[2];
+      config_.mainPort = (*ports_)[3];
+    }
   }
   server_ = std::make_unique<varnok::server::ServerApp>(config_);
-  server_->Start();
+  try {
+    server_->Start();
+  } catch (const Poco::Exception& e) {
+    server_.reset();
+    throw std::runtime_error("the reference server did not start: " + e.displayText());
+  }
   // Later starts come back on the same ports.
   config_.servicePort = server_->Udp().ServicePort();
   config_.routerPort = server_->Udp().RouterPort();
@@ -223,6 +268,7 @@ void ShellTest::Launch() {
   varnok::platform::KeyValueStore::Shared().Reset();
   varnok::platform::KeyValueStore::Shared().Open(StorePath());
   AppIni::resetInstance();
+  AppIni::getInstance()->TabletFlag = tk::CurrentTestScreen().tablet;
   AppMsg::release();
   AppUserInfo* user = AppUserInfo::getInstance();
   user->Init();
@@ -279,15 +325,23 @@ bool ShellTest::Pump(const std::function<bool()>& pred, double maxRealSeconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(maxRealSeconds);
   while (!pred()) {
     if (std::chrono::steady_clock::now() > end) return false;
+    if (beforeFrame) beforeFrame();
     harness_->frames(1);
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
   return true;
 }
 
+::testing::AssertionResult ShellTest::PumpUntil(const std::string& what, const std::function<bool()>& pred,
+                                                double maxRealSeconds) {
+  if (Pump(pred, maxRealSeconds)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "not seen within " << maxRealSeconds << " s of real time: " << what;
+}
+
 void ShellTest::Wait(float seconds) {
   const int frames = static_cast<int>(seconds * 60 + 0.5f);
   for (int i = 0; i < frames; ++i) {
+    if (beforeFrame) beforeFrame();
     harness_->frames(1);
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   }

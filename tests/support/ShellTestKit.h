@@ -6,9 +6,10 @@
 //   - a fresh temporary folder: an empty asset root (the screens draw the generated art, as
 //     the client does), the writable folder (cache files) and the settings store file; the
 //     shipped catalogues are found under the source tree's assets/;
-//   - the reference server (StartServer) on ephemeral 127.0.0.1 ports with a fresh database,
-//     no notices and a cheap password hash; StopServer/StartServer again keep its ports and
-//     database, so a test can take the server away and bring it back;
+//   - the reference server (StartServer) on 127.0.0.1 ports of its own (a PortBlock, so no
+//     other socket can take them while it is down) with a fresh database, no notices and a
+//     cheap password hash; StopServer/StartServer again keep its ports and database, so a
+//     test can take the server away and bring it back;
 //   - the academy-edition device (logins by name and password) in language `language`;
 //   - a transport on the real clock over a RecordingLink (every command sent is recorded,
 //     chosen commands can be dropped), resends every 40 ms so time-outs take well under a
@@ -17,7 +18,12 @@
 //
 // Launch() runs the real launch (native entry, application delegate, loading scene). Time
 // passes only in Pump()/Wait(): each virtual frame (1/60 s) is followed by a short real
-// sleep so that the transport's thread and the server get their turn.
+// sleep so that the transport's thread and the server get their turn. Whatever the
+// transport's thread or the server does (a request sent, a reply read, a row stored) is
+// awaited with PumpUntil, never checked after a fixed Wait: how much real time a virtual
+// second takes depends on the machine's load. $VARNOK_TEST_SLOW_LINK_MS makes the link wait
+// that long before every datagram it sends and after every one it receives (a loaded
+// machine's transport and server), which shows a check that still depends on their speed.
 //
 // For other screens' tests: LogInManager() takes the whole road (launch, loading, an account
 // put straight into the server's storage, name and password typed into the login scene,
@@ -28,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -42,6 +49,7 @@
 #include "platform/scene/EditBox.h"
 #include "platform/scene/SceneTestKit.h"
 #include "server/ServerApp.h"
+#include "tests/support/PortBlock.h"
 #include "ui/MessageBoxLayer.h"
 
 class JDMainLayer;
@@ -66,6 +74,13 @@ class ShellDevice : public DeviceServices {
   void removeDownloadUpdateAPK(const std::string& fileName) override { removed.push_back(fileName); }
   void GotoUpgradePage() override { ++upgradePages; }
   std::string GetMyGcmRegId() override { return pushId; }
+  // Records the address; opens it (true) only when hasBrowser is set.
+  bool OpenUrl(const std::string& url) override {
+    openedUrls.push_back(url);
+    return hasBrowser;
+  }
+  bool hasBrowser = false;
+  std::vector<std::string> openedUrls;
   // The app's data folder (where lib/libubterritory.so is looked for); empty by default.
   std::string getMyPackageDataPath() override { return packageDataPath; }
   std::string packageDataPath;
@@ -95,15 +110,25 @@ class RecordingLink : public varnok::net::DatagramLink {
   // The last request of the command sent whole in one datagram, header parsed and position at
   // the body; none when there was none.
   JDMsgPtr Last(uint16_t command) const;
+  // Requests of the command are lost on the way: the transport resends them and then
+  // reports a time-out (in real time, however the test's virtual time runs).
   void Drop(uint16_t command);
   void StopDropping(uint16_t command);
+  // Requests of the command go to a scripted peer instead of the server: each part is
+  // acknowledged at once and never sent on, so the transport waits for the reply that the test
+  // delivers (Deliver) and reports no time-out meanwhile, however loaded the machine.
+  void Hold(uint16_t command);
 
  private:
   std::shared_ptr<varnok::net::UdpDatagramLink> udp_;
+  int delayMs_ = 0;  // $VARNOK_TEST_SLOW_LINK_MS
   mutable std::mutex mutex_;
   std::vector<uint16_t> commands_;
   std::set<int64_t> seen_;
   std::set<uint16_t> drop_;
+  std::set<uint16_t> hold_;
+  std::set<int64_t> heldMessages_;
+  std::deque<std::pair<std::string, ABSocketAddress>> acks_;  // acknowledgements of held parts, to be received
   std::map<uint16_t, std::string> last_;
 };
 
@@ -119,11 +144,13 @@ class ShellTest : public ::testing::Test {
 
   // The device's language (set before Launch).
   std::string language = "ko";
+  // Runs before every frame of Pump()/Wait() (a window test pumps its window's events here).
+  std::function<void()> beforeFrame;
   // Changes to the server's test configuration (set before StartServer).
   std::function<void(varnok::server::ServerConfig&)> adjustServer;
 
   // Starts the server (fresh database on the first start; the same ports and database after
-  // StopServer).
+  // StopServer). Throws, naming the port and the cause, when a port cannot be bound.
   void StartServer();
   void StopServer();
   // The configuration the next StartServer uses (ports and database fixed after the first).
@@ -138,7 +165,11 @@ class ShellTest : public ::testing::Test {
   // Lets virtual time pass frame by frame until pred() holds; false when maxRealSeconds of
   // real time ran out first.
   bool Pump(const std::function<bool()>& pred, double maxRealSeconds = 10);
-  // Lets `seconds` of virtual time pass.
+  // Lets virtual time pass frame by frame until pred() holds; a failure that names `what`
+  // when maxRealSeconds of real time ran out first. Use as ASSERT_TRUE(PumpUntil(...)).
+  ::testing::AssertionResult PumpUntil(const std::string& what, const std::function<bool()>& pred,
+                                       double maxRealSeconds = 10);
+  // Lets `seconds` of virtual time pass (for what the screens do on the frame clock only).
   void Wait(float seconds);
 
   // Hands the running client an event as if the transport had received it (a scripted peer).
@@ -195,6 +226,7 @@ class ShellTest : public ::testing::Test {
   std::unique_ptr<ComServerManager> transport_;
   ComServerManager* previous_ = nullptr;
   std::unique_ptr<varnok::server::ServerApp> server_;
+  std::unique_ptr<varnok::testsupport::PortBlock> ports_;
   varnok::server::ServerConfig config_;
   bool configured_ = false;
   int oldRecvOkTime_ = 0;

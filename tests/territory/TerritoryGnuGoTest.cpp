@@ -8,6 +8,7 @@
 #include "Territory.h"
 #include "platform/gtp/GtpSelfPlay.h"
 #include "strength/GameScoring.h"
+#include "tests/support/Installed.h"
 
 using namespace varnok::platform;
 
@@ -15,7 +16,7 @@ using namespace varnok::platform;
 // one point. The long run over 200 games is tools/territory-check.
 TEST(TerritoryGnuGo, CountAgreesWithTheEnginesFinalScore) {
   const char* gnugo = "/usr/games/gnugo";
-  if (access(gnugo, X_OK) != 0) GTEST_SKIP() << "GNU Go is not installed";
+  VARNOK_REQUIRE(varnok::testsupport::MissingGnuGo());
   const std::vector<GtpStone> starts[] = {
       {{{2, 2}, 1}, {{6, 6}, 2}, {{6, 2}, 1}, {{2, 6}, 2}, {{1, 5}, 1}, {{7, 3}, 2}},
       {{{3, 3}, 1}, {{5, 5}, 2}, {{5, 3}, 1}, {{3, 5}, 2}, {{1, 1}, 1}, {{7, 7}, 2}},

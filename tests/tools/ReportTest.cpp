@@ -14,6 +14,7 @@
 #include "ClassReport.h"
 #include "ServerTestKit.h"
 #include "tests/support/BuiltProgram.h"
+#include "tests/support/HeadlessChromium.h"
 
 namespace fs = std::filesystem;
 using namespace varnok::server;
@@ -28,31 +29,8 @@ std::string Slurp(const fs::path& p) {
   return ss.str();
 }
 
-// Runs a shell command; its standard output, and the exit status in *status.
-std::string Shell(const std::string& command, int* status) {
-  std::string out;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (!p) {
-    *status = -1;
-    return out;
-  }
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int rc = ::pclose(p);
-  *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  return out;
-}
-
-std::string FindChromium() {
-  for (const char* c : {"chromium", "chromium-browser", "google-chrome"}) {
-    int status = 0;
-    std::string path = Shell(std::string("command -v ") + c + " 2>/dev/null", &status);
-    while (!path.empty() && (path.back() == '\n' || path.back() == ' ')) path.pop_back();
-    if (status == 0 && !path.empty()) return path;
-  }
-  return "";
-}
+using headless::FindChromium;
+using headless::Shell;
 
 constexpr int64_t kDay = 86400LL * 1000000;
 constexpr int64_t kDec1 = 1764547200LL * 1000000;  // 2025-12-01
@@ -212,10 +190,7 @@ TEST(ClassReport, ChromiumRendersEveryStudentAndTestWithItsLevel) {
   const std::string said = Report(f, "--manager coach.lee --sgf games", &status);
   ASSERT_EQ(status, 0) << said;
   const fs::path page = f.dir / "out" / "report.html";
-  const std::string flags = std::string("--headless --disable-gpu --disable-quic --no-first-run "
-                                        "--disable-background-networking --disable-component-update --disable-sync "
-                                        "--user-data-dir=") +
-                            (f.dir / "profile").string() + (::geteuid() == 0 ? " --no-sandbox" : "");
+  const std::string flags = headless::ChromiumFlags((f.dir / "profile").string());
   const std::string dom = Shell(chromium + " " + flags + " --dump-dom file://" + page.string() + " 2>/dev/null", &status);
   ASSERT_EQ(status, 0);
   ASSERT_NE(dom.find("<table id=\"results\">"), std::string::npos) << dom.substr(0, 400);

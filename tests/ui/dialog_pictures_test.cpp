@@ -61,6 +61,7 @@ class DialogPictures : public ::testing::TestWithParam<const char*> {
     a.SetGeneratedRoot(std::string(VARNOK_BINARY_DIR) + "/assets-generated");
     a.SetSearchPaths({"imagefont", "images", "images/large", "flag"});
     harness_ = std::make_unique<tk::Harness>();
+    AppIni::getInstance()->TabletFlag = tk::CurrentTestScreen().tablet;
     scene_ = harness_->runEmptyScene();
     screen_ = sc::LayerColor::create(sc::Color4B(46, 52, 64, 255));
     scene_->addChild(screen_.get());
@@ -82,11 +83,13 @@ class DialogPictures : public ::testing::TestWithParam<const char*> {
   struct Box {
     sc::Vec2 origin;
     sc::Size size;
+    float unit = 1;  // world points per point of the picture (popups are smaller in landscape)
   };
   static Box Where(sc::Node* picture) {
     const sc::Size s = picture->getContentSize();
-    const sc::Vec2 c = tk::WorldCentre(picture);
-    return {sc::Vec2(c.x - s.width / 2, c.y - s.height / 2), s};
+    const sc::Vec2 corner = picture->convertToWorldSpace(sc::Vec2(0, 0));
+    const float unit = (picture->convertToWorldSpace(sc::Vec2(100, 0)).x - corner.x) / 100;
+    return {corner, sc::Size(s.width * unit, s.height * unit), unit};
   }
 
   // Every button is drawn above the frame lines the picture draws along its lower edge.
@@ -102,16 +105,17 @@ class DialogPictures : public ::testing::TestWithParam<const char*> {
       const float x = tk::WorldCentre(b).x;
       // The lowest point of the button's drawing in its middle column.
       float buttonBottom = -1;
-      for (float y = box.origin.y; y < box.origin.y + 200 && buttonBottom < 0; ++y)
+      const float u = box.unit;
+      for (float y = box.origin.y; y < box.origin.y + 200 * u && buttonBottom < 0; y += u)
         if (Differ(shown.at(x, y + 0.5f), bare.at(x, y + 0.5f))) buttonBottom = y;
       ASSERT_GE(buttonBottom, 0) << name << ": no button drawn";
       // The highest frame line near the lower edge: brighter than the box's fill above it.
-      const int fill = Luma(bare.at(x, box.origin.y + 150.5f));
+      const int fill = Luma(bare.at(x, box.origin.y + 150.5f * u));
       float frameTop = -1;
-      for (float y = box.origin.y; y < box.origin.y + 60; ++y)
+      for (float y = box.origin.y; y < box.origin.y + 60 * u; y += u)
         if (Luma(bare.at(x, y + 0.5f)) > fill + 15) frameTop = y;
       ASSERT_GE(frameTop, 0) << name << ": no frame drawn along the lower edge";
-      EXPECT_GT(buttonBottom, frameTop + 2) << name << ": the button at x " << x << " reaches down to "
+      EXPECT_GT(buttonBottom, frameTop + 2 * u) << name << ": the button at x " << x << " reaches down to "
                                             << buttonBottom - box.origin.y << ", the frame up to "
                                             << frameTop - box.origin.y;
     }

@@ -13,6 +13,7 @@
 #include "platform/scene/ScrollView.h"
 #include "settings/AppIni.h"
 #include "ui/LanguageButtons.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 using varnok::platform::Assets;
@@ -32,9 +33,7 @@ std::string PngHeader(uint32_t w, uint32_t h) {
 class LanguageButtons : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/varnok-langbtn-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = varnok::testsupport::ScratchDir("varnok-langbtn");
     savedRoot_ = Assets::Shared().Root();
     savedPaths_ = Assets::Shared().SearchPaths();
     Assets::Shared().SetRoot(dir_);

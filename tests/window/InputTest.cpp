@@ -18,6 +18,7 @@
 #include "platform/scene/EventListener.h"
 #include "platform/scene/ScrollView.h"
 #include "platform/window/DesktopWindow.h"
+#include "tests/support/Installed.h"
 
 using namespace varnok::scene;
 using varnok::window::DesktopWindow;
@@ -97,6 +98,7 @@ class WindowTest : public ::testing::Test {
 };
 
 TEST_F(WindowTest, AMouseClickThroughTheXServerPressesTheButton) {
+  VARNOK_REQUIRE(varnok::testsupport::MissingProgram("/usr/bin/xdotool", "xdotool"));
   auto backdrop = LayerColor::create(Color4B(30, 120, 200, 255), 400, 200);
   backdrop->setPosition(540 - 200, 600 - 100);
   scene->addChild(backdrop.get());
@@ -140,6 +142,7 @@ TEST_F(WindowTest, AMouseClickThroughTheXServerPressesTheButton) {
 }
 
 TEST_F(WindowTest, AMouseDragThroughTheXServerDragsTheList) {
+  VARNOK_REQUIRE(varnok::testsupport::MissingProgram("/usr/bin/xdotool", "xdotool"));
   auto view = ScrollView::create(Size(600, 800));
   view->setPosition(240, 500);
   view->setDirection(ScrollDirection::Vertical);

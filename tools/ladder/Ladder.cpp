@@ -18,8 +18,10 @@
 #include <vector>
 
 #include "LadderGame.h"
+#include "LadderBand.h"
 #include "LadderStats.h"
 #include "strength/GameScoring.h"
+#include "grading/Grading.h"
 #include "strength/TestGrading.h"
 #include "platform/core/Log.h"
 
@@ -28,6 +30,7 @@ namespace {
 struct Options {
   std::vector<std::string> students{"random", "10:0.75", "10:0.5", "10:0.35", "10:0.2", "10:0.1", "10:0.05", "10"};
   int spacingGames = 0;     // games per adjacent pair (0: no spacing run)
+  double confidence = grading::kBandConfidence;  // the band's claim in the grading figures
   std::string matches;      // matches.csv files of earlier spacing runs
   int boards = 20;
   int testBoards = 5;
@@ -45,7 +48,7 @@ struct Options {
   std::string table;  // candidate whose table is written; empty: the best on the fitting set
   varnok::platform::GtpWorth engineWorth = varnok::platform::GtpWorth::kChoice;
   ladder::Fit fit = ladder::Fit::kQuantile;
-  ladder::Grading grading = ladder::Grading::kMedianBoard;
+  ladder::Grading grading = ladder::Grading::kPooled;
 };
 
 const char* kHelp =
@@ -63,6 +66,8 @@ const char* kHelp =
     "                        Terry); with --boards 0 only these games are played\n"
     "  --matches FILES       read the games of earlier spacing runs (comma-separated\n"
     "                        matches.csv) for the Elo scale instead of playing them\n"
+    "  --confidence PCT      what the band claims in the grading figures, 50 to 99 (default 80,\n"
+    "                        the product's)\n"
     "  --boards N            boards per student, the same starts for all (default 20)\n"
     "  --test-boards N       boards per test (default 5)\n"
     "  --jobs N              boards played at once, 1 to 6 (default 6)\n"
@@ -91,9 +96,10 @@ const char* kHelp =
     "  --evaluator-level L   also measure every board again with a separate GNU Go at level L\n"
     "                        (1 to 30) that is not the opponent: the eval-* candidates, the\n"
     "                        computer's own stones valued too (default: none)\n"
-    "  --grading HOW         how a test is graded from its boards: median (default: the median\n"
-    "                        board level, as the server decides a test) or pooled (the boards'\n"
-    "                        sums pooled); the summary shows both, the table is fitted to this\n"
+    "  --grading HOW         how a test is graded from its boards: pooled (default: the boards'\n"
+    "                        sums pooled, as the server decides a test) or median (the median\n"
+    "                        board level, the earlier rule); the summary shows both, the table is\n"
+    "                        fitted to this\n"
     "  --help                this text\n"
     "Exit status 0 when every board was played (or read), 1 otherwise, 2 for bad options.\n";
 
@@ -133,6 +139,11 @@ int Parse(int argc, char** argv, Options& o) {
     } else if (a == "--boards") good = Whole(v, 0, 10000, o.boards);
     else if (a == "--spacing") good = Whole(v, 2, 10000, o.spacingGames) && o.spacingGames % 2 == 0;
     else if (a == "--matches") o.matches = v;
+    else if (a == "--confidence") {
+      n = 0;
+      good = Whole(v, 50, 99, n);
+      o.confidence = n / 100.0;
+    }
     else if (a == "--test-boards") good = Whole(v, 1, 5, o.testBoards);
     else if (a == "--jobs") good = Whole(v, 1, 6, o.jobs);
     else if (a == "--size") good = Whole(v, 9, 19, o.size) && (o.size == 9 || o.size == 13 || o.size == 19);
@@ -726,7 +737,7 @@ int main(int argc, char** argv) {
     sum << "; " << separateSeconds / separatelyMeasured << " s per board measuring again with the separate evaluator ("
         << separatelyMeasured << " boards)";
   }
-  sum << ".\nTests graded by " << (o.grading == ladder::Grading::kPooled ? "their boards' pooled sums" : "the median board level, as the server grades them")
+  sum << ".\nTests graded by " << (o.grading == ladder::Grading::kPooled ? "their boards' pooled sums, as the server grades them" : "the median board level (the earlier rule)")
       << "; tables fitted to that grading.\n\n";
 
   // Raw board strengths per student, held out.
@@ -795,7 +806,7 @@ int main(int argc, char** argv) {
   };
   // One line per candidate first (its own fitted table), then the details.
   sum << "\nHeld-out figures, each candidate with its own fitted table (first line: today's worth and table);\n"
-         "each under the median board level (the server's grading) and the pooled sums:\n";
+         "each under the pooled sums (the server's grading) and the median board level:\n";
   if (o.folds == 2) sum << "(the mean of both halves held out in turn, each with a table fitted on the other)\n";
   sum << "candidate        grading held rho-boards rho-tests rho-gnugo medians  ends2+ weakest retest 4apart\n";
   // With two folds the second half's figures come from a table fitted on the first half; a
@@ -847,6 +858,111 @@ int main(int argc, char** argv) {
   for (size_t c = 0; c < cands.size(); ++c) {
     if (measured[c]) report(c, fitted[c], "its fitted table");
   }
+  // Against the grading rule both ends apply: the product's worth, its table refitted on the
+  // fitting tests under the pooled grading, every length and the adaptive one, the 80 % band.
+  const bool detailed = std::all_of(boards.begin(), boards.end(), [](const auto& b) { return !b.ok || !b.detail.empty(); });
+  const int product = ladder::CandidateIndex(o.table.empty() ? "choice-b20" : o.table);
+  if (detailed && !boards.empty() && measured[static_cast<size_t>(product)]) {
+    const size_t pc = static_cast<size_t>(product);
+    const auto fittedTests = ladder::GroupTests(boards, o.testBoards, pc);
+    const auto quantileRows = strength::GradingTable(ladder::FitTable(fittedTests, ladder::Fit::kQuantile, ladder::Grading::kPooled));
+    const auto noiseRows = strength::GradingTable(ladder::FitTable(fittedTests, ladder::Fit::kNoise, ladder::Grading::kPooled));
+    const std::vector<double> ladderElo = elo.size() == names.size() ? elo : std::vector<double>();
+    sum << "\nAgainst the grading rule (" << cands[pc].name << " sums, the table fitted on the fitting " << o.testBoards
+        << "-board tests' pooled sums;\n" << std::lround(100 * o.confidence)
+        << " % band, its error scale the smallest that covers the fitting tests; held-out tests):\n";
+    sum << "way (table)                boards  held    rho  rho-no-rnd retest weakest cover(fit)  rows  s.e.  MAE-Elo scale\n";
+    // With --steps, that table too, with the band's error scale as the grading rule ships it.
+    const auto givenRows = o.steps.empty() ? grading::StepTable() : strength::GradingTable(ReadSteps(o.steps));
+    const auto row = [&](const std::string& way, ladder::BandOptions bo) {
+      bo.candidate = pc;
+      bo.bound = cands[pc].bound;
+      bo.confidence = o.confidence;
+      for (int kind = 0; kind < (givenRows.empty() ? 2 : 3); ++kind) {
+      const std::string label = way + (kind == 0 ? " (quantile)" : kind == 1 ? " (noise)" : " (given)");
+      if (kind == 2) bo.scale = grading::kErrorScale;
+      const auto f = ladder::MeasureBand(boards, kind == 0 ? quantileRows : kind == 1 ? noiseRows : givenRows, ladderElo, bo);
+      char text[256];
+      std::snprintf(text, sizeof text, "%-26s %6.2f %5d %6.3f %10.3f %6s %7s %5s(%3s) %5.1f %5.1f %8s %5.2f\n", label.c_str(),
+                    f.meanBoards, f.heldTests, f.rho, f.rhoWithoutRandom, Percent(f.retestWithinOne).c_str(),
+                    Percent(f.weakestOnWeakest).c_str(), Percent(f.coverage).c_str(), Percent(f.fittingCoverage).c_str(),
+                    f.medianRows, f.medianError, f.maeElo < 0 ? "-" : std::to_string(static_cast<int>(std::lround(f.maeElo))).c_str(),
+                    f.scale);
+      sum << text;
+      }
+    };
+    for (int k = 1; k <= 5; ++k) {
+      ladder::BandOptions bo;
+      bo.testBoards = k;
+      row("pooled " + std::to_string(k), bo);
+    }
+    for (int k : {3, 5}) {
+      ladder::BandOptions bo;
+      bo.testBoards = k;
+      bo.median = true;
+      row("median " + std::to_string(k), bo);
+    }
+    for (int stop : {2, 3, 4}) {
+      ladder::BandOptions bo;
+      bo.testBoards = 5;
+      bo.adaptiveFirst = 3;
+      bo.adaptiveRows = stop;
+      row("adaptive band <=" + std::to_string(stop), bo);
+      bo.bySpread = true;
+      row("adaptive spread <=" + std::to_string(stop), bo);
+    }
+    sum << "(quantile: rows at even quantiles of the students' fitting tests; noise: rows as wide as the tests'\n"
+           " own noise; given: the --steps table with the shipped error scale; rows: median rows a band spans; s.e.: median standard error of the pooled strength, worth per move;\n"
+           " adaptive: 3 boards when their band (or, spread, their boards' levels) spans at most that many rows,\n"
+           " else 5; MAE-Elo: the test's level\n"
+           " read as Elo by a line fitted on the fitting tests, against the student's Elo from the spacing games)\n";
+    static size_t strengthCandidate = 0;
+    static int strengthBound = 0;
+    strengthCandidate = pc;
+    strengthBound = cands[pc].bound;
+    using Boards = std::vector<const ladder::BoardRecord*>;
+    const std::vector<std::pair<std::string, double (*)(const Boards&)>> measures{
+        {"pooled, stage-weighted (graded)", [](const Boards& t) {
+           int64_t s = 0, c = 0, m = 0;
+           for (auto* b : t) s += b->studentSums[strengthCandidate], c += b->computerSums[strengthCandidate], m += b->studentMoves;
+           return static_cast<double>(grading::BoardStrength({s, c, m}));
+         }},
+        {"pooled, unweighted", [](const Boards& t) {
+           double s = 0, m = 0;
+           for (auto* b : t) {
+             for (const auto& mv : b->detail) {
+               s += mv.pass ? mv.worth / strength::StageWeight(mv.seq) : std::clamp(mv.worth, -strengthBound, strengthBound);
+               m += 1;
+             }
+           }
+           return m > 0 ? s / m : 0.0;
+         }},
+        {"engine's choice share", [](const Boards& t) {
+           double hit = 0, m = 0;
+           for (auto* b : t) {
+             for (const auto& mv : b->detail) hit += !mv.pass && mv.worth == 0 ? 1 : 0, m += 1;
+           }
+           return m > 0 ? hit / m : 0.0;
+         }},
+        {"median board strength", [](const Boards& t) {
+           std::vector<double> v;
+           for (auto* b : t) v.push_back(static_cast<double>(grading::BoardStrength({b->studentSums[strengthCandidate], b->computerSums[strengthCandidate], b->studentMoves})));
+           std::sort(v.begin(), v.end());
+           return v[(v.size() - 1) / 2];
+         }},
+    };
+    sum << "Held-out test strength against true order, before any table (Spearman's rho):\n";
+    for (const auto& [label, fn] : measures) {
+      char text[200];
+      std::snprintf(text, sizeof text, "  %-34s 3 boards %.3f   5 boards %.3f\n", label.c_str(), ladder::HeldOutStrengthRho(boards, 3, fn),
+                    ladder::HeldOutStrengthRho(boards, 5, fn));
+      sum << text;
+    }
+  } else if (!boards.empty()) {
+    sum << "\n(These boards keep no per-move detail: the band's figures need boards played by this version.)\n";
+  }
+  sum << spacingText;
+
   const std::vector<BPowerStepInfo2Ptr>& shipped = fitted[best];
   // Where the students stand in the shipped table: the rows at or above the median row of
   // the student that plays at the computer's own level cannot be told apart by this evaluator.

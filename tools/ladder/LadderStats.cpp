@@ -172,6 +172,21 @@ std::vector<BPowerStepInfo2Ptr> FitTable(const std::vector<TestRecord>& tests, F
     }
     const int width = groups ? std::max(1, static_cast<int>(std::lround(1.2 * std::sqrt(var / groups)))) : 0;
     if (width > 0) {
+      const int top = static_cast<int>(std::lround(highMedian - width / 2.0));
+      const int fit = (top - limits[0]) / width;  // rows of the noise's width between
+      if (fit >= 1 && fit < static_cast<int>(finite) - 2) {
+        // Fewer rows than the table has: rows of (at least) the noise's width from the first
+        // limit up to the top, one more as wide, and the rows left over one unit apart above
+        // it, where only students stronger than the ladder's strongest would land. Squeezing
+        // them in below would make every row narrower than the noise.
+        const double w = static_cast<double>(top - limits[0]) / fit;
+        for (int i = 1; i <= fit; ++i) limits[static_cast<size_t>(i)] = limits[0] + static_cast<int>(std::lround(w * i));
+        limits[static_cast<size_t>(fit) + 1] = top + width;
+        for (size_t i = static_cast<size_t>(fit) + 2; i < finite; ++i) limits[i] = limits[i - 1] + 1;
+        placed = true;
+      }
+    }
+    if (width > 0 && !placed) {
       // From the top down, one width a row, while above the weakest GNU Go student's median
       // less half a row and above the first limit; at least one row is left between.
       const int top = static_cast<int>(std::lround(highMedian - width / 2.0));

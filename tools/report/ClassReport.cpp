@@ -2,27 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <map>
 #include <stdexcept>
+
+#include "platform/core/HtmlPage.h"
 
 namespace varnok::report {
 namespace {
 
-std::string Html(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '&': out += "&amp;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out.push_back(c);
-    }
-  }
-  return out;
-}
+std::string Html(const std::string& text) { return platform::HtmlText(text); }
 
 std::string Csv(const std::string& text) {
   // A leading sign would make a spreadsheet read the name as a formula.
@@ -37,16 +25,7 @@ std::string Csv(const std::string& text) {
   return out + "\"";
 }
 
-// Stored times are microseconds of the local wall clock read as UTC.
-std::string Date(int64_t micros) {
-  if (micros <= 0) return "";
-  const std::time_t secs = static_cast<std::time_t>(micros / 1000000);
-  std::tm tm{};
-  gmtime_r(&secs, &tm);
-  char buf[16];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
-  return buf;
-}
+std::string Date(int64_t micros) { return platform::HtmlDate(micros); }
 
 std::vector<server::TestRecord> TestsOf(const ClassData& d, uint32_t studentNo) {
   std::vector<server::TestRecord> out;
@@ -128,14 +107,7 @@ ClassData LoadClass(server::Storage& storage, uint32_t owner, int64_t groupKey,
 std::string RenderHtml(const ClassData& d) {
   size_t columns = 0;
   for (const auto& s : d.students) columns = std::max(columns, TestsOf(d, s.studentNo).size());
-  std::string out =
-      "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n<title>Class report: " + Html(d.group.name) +
-      "</title>\n<style>\n"
-      "body{font-family:sans-serif;margin:24px;color:#222;background:#fff}\n"
-      "h1{font-size:22px;margin:0 0 4px}p.meta{color:#666;margin:0 0 16px}\n"
-      "table{border-collapse:collapse}th,td{border:1px solid #d8ccb4;padding:6px 10px;vertical-align:middle}\n"
-      "th{background:#f3ead8}td.test{white-space:nowrap}td.pass{color:#2e7d32;font-weight:bold}td.fail{color:#c62828;font-weight:bold}\n"
-      "</style></head><body>\n";
+  std::string out = platform::HtmlPageStart("Class report: " + d.group.name, "en");
   out += "<h1>" + Html(d.group.name) + "</h1>\n<p class=\"meta\">Manager: " + Html(d.group.managerName) + " &middot; " +
          std::to_string(d.students.size()) + " students &middot; " + std::to_string(d.tests.size()) +
          " finished tests</p>\n";
@@ -162,7 +134,7 @@ std::string RenderHtml(const ClassData& d) {
     }
     out += "<td>" + Chart(tests, d.steps) + "</td></tr>\n";
   }
-  out += "</tbody></table>\n</body></html>\n";
+  out += "</tbody></table>\n" + platform::HtmlPageEnd();
   return out;
 }
 

@@ -1,3 +1,0 @@
-#include "settings/ABSocketAddress.h"
-
-std::string ABSocketAddress::ToString() const { return host + ":" + std::to_string(port); }
