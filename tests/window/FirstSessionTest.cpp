@@ -215,8 +215,16 @@ TEST_F(FirstSession, SignUpGroupStudentsRequestAndATestBoardByClicks) {
   std::unique_ptr<robot::Mover> mover = robot::MakeRandomMover(11);
   int stones = 0, passes = 0;
   bool shotInPlay = false;
+  bool countRead = false;
   const bool ended = Pump([&] {
     if (test->GetEndLayer() != nullptr) return true;
+    // The ended board's count waits, with its stamp, until it is read and clicked on.
+    if (varnok::scene::Node* count = test->GetCountPanel(); count && count->isVisible()) {
+      if (!countRead) Shot("11b_board_count");
+      countRead = true;
+      Click(varnok::scene::testkit::FindByName(count, "count.next"));
+      return false;
+    }
     BKPanView* view = test->GetPanView();
     if (!test->BoardInPlay() || !view || view->GetLockFlag() || view->GetCurrentColor() != 0) return false;
     BKPanData* record = view->GetPanData();
@@ -241,6 +249,7 @@ TEST_F(FirstSession, SignUpGroupStudentsRequestAndATestBoardByClicks) {
   ASSERT_TRUE(ended) << "the test did not end (" << stones << " stones, " << passes << " passes)";
   EXPECT_GT(stones, 0);
   EXPECT_GE(passes, 2);
+  EXPECT_TRUE(countRead);
   Shot("12_end_screen");
 
   // ---- the board's review, closed with the Escape key (the Back key) ----
