@@ -88,16 +88,32 @@ RivovAdureFieldLayer::RivovAdureFieldLayer(AppUserInfo* user, TestGroupInfo* gro
 RivovAdureFieldLayer::~RivovAdureFieldLayer() = default;
 
 void RivovAdureFieldLayer::Build() {
-  setContentSize(Size(kDesignW, kDesignH));
-  Poco::AutoPtr<Sprite> bg = Pic(IsPortraitScreen() ? "main_bg.png" : "main_bg_h.png", Size(kDesignW, kDesignH));
+  const bool portrait = IsPortraitScreen();
+  const Size win = Director::getInstance()->getWinSize();
+  setContentSize(portrait ? Size(kDesignW, kDesignH) : win);
+  Poco::AutoPtr<Sprite> bg = Pic(portrait ? "main_bg.png" : "main_bg_h.png", portrait ? Size(kDesignW, kDesignH) : win);
   bg->setAnchorPoint(Vec2(0, 0));
   addChild(bg.get(), 0);
   SetBackgroundSprite(bg.get());
 
+  // The bars keep their portrait layout; on the turned screen they stand in a column at the
+  // right edge, as high as the window, and the board fills the rest from the left edge.
+  column_ = this;
+  if (!portrait) {
+    Poco::AutoPtr<Node> column = Node::create();
+    column->setContentSize(Size(kDesignW, kDesignH));
+    const float scale = win.height / kDesignH;
+    column->setScale(scale);
+    column->setPosition(Vec2(win.width - kDesignW * scale, 0));
+    column->setName("column");
+    addChild(column.get(), 5);
+    column_ = column.get();
+  }
+
   Poco::AutoPtr<Sprite> top = Pic(GetImageNameByLang("main_top_bg.png"), Size(kDesignW, 140));
   top->setAnchorPoint(Vec2(0, 1));
   top->setPosition(Vec2(0, kDesignH));
-  addChild(top.get(), 5);
+  column_->addChild(top.get(), 5);
   Poco::AutoPtr<ControlButton> menu = MakeDialogButton("btn_menu.png", [this] { onKeyMenu(); });
   menu->setName("menu");
   menu->setPosition(Vec2(80, top->getContentSize().height / 2));
@@ -113,7 +129,7 @@ void RivovAdureFieldLayer::Build() {
   field->setAnchorPoint(Vec2(0.5f, 1));
   field->setPosition(Vec2(kDesignW / 2, kDesignH - top->getContentSize().height));
   field->setName("top.field");
-  addChild(field.get(), 5);
+  column_->addChild(field.get(), 5);
   MakeScoreSprite(field.get());
   Poco::AutoPtr<TimeNumSprite> time =
       TimeNumSprite::create(0, 1, "typo_measure_or_%02d.png", "typo_measure_or_%03d.png", "typo_measure_or_colon.png");
@@ -129,14 +145,14 @@ void RivovAdureFieldLayer::Build() {
   thinking->setPosition(Vec2(kDesignW / 2, 495));
   thinking->setVisible(false);
   thinking->setName("thinking");
-  addChild(thinking.get(), 30);
+  column_->addChild(thinking.get(), 30);
   thinking_ = thinking.get();
   Poco::AutoPtr<Label> progress = Text("", 44, Color4B(255, 255, 255, 255));
   progress->setAnchorPoint(Vec2(0.5f, 0.5f));
   progress->setPosition(Vec2(kDesignW / 2, 495));
   progress->setVisible(false);
   progress->setName("progress");
-  addChild(progress.get(), 30);
+  column_->addChild(progress.get(), 30);
   progress_ = progress.get();
 
   BuildBottomBar();
@@ -148,10 +164,10 @@ void RivovAdureFieldLayer::Build() {
 void RivovAdureFieldLayer::BuildBottomBar() {
   Poco::AutoPtr<Sprite> shade = Pic("bottom_back_shade.png", Size(kDesignW, 520));
   shade->setAnchorPoint(Vec2(0, 0));
-  addChild(shade.get(), 4);
+  column_->addChild(shade.get(), 4);
   Poco::AutoPtr<Sprite> bar = Pic("bottom_field_bg.png", Size(kDesignW, 500));
   bar->setAnchorPoint(Vec2(0, 0));
-  addChild(bar.get(), 5);
+  column_->addChild(bar.get(), 5);
   bottomBar_ = bar.get();
   Poco::AutoPtr<Label> info = Label::createWithTTF(GetMessageString("test.info.msg"), AppIni::getInstance()->GetDefaultFontName(),
                                                    40, Size(600, 0), TextHAlignment::Left, TextVAlignment::Center);
@@ -305,7 +321,17 @@ std::unique_ptr<TestBoardSurface> RivovAdureFieldLayer::MakeBoard(int size) {
   scroll->setBounceable(false);
   scroll->setName("board.scroll");
   const float bottom = AppIni::getInstance()->TabletFlag ? kBoardBottomTablet : kBoardBottom;
-  scroll->setPosition(IsPortraitScreen() ? Vec2((kDesignW - vs.width) / 2, bottom) : Vec2(0, 0));
+  if (IsPortraitScreen()) {
+    scroll->setPosition(Vec2((kDesignW - vs.width) / 2, bottom));
+  } else {
+    // At the left edge, as large as the room beside the column allows.
+    const Size win = Director::getInstance()->getWinSize();
+    const float room = win.width - (column_ && column_ != this ? kDesignW * column_->getScaleX() : 0);
+    const float scale = std::min({1.f, win.height / vs.height, room / vs.width});
+    scroll->setScale(scale);
+    scroll->setAnchorPoint(Vec2(0, 0));
+    scroll->setPosition(Vec2(0, (win.height - vs.height * scale) / 2));
+  }
   addChild(scroll.get(), 2);
   scroll_ = scroll.get();
   panView_ = view.get();

@@ -156,6 +156,9 @@ class RivovAdureFieldLayer : public JDAnimationLayer,
   varnok::scene::Node* passButton_ = nullptr;
   varnok::scene::Node* closeButton_ = nullptr;
   varnok::scene::Node* bottomBar_ = nullptr;
+  // What holds the bars and the labels around the board: the screen itself in portrait; on
+  // the turned screen a column at the right edge, drawn smaller, beside the board.
+  varnok::scene::Node* column_ = nullptr;
   varnok::scene::Label* thinking_ = nullptr;
   varnok::scene::Label* progress_ = nullptr;
   TimeNumSprite* time_ = nullptr;
