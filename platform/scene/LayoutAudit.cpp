@@ -24,6 +24,8 @@ namespace {
 
 // Measurements are in points; a text may reach this far past an edge before an eye sees it.
 constexpr float kSlack = 2.f;
+// Two texts one above the other keep at least this much between their letters.
+constexpr float kMinLineGap = 2.f;
 // Pictures at least this opaque hide what lies under them.
 constexpr uint8_t kOpaque = 200;
 // A button's title stays this part of the button's height away from its left and right ends.
@@ -35,6 +37,7 @@ struct Seen {
   size_t order;  // drawing order
   uint8_t opacity = 255;
   bool clipped = false;  // part of it lies outside a scroll view
+  Rect glyphs;           // a text's drawn letters, world box
 };
 
 bool Empty(const Rect& r) { return r.size.width <= 0 || r.size.height <= 0; }
@@ -79,6 +82,37 @@ Rect InkBox(const Label& label) {
   const float top = lines.front().baselineY + h - 0.1f * h;
   const float bottom = lines.back().baselineY + 0.1f * h;
   return Rect(left, bottom, right - left, top - bottom);
+}
+
+// The box of the letters as drawn (every glyph's picture from the font), in the label's own
+// space; the line box where the font has no pictures (bitmap fonts, stand-ins).
+Rect GlyphBox(const Label& label) {
+  const Rect lines = InkBox(label);
+  if (label.isBitmapFont()) return lines;
+  auto font = FontCache::Shared().trueType(label.getFontFile(), label.getFontSize());
+  if (!font->isReal()) return lines;
+  float left = 1e9f, right = -1e9f, bottom = 1e9f, top = -1e9f;
+  for (const Label::Line& l : label.getLines()) {
+    float pen = l.x;
+    for (char32_t c : DecodeUtf8(l.text)) {
+      if (const GlyphImage* g = font->glyph(c); g && g->width > 0 && g->height > 0) {
+        left = std::min(left, pen + static_cast<float>(g->left));
+        right = std::max(right, pen + static_cast<float>(g->left + g->width));
+        top = std::max(top, l.baselineY + static_cast<float>(g->top));
+        bottom = std::min(bottom, l.baselineY + static_cast<float>(g->top - g->height));
+      }
+      pen += font->advance(c);
+    }
+  }
+  if (right <= left || top <= bottom) return lines;
+  return Rect(left, bottom, right - left, top - bottom);
+}
+
+// The strip between two boxes one above the other, as wide as both share.
+Rect Between(const Rect& a, const Rect& b) {
+  const float x0 = std::max(a.getMinX(), b.getMinX()), x1 = std::min(a.getMaxX(), b.getMaxX());
+  const float y0 = std::min(a.getMaxY(), b.getMaxY()), y1 = std::max(a.getMinY(), b.getMinY());
+  return Rect(x0, std::min(y0, y1), std::max(0.f, x1 - x0), std::abs(y1 - y0));
 }
 
 std::string Name(const Node* n) {
@@ -141,7 +175,8 @@ std::vector<std::string> AuditTextLayout(const Node& root) {
     const Rect whole = box;
     if (item.clipped) box = box.intersection(item.clip);
     if (Empty(box)) return;
-    Seen seen{n, box, order, item.opacity, !(box == whole)};
+    Seen seen{n, box, order, item.opacity, !(box == whole), Rect()};
+    if (const auto* l = dynamic_cast<const Label*>(n)) seen.glyphs = item.world.apply(GlyphBox(*l));
     if (dynamic_cast<const Label*>(n)) {
       labels.push_back(seen);
     } else if (const auto* b = dynamic_cast<const ControlButton*>(n)) {
@@ -236,8 +271,18 @@ std::vector<std::string> AuditTextLayout(const Node& root) {
     for (size_t j = i + 1; j < labels.size(); ++j) {
       const Seen& b = labels[j];
       const Rect o = Overlap(a.box, b.box);
-      if (Empty(o) || layered(std::min(a.order, b.order), std::max(a.order, b.order), o)) continue;
-      faults.push_back(Who(a.node) + " " + Box(a.box) + " overlaps " + Who(b.node) + " " + Box(b.box));
+      if (!Empty(o)) {
+        if (layered(std::min(a.order, b.order), std::max(a.order, b.order), o)) continue;
+        faults.push_back(Who(a.node) + " " + Box(a.box) + " overlaps " + Who(b.node) + " " + Box(b.box));
+        continue;
+      }
+      // Two lines one above the other whose drawn letters (nearly) meet read as one jumble.
+      const Rect ga = a.glyphs, gb = b.glyphs;
+      const float across = std::min(ga.getMaxX(), gb.getMaxX()) - std::max(ga.getMinX(), gb.getMinX());
+      const float gap = std::max(ga.getMinY(), gb.getMinY()) - std::min(ga.getMaxY(), gb.getMaxY());
+      if (across > kSlack && gap < kMinLineGap &&
+          !layered(std::min(a.order, b.order), std::max(a.order, b.order), Between(ga, gb)))
+        faults.push_back(Who(a.node) + " " + Box(ga) + " touches " + Who(b.node) + " " + Box(gb));
     }
     for (const Seen& b : buttons) {
       // The button's own title, or a caption laid on it whole.

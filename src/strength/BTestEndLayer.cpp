@@ -105,17 +105,17 @@ void BTestEndLayer::Build() {
       m_Reviews.back() = review.get();
     }
     Poco::AutoPtr<Label> level = SmallText(strength::LevelText(m_Boards[k]->level), kLineSize, 190);
-    level->setPosition(Vec2(x, 288));
+    level->setPosition(Vec2(x, 280));
     level->setName("end.level." + std::to_string(k));
     bg->addChild(level.get());
     Poco::AutoPtr<Label> strengthLabel = SmallText(BoardStrengthText(extra.estimate), kLineSize, 190);
-    strengthLabel->setPosition(Vec2(x, 258));
+    strengthLabel->setPosition(Vec2(x, 244));
     strengthLabel->setName("end.strength." + std::to_string(k));
     bg->addChild(strengthLabel.get());
     if (extra.verdict == strength::TargetVerdict::CloseToTarget) {
       Poco::AutoPtr<Label> close = SmallText(GetMessageString("test.close.target"), kLineSize, 190);
       close->setTextColor(kCloseColour);
-      close->setPosition(Vec2(x, 228));
+      close->setPosition(Vec2(x, 208));
       close->setName("end.close." + std::to_string(k));
       bg->addChild(close.get());
     }
@@ -130,9 +130,10 @@ void BTestEndLayer::Build() {
   text->setAnchorPoint(Vec2(0.5f, 0.5f));
   if (text->getContentSize().width > size.width - 100) text->setScale((size.width - 100) / text->getContentSize().width);
   // Below the boards' strength lines when there are any.
-  text->setPosition(Vec2(size.width / 2, m_Extras.empty() ? 270 : 190));
+  text->setPosition(Vec2(size.width / 2, m_Extras.empty() ? 270 : 168));
   bg->addChild(text.get());
-  if (!m_Folder.empty()) {
+  // With review buttons under the stamps the games speak for themselves: the line is left out.
+  if (!m_Folder.empty() && m_Extras.empty()) {
     char line[600];
     std::snprintf(line, sizeof line, GetMessageString("test.review.folder").c_str(), m_Folder.c_str());
     Poco::AutoPtr<Label> folder = SmallText(line, kLineSize, 940);

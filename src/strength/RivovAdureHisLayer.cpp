@@ -78,7 +78,10 @@ void RivovAdureHisLayer::Build() {
     Poco::AutoPtr<Label> level = Label::createWithTTF(strength::LevelText(h.level), font, 40);
     level->setTextColor(Color4B(255, 255, 255, 255));
     level->setAnchorPoint(Vec2(1, 0.5f));
-    level->setPosition(Vec2(rowSize.width - 20, rowSize.height / 2 + 5));
+    // Raised a little when the band goes under it, so that the two lines keep apart.
+    const bool banded = !strength::RecordedLevelBandText(h.level).empty();
+    level->setPosition(Vec2(rowSize.width - 20, rowSize.height / 2 + (banded ? 20 : 5)));
+    when->setPosition(Vec2(20, rowSize.height / 2 + (banded ? 20 : 5)));
     row->addChild(level.get());
     // The band a test of this length typically carries, small under the level: the reply
     // holds the level alone.
@@ -88,7 +91,7 @@ void RivovAdureHisLayer::Build() {
       Poco::AutoPtr<Label> text = Label::createWithTTF(band, font, kMinReadableTextPoints);
       text->setTextColor(Color4B(255, 255, 255, 255));
       text->setAnchorPoint(Vec2(1, 0.5f));
-      text->setPosition(Vec2(rowSize.width - 20, 18));
+      text->setPosition(Vec2(rowSize.width - 20, 16));
       FitLineWidth(text.get(), rowSize.width - 40);
       text->setName("his.band." + std::to_string(m_Rows.size()));
       row->addChild(text.get());

@@ -242,11 +242,10 @@ TEST_F(StrengthThroughTheScreens, AManagerRunsAStudentsTestFromTheMemberListToTh
     const bool close = strength::JudgeAgainstTarget(tryLevel, range) == strength::TargetVerdict::CloseToTarget;
     EXPECT_EQ(tk::FindByName(end, "end.close." + std::to_string(k)) != nullptr, close) << k;
   }
-  auto* folder = dynamic_cast<varnok::scene::Label*>(tk::FindByName(end, "end.folder"));
-  ASSERT_NE(folder, nullptr);
-  // The student reads that the games are kept, not a folder path.
-  EXPECT_EQ(folder->getString(), Text("test.review.folder"));
-  EXPECT_EQ(folder->getString().find('/'), std::string::npos) << folder->getString();
+  // The student is shown no folder path: the review buttons stand for the kept games.
+  EXPECT_EQ(tk::FindByName(end, "end.folder"), nullptr);
+  for (auto* l : tk::FindAll<varnok::scene::Label>(end))
+    EXPECT_EQ(l->getString().find(WritableDir()), std::string::npos) << l->getString();
   // Above the boards: the level the server recorded for the whole test, and the pooled
   // strength with its error.
   Until([&] { return Server().Store().FindLatestTest(User()->UserNo, kGroupKey, studentNo).has_value(); },
