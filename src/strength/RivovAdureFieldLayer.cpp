@@ -423,7 +423,12 @@ void RivovAdureFieldLayer::Closed() {
 
 void RivovAdureFieldLayer::onEnter() {
   JDAnimationLayer::onEnter();
-  schedule([this](float dt) { session_.Tick(dt); }, 0.f, "session");
+  // A timer of the session may close the screen (the test's end): the layer, and the session
+  // in it, stay alive until the tick has returned.
+  schedule([this](float dt) {
+    Poco::AutoPtr<RivovAdureFieldLayer> keep(this, true);
+    session_.Tick(dt);
+  }, 0.f, "session");
   if (!firstShow_) return;
   firstShow_ = false;
   session_.Open();
