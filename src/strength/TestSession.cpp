@@ -32,7 +32,7 @@ TestSession::TestSession(AppUserInfo* user, TestGroupInfo* group, TestUserInfo* 
   gameCount_ = strength::GameCountFromCode(AppIni::getInstance()->SystemCodeByte1);
 }
 
-TestSession::~TestSession() = default;
+TestSession::~TestSession() { *alive_ = false; }
 
 TestPanInfo2* TestSession::Current() const {
   if (!boards_ || gameIndex_ < 0 || gameIndex_ >= static_cast<int>(boards_->Boards().size())) return nullptr;
@@ -81,6 +81,7 @@ void TestSession::Tick(float dt) { TickMicros(Micros(dt)); }
 void TestSession::TickMicros(int64_t dt) {
   // A timer that fires may stop or start others: each is looked up by its id before it runs,
   // and one started during this tick waits for the next.
+  const std::shared_ptr<bool> alive = alive_;
   std::vector<int> ids;
   for (const auto& t : timers_) ids.push_back(t.id);
   const auto find = [this](int id) {
@@ -96,15 +97,18 @@ void TestSession::TickMicros(int64_t dt) {
       if (!it->repeat) {
         timers_.erase(it);
         fn();
+        if (!*alive) return;
         break;
       }
       if (it->interval <= 0) {
         it->elapsed = 0;
         fn();
+        if (!*alive) return;
         break;
       }
       it->elapsed -= it->interval;
       fn();
+      if (!*alive) return;
       it = find(id);
     }
   }

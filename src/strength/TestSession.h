@@ -232,6 +232,9 @@ class TestSession {
   std::unique_ptr<BTestBoardList> boards_;
   std::unique_ptr<TestBoardSurface> surface_;
   std::vector<Timer> timers_;
+  // False once the session is gone: a timer's work may close the screen that owns it (the
+  // end screen's OK), and the tick must not touch the timers after that.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   int nextTimer_ = 0;
   bool passFlag_ = false;
   bool inputFlag_ = true;

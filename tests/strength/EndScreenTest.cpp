@@ -13,6 +13,8 @@
 #include "strength/BTestEndLayer.h"
 #include "strength/LevelText.h"
 #include "strength/RivovAdureHisLayer.h"
+#include "ui/ModalLayer.h"
+#include "ui/NodeHelpers.h"
 
 using namespace varnok::scene;
 namespace tk = varnok::scene::testkit;
@@ -145,6 +147,9 @@ TEST(EndScreen, TheHistoryCarriesEachTestsBand) {
     SCOPED_TRACE(lang);
     UseLanguage(lang);
     Poco::AutoPtr<RivovAdureHisLayer> history = RivovAdureHisLayer::create({{7, 1766500000000000, 13}, {7, 1766400000000000, 26}});
+    // Placed as popups are: scaled 0.6 in landscape and by the tablet scale on tablets.
+    if (!IsPortraitScreen()) history->setScale(0.6f);
+    SetIPadScale(history.get());
     scene->addChild(history.get(), 300);
     harness.advance(0.2f);
     const auto* band = dynamic_cast<Label*>(tk::FindByName(scene, "his.band.0"));

@@ -280,6 +280,7 @@ TEST(EndToEndReplay, AResumedTestEndsAsOnePlayedWithoutTheKill) {
 // left its screen and the computer stopped waiting on timers; VARNOK_RECORD_FIXTURES=1
 // writes it anew (after a deliberate change of the moves or the grading).
 TEST(EndToEndReplay, ASeededTestPlaysAsItsFixtureRecorded) {
+  VARNOK_REQUIRE(varnok::testsupport::MissingGnuGo());
   UseTestSecret();
   const auto played = PlayFixedTest(false, true);
   ASSERT_FALSE(played.empty());
