@@ -444,7 +444,7 @@ bool UdpServer::HandleMessage(Incoming& in, std::vector<Queued>& out, bool handB
   Outcome result = table_.Handle(*msg, from, static_cast<int>(in.socketIndex), answers.get(),
                                  handBackConflicts);
   if (result.conflict) return false;
-  if (result.keyed) Proven(from);
+  if (result.inSession) Proven(from);
   if (result.conflictRetries > 0) {
     conflictRetries_.fetch_add(static_cast<uint64_t>(result.conflictRetries),
                                std::memory_order_relaxed);

@@ -92,9 +92,10 @@ class UdpServer {
   static constexpr size_t kCachedReplyOverhead = 120;
   static constexpr size_t kSenderOverhead = 200;
   // An address that has not shown it receives what is sent to it (by acknowledging a push of
-  // ours, such as the time push after a login, or by a request with a valid session key) is
-  // sent at most this many times the bytes it sent: a forged source cannot turn the server
-  // into an amplifier.
+  // ours, such as the time push after a login, or by a request admitted in a live session, by
+  // its key or its address, which also covers a server restarted under its clients) is sent at
+  // most this many times the bytes it sent: a forged source cannot turn the server into an
+  // amplifier.
   static constexpr uint64_t kUnprovenFactor = 3;
   // Addresses tracked for that; beyond it the unproven ones are forgotten.
   static constexpr size_t kMaxReach = 200000;

@@ -280,6 +280,22 @@ TEST_F(ForgedSenders, ASourceThatNeverAcknowledgesIsSentLittle) {
   for (int i = 0; i < 20; ++i) EXPECT_EQ(Ask(honest, Req(Command::SystemCode)).command, Command::SystemCode + 1) << i;
 }
 
+// A server restarted under its clients knows none of their addresses: the first request a
+// session admits (here one without the key) shows that its address receives, and long replies
+// reach it again.
+TEST_F(ForgedSenders, ARestartedServerServesItsSessionsInFull) {
+  Account("teacher1", "secret1");
+  Manager m = LogIn(teacher, "teacher1", "secret1");
+  udp = std::make_unique<UdpServer>(config, *table, clock, db.get());
+  udp->SetTransmit([this](size_t, const ClientAddress& to, const uint8_t* data, size_t n) {
+    sentTo[to] += n;
+    wire.push_back({to, std::vector<uint8_t>(data, data + n)});
+  });
+  EXPECT_EQ(Ask(teacher, Req(Command::UserInfo2).u32(m.userNo)).command, Command::UserInfo2 + 1);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(Ask(teacher, Req(Command::SystemCode)).command, Command::SystemCode + 1) << i;
+  EXPECT_EQ(udp->Stats().heldBack, 0u);
+}
+
 // Registrations (3718 and 1298) are limited per address and from all addresses together, and
 // a refused one costs no hash.
 TEST_F(ForgedSenders, RegistrationsAreLimitedPerAddressAndOverallWithoutHashing) {

@@ -32,6 +32,7 @@
 #include "strength/RivovAdureFieldLayer.h"
 #include "strength/StrengthScreens.h"
 #include "strength/TempReadyLayer.h"
+#include "tests/support/Installed.h"
 #include "tests/support/ShellTestKit.h"
 
 namespace sc = varnok::scene;
@@ -43,6 +44,8 @@ namespace {
 class FirstSession : public shelltest::ShellTest {
  protected:
   void SetUp() override {
+    VARNOK_REQUIRE(varnok::testsupport::MissingGnuGo());
+    VARNOK_REQUIRE(varnok::testsupport::MissingProgram("/usr/bin/xdotool", "xdotool"));
     language = "ko";
     adjustServer = [](varnok::server::ServerConfig& c) { c.boardsPerTest = 1; };
     package = fs::temp_directory_path() / ("varnok-first-session-" + std::to_string(getpid()));
