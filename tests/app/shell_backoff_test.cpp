@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "account/AccountCreateLayer.h"
 #include "app/LoginScene.h"
 #include "net/codec/JDMsgClass.h"
 #include "net/codec/ProtocolNumbers.h"
@@ -130,6 +131,28 @@ TEST_F(ShellBackoffReplies, AnUnreadableWaitShowsTheRefusalWithoutANumber) {
     ASSERT_TRUE(PumpUntil("the box closed", [&] { return Box() == nullptr; })) << c.what;
   }
   EXPECT_FALSE(sc::Director::getInstance()->isEnded());
+}
+
+// The registration dialog logs in as well: a refusal it hears names the wait the same way.
+TEST_F(ShellBackoffReplies, TheRegistrationDialogNamesTheWaitToo) {
+  language = "ko";
+  Launch();
+  LoginScene* login = AwaitLogin();
+  ASSERT_NE(login, nullptr);
+  tk::Tap(login->GetJoinButton());
+  ASSERT_NE(Find<AccountCreateLayer>(), nullptr);
+  DeliverError(varnok::net::Command::LoginEdu, varnok::net::kErrTooManyAttempts, Refusal(90));
+  MessageBoxLayer* box = AwaitBox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(Shown(box), FormatChecked(CatalogueText("ko", "msg.login.wait.seconds"), {90}));
+  EXPECT_EQ(box->getParent(), Find<AccountCreateLayer>());  // the dialog heard it, not the scene below
+  Confirm(box);
+  ASSERT_TRUE(PumpUntil("the box closed", [&] { return Box() == nullptr; }));
+  DeliverError(varnok::net::Command::LoginEdu, varnok::net::kErrTooManyAttempts, Refusal(-90));
+  box = AwaitBox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(Shown(box), ErrorText("ko", varnok::net::kErrTooManyAttempts));
+  EXPECT_NE(Find<AccountCreateLayer>(), nullptr);  // the dialog stays for another try
 }
 
 }  // namespace
