@@ -249,7 +249,7 @@ Session& CommandTable::AdmitCall(Call& call, int64_t loginKey, uint32_t userNo, 
   }
   call.admittedKey = s.loginKey;
   call.session = s;
-  if (loginKey != 0) call.out.keyed = true;
+  call.out.inSession = true;
   return call.session;
 }
 

@@ -50,8 +50,10 @@ struct Outcome {
   bool conflict = false;
   // Runs given up for a concurrent transaction before this outcome.
   int conflictRetries = 0;
-  // The request carried a valid session key: its sender received the login reply.
-  bool keyed = false;
+  // The request was admitted in a live session, by its key or its address: the session's
+  // client received its login reply (someone with an account can make one at any address,
+  // as they can send a key of theirs from any address).
+  bool inSession = false;
 };
 
 class CommandTable {

@@ -284,9 +284,9 @@ void UdpServer::HandlePacket(size_t socketIndex, const ClientAddress& from, cons
     case net::kPacketOk: {
       auto it = outgoing_.find(key);
       if (it == outgoing_.end()) return;
-      // Only the receiver of our message knows its number: the address receives.
-      Proven(from);
       Outgoing& o = it->second;
+      // Only the receiver of a push knows its number: the address receives.
+      if (o.push) Proven(from);
       if (h.index >= 0 && static_cast<size_t>(h.index) < o.acked.size()) o.acked[h.index] = true;
       // The client acknowledges only the first part it receives of a message, so a
       // single-part message is done with its OK; of a longer one the other parts go out once
@@ -357,7 +357,8 @@ void UdpServer::RunBatch() {
     }
     // Replies leave only now that what they report is durable.
     for (const auto& q : out) {
-      SendMessage(q.socketIndex, q.to, q.bytes.data(), q.bytes.size(), q.msgNo, q.session);
+      SendMessage(q.socketIndex, q.to, q.bytes.data(), q.bytes.size(), q.msgNo, q.session,
+                  q.requestCommand == 0);
     }
   }
 }
@@ -443,7 +444,7 @@ bool UdpServer::HandleMessage(Incoming& in, std::vector<Queued>& out, bool handB
   Outcome result = table_.Handle(*msg, from, static_cast<int>(in.socketIndex), answers.get(),
                                  handBackConflicts);
   if (result.conflict) return false;
-  if (result.keyed) Proven(from);
+  if (result.inSession) Proven(from);
   if (result.conflictRetries > 0) {
     conflictRetries_.fetch_add(static_cast<uint64_t>(result.conflictRetries),
                                std::memory_order_relaxed);
@@ -583,10 +584,11 @@ void UdpServer::Send(size_t socketIndex, const ClientAddress& to, const uint8_t*
 }
 
 void UdpServer::SendMessage(size_t socketIndex, const ClientAddress& to, const uint8_t* data,
-                            size_t n, int64_t msgNo, bool session) {
+                            size_t n, int64_t msgNo, bool session, bool push) {
   Outgoing o;
   o.socketIndex = static_cast<int>(socketIndex);
   o.session = session;
+  o.push = push;
   o.packets = net::CutIntoPackets(data, n, msgNo);
   if (o.packets.empty()) {
     VLOG("message of %d bytes could not be cut into packets", static_cast<int>(n));

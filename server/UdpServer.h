@@ -91,9 +91,11 @@ class UdpServer {
   // Bookkeeping bytes counted for each stored reply and each sender besides the bytes.
   static constexpr size_t kCachedReplyOverhead = 120;
   static constexpr size_t kSenderOverhead = 200;
-  // An address that has not shown it receives what is sent to it (by acknowledging a message
-  // of ours, or by a request with a valid session key) is sent at most this many times the
-  // bytes it sent: a forged source cannot turn the server into an amplifier.
+  // An address that has not shown it receives what is sent to it (by acknowledging a push of
+  // ours, such as the time push after a login, or by a request admitted in a live session, by
+  // its key or its address, which also covers a server restarted under its clients) is sent at
+  // most this many times the bytes it sent: a forged source cannot turn the server into an
+  // amplifier.
   static constexpr uint64_t kUnprovenFactor = 3;
   // Addresses tracked for that; beyond it the unproven ones are forgotten.
   static constexpr size_t kMaxReach = 200000;
@@ -113,6 +115,9 @@ class UdpServer {
     int passes = 0;
     int64_t lastSend = 0;
     bool session = false;  // a push to a session's address, not to the request's sender
+    // A push: its number is the server's, so only its receiver can acknowledge it (a reply
+    // carries the request's number, which a forger chose and can acknowledge blind).
+    bool push = false;
   };
   struct CachedReply {
     std::vector<uint8_t> requestHeader;  // first 38 bytes of the request
@@ -180,7 +185,7 @@ class UdpServer {
   void Send(size_t socketIndex, const ClientAddress& to, const uint8_t* data, size_t n,
             bool session = false);
   void SendMessage(size_t socketIndex, const ClientAddress& to, const uint8_t* data, size_t n,
-                   int64_t msgNo, bool session = false);
+                   int64_t msgNo, bool session = false, bool push = false);
   void Resend();
   void Expire();
   // Puts the requests whose password work is done back into the batch, in their order.

@@ -1,15 +1,15 @@
 // What the student waits for the computer, as a ratio to the engine itself: from the student's
-// tap to the computer's stone drawn on the test board, against GNU Go alone choosing a move
+// stone to the computer's stone placed on the board by the test session (the screen draws it
+// in the same frame), against GNU Go alone choosing a move
 // (genmove) on the same positions, in the same run, on 9, 13 and 19 lines. The engine behind
 // the test is GNU Go at its default level with the test's own settings; the reference is one
 // more GNU Go process with the same settings that replays each position before it is asked.
-// Real time: the frame clock follows the wall clock at 60 frames a second. Per move the wait
-// is split into
+// Real time: the session's ticks follow the wall clock at 60 a second. Per move:
 //   valuation: the tap until the student's stone has been valued and read,
-//   waiting:   the engine idle while the student waits (from the value read until the
-//              computer is asked, and from its choice until the stone is drawn),
-//   choice:    the computer choosing its move,
-//   locked:    the board still locked after the computer's stone is drawn,
+//   choice:    the computer choosing its move (on the engine's second process, at the same
+//              time as the valuation),
+//   waiting:   the engine (both processes) idle while the student waits for the stone,
+//   locked:    the board still locked after the computer's stone is placed,
 //   idle_locked: every moment between the tap and the board's unlock with the board locked
 //              and the engine idle.
 // Each figure is the median over the round's moves; run with three repetitions, the medians
@@ -22,9 +22,10 @@
 #include <cstdio>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <thread>
 
-#include "net/ComServerManager.h"
+#include "net/codec/JDMsgClass.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Deployment.h"
 #include "platform/core/KeyValueStore.h"
@@ -32,22 +33,14 @@
 #include "platform/gtp/GtpClient.h"
 #include "platform/gtp/GtpEngine.h"
 #include "platform/gtp/GtpProtocol.h"
-#include "platform/scene/SceneTestKit.h"
 #include "settings/AppIni.h"
 #include "settings/AppUserInfo.h"
-#include "strength/RivovAdureFieldLayer.h"
+#include "strength/TestSession.h"
 
-namespace tk = varnok::scene::testkit;
 using Clock = std::chrono::steady_clock;
 using varnok::platform::GtpEngineSettings;
 
 namespace {
-
-class SilentLink : public varnok::net::DatagramLink {
- public:
-  bool SendTo(const uint8_t*, size_t, const ABSocketAddress&) override { return true; }
-  size_t ReceiveFrom(uint8_t*, size_t, ABSocketAddress&, int64_t) override { return 0; }
-};
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -100,14 +93,13 @@ class BareEngine {
   varnok::platform::GtpClient client_;
 };
 
+// A headless test session with GNU Go behind it; the server is a silent peer whose two
+// replies are handed to the session.
 class Rig {
  public:
   explicit Rig(int size) {
     varnok::platform::Deployment::Shared().Set("secret.digest", "bench-secret");
     varnok::platform::SetLogSink([](const std::string&) {});
-    auto& assets = varnok::platform::Assets::Shared();
-    assets.SetRoot(std::string(VARNOK_SOURCE_DIR) + "/assets");
-    assets.SetSearchPaths({"imagefont", "images", "images/large", "flag"});
     varnok::platform::KeyValueStore::Shared().Reset();
     AppIni::resetInstance();
     AppIni* ini = AppIni::getInstance();
@@ -117,14 +109,8 @@ class Rig {
     step->AStep = 1;
     step->ScoreLimit = 1000;
     ini->StepTable = {step};
-    com_ = std::make_unique<ComServerManager>(std::make_shared<SilentLink>(),
-                                              std::make_shared<varnok::platform::ManualClock>(),
-                                              ComServerManager::Timing{0, 0, 0, 50});
-    ComServerManager::replaceInstance(com_.get());
     engine_ = std::make_shared<varnok::platform::GtpEngine>(GtpEngineSettings::Defaults());
     varnok::platform::InstallAIEngine(engine_);
-    harness_ = std::make_unique<tk::Harness>();
-    scene_ = harness_->runEmptyScene();
     AppUserInfo::getInstance()->UserNo = 7;
     group_ = TestGroupInfo::create();
     group_->Owner = 7;
@@ -135,30 +121,29 @@ class Rig {
     student_->StudentNo = 42;
     student_->TryLevel = 1;
     student_->Name = "Bench";
-    RivovAdureFieldLayer::MyBPowerLine = size;
-    screen_ = RivovAdureFieldLayer::create(AppUserInfo::getInstance(), group_.get(), student_.get());
-    scene_->addChild(screen_.get());
+    TestSession::MyBPowerLine = size;
+    session_ = std::make_unique<TestSession>(AppUserInfo::getInstance(), group_.get(), student_.get());
+    session_->SetSender([this](JDMsgClass&) { return ++sent_; });
+    session_->ShowEmptyBoard();
+    session_->Open();
   }
   ~Rig() {
-    screen_->removeFromParent();
-    screen_.reset();
-    harness_.reset();
+    session_.reset();
     varnok::platform::InstallAIEngine(nullptr);
     engine_.reset();
-    ComServerManager::replaceInstance(nullptr);
-    com_.reset();
     AppIni::resetInstance();
     varnok::platform::SetLogSink({});
   }
 
-  // Ticks the scene so that its clock follows the wall clock; returns the longest tick.
+  // Ticks the session so that its clock follows the wall clock (60 ticks a second); returns
+  // the longest tick.
   double Follow(Clock::time_point until) {
-    double longest = 0;
+    double longest = 0;  // the longest tick
     while (Clock::now() < until) {
       const double behind = Ms(Clock::now() - start_) / 1000.0 - virtual_;
       if (behind >= 1.0 / 60) {
         const auto t0 = Clock::now();
-        harness_->frames(1);
+        session_->Tick(1.f / 60);
         longest = std::max(longest, Ms(Clock::now() - t0));
         virtual_ += 1.0 / 60;
       } else {
@@ -167,26 +152,29 @@ class Rig {
     }
     return longest;
   }
+  bool EngineBusy() { return engine_->Busy() || engine_->ChoosingAside(); }
   // Runs until pred holds (bounded), adding to *idleLocked every stretch with the board
-  // locked and the engine idle.
+  // locked and the engine idle, and to *idle every stretch with the engine idle.
   template <class Pred>
-  bool RunUntil(Pred pred, double seconds, double* idleLocked = nullptr, double* longest = nullptr) {
+  bool RunUntil(Pred pred, double seconds, double* idleLocked = nullptr, double* idle = nullptr) {
     const auto end = Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
     auto last = Clock::now();
     while (Clock::now() < end) {
       if (pred()) return true;
-      const bool idle = Locked() && engine_->PB_GetLastWorthFlag() == 0;
-      const double l = Follow(Clock::now() + std::chrono::microseconds(500));
+      const bool wasIdle = !EngineBusy();
+      const bool wasLocked = Locked();
+      maxTick_ = std::max(maxTick_, Follow(Clock::now() + std::chrono::microseconds(500)));
       const auto now = Clock::now();
-      if (idleLocked && idle && Locked() && engine_->PB_GetLastWorthFlag() == 0) *idleLocked += Ms(now - last);
+      const bool isIdle = !EngineBusy();
+      if (idleLocked && wasIdle && wasLocked && isIdle && Locked()) *idleLocked += Ms(now - last);
+      if (idle && wasIdle && isIdle) *idle += Ms(now - last);
       last = now;
-      if (longest) *longest = std::max(*longest, l);
     }
     return pred();
   }
-  bool Locked() const { return screen_->GetPanView()->GetLockFlag(); }
+  bool Locked() const { return session_->Surface()->Locked(); }
 
-  // The board list (A = B, nothing stored), the ready screen, Yes, the board open.
+  // The board list (A = B, nothing stored), ready, the board open.
   bool StartBoard(int size) {
     start_ = Clock::now();
     virtual_ = 0;
@@ -200,23 +188,20 @@ class Rig {
       m.push(int32_t{0});
       m.push(int32_t{0});
     });
-    screen_->GetBoards()->Board(0)->boardSize = static_cast<uint8_t>(size);
+    session_->GetBoards()->Board(0)->boardSize = static_cast<uint8_t>(size);
     Deliver(3611, [](JDMsgClass& m) {
       m.push(uint32_t{7});
       m.push(int32_t{1});
     });
-    Follow(Clock::now() + std::chrono::milliseconds(400));
-    if (!screen_->GetReadyLayer()) return false;
-    tk::Tap(screen_->GetReadyLayer()->GetYesButton());
-    return RunUntil([&] { return !Locked(); }, 300);
+    session_->ReadyToPlay();
+    return RunUntil([&] { return session_->StudentsTurn(); }, 300);
   }
 
   // One student stone on a free point and the computer's answer, timed; the position the
   // computer answered in goes to *position.
   Split Move(std::vector<std::array<int, 4>>* position) {
     Split s;
-    BKPanView* view = screen_->GetPanView();
-    BKPanData* record = view->GetPanData();
+    BKPanData* record = session_->Record();
     const int n = record->Header()->panSize;
     int col = -1, row = -1;
     for (int c = 2; c < n - 2 && col < 0; ++c)
@@ -224,30 +209,32 @@ class Rig {
         if (!record->GetDolAlive(c, r) && record->ChecktDol(c, r, 0) == 1) col = c, row = r;
     if (col < 0) return s;
     const size_t before = record->Moves().size();
-    const int measured = screen_->GetScore().studentMoves;
+    const int measured = session_->Score().studentMoves;
+    maxTick_ = 0;
     const auto tap = Clock::now();
-    tk::TapAt(view->convertToWorldSpace(view->GetBKPointByColRow(col, row)->centre));
-    if (record->Moves().size() != before + 1) return s;
+    if (!session_->PlayStone(col, row)) return s;
     position->clear();
     for (const auto& d : record->Moves()) position->push_back({d->col, d->row, d->color, d->isStone});
-    double idle = 0, longest = 0;
-    if (!RunUntil([&] { return screen_->GetScore().studentMoves > measured; }, 300, &idle)) return s;
-    const auto valued = Clock::now();
-    if (!RunUntil([&] { return screen_->GetThinkingMark()->isVisible() || record->Moves().size() > before + 1; }, 5, &idle)) return s;
-    const auto asked = Clock::now();
-    if (!RunUntil([&] { return !screen_->GetThinkingMark()->isVisible(); }, 300, &idle, &longest)) return s;
-    const auto chosen = Clock::now();
-    if (!RunUntil([&] { return record->Moves().size() > before + 1; }, 5, &idle)) return s;
-    const auto drawn = Clock::now();
-    if (!RunUntil([&] { return !Locked(); }, 300, &idle)) return s;
+    double idleLocked = 0, idle = 0, thinking = 0;
+    std::optional<Clock::time_point> valued, drawn;
+    auto last = Clock::now();
+    const bool done = RunUntil([&] {
+      const auto now = Clock::now();
+      if (session_->Thinking()) thinking += Ms(now - last);
+      last = now;
+      if (!valued && session_->Score().studentMoves > measured) valued = now;
+      if (!drawn && record->Moves().size() > before + 1) drawn = now;
+      return valued && drawn && !Locked();
+    }, 300, &idleLocked, &idle);
+    if (!done) return s;
     const auto open = Clock::now();
-    s.valuation = Ms(valued - tap);
-    s.waiting = Ms(asked - valued) + Ms(drawn - chosen);
-    s.choice = Ms(chosen - asked);
-    s.total = Ms(drawn - tap);
-    s.locked = Ms(open - drawn);
-    s.idleLocked = idle;
-    s.longestFrame = longest;
+    s.valuation = Ms(*valued - tap);
+    s.total = Ms(*drawn - tap);
+    s.choice = thinking;
+    s.waiting = std::min(idle, s.total);
+    s.locked = Ms(open - *drawn);
+    s.idleLocked = idleLocked;
+    s.longestFrame = maxTick_;
     s.ok = true;
     return s;
   }
@@ -259,16 +246,15 @@ class Rig {
     fill(*m);
     m->MakeHeader(command, int64_t{1}, false);
     m->Position = JDMsgClass::HeaderSize;
-    screen_->onComSuccess(m.get(), command, ABSocketAddress("127.0.0.1", 1), 1);
+    session_->OnReply(*m, command, 1);
   }
 
-  std::unique_ptr<ComServerManager> com_;
   std::shared_ptr<varnok::platform::GtpEngine> engine_;
-  std::unique_ptr<tk::Harness> harness_;
-  varnok::scene::Scene* scene_ = nullptr;
   Poco::AutoPtr<TestGroupInfo> group_;
   Poco::AutoPtr<TestUserInfo> student_;
-  Poco::AutoPtr<RivovAdureFieldLayer> screen_;
+  std::unique_ptr<TestSession> session_;
+  int64_t sent_ = 0;
+  double maxTick_ = 0;
   Clock::time_point start_;
   double virtual_ = 0;
 };

@@ -44,7 +44,8 @@ extern const TouchScreen kTablet10Inch;
 // orientation, stretched to fit), across and up.
 Size MinimumTouchSize(const TouchScreen& screen);
 // The visible buttons under root whose touch area (Control::getTouchArea) is smaller than
-// MinimumTouchSize(screen), one line each naming the button and both sizes.
+// MinimumTouchSize(screen), or whose picture lies partly outside the window, one line each
+// naming the button and the sizes.
 std::vector<std::string> AuditTouchTargets(const Node& root, const TouchScreen& screen);
 // The same on the device of this test run: the tablet on the tablet screen, else the phone
 // (upright or turned), see CurrentTestScreen in SceneTestKit.h.

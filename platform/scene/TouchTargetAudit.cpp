@@ -55,6 +55,7 @@ Size MinimumTouchSize(const TouchScreen& screen) {
 
 std::vector<std::string> AuditTouchTargets(const Node& root, const TouchScreen& screen) {
   const Size least = MinimumTouchSize(screen);
+  const Size window = Director::getInstance()->getWinSize();
   std::vector<std::string> faults;
   WalkDrawOrder(root, [&](const DrawItem& item) {
     const auto* button = dynamic_cast<const ControlButton*>(item.node);
@@ -62,6 +63,17 @@ std::vector<std::string> AuditTouchTargets(const Node& root, const TouchScreen& 
     const Rect area = button->getTouchArea();
     if (area.size.width <= 0 || area.size.height <= 0) return;
     if (item.clipped && area.intersection(item.clip).size.width <= 0) return;  // scrolled out of view
+    // A picture partly off the window cannot be reached there (a list clips its own rows).
+    const Size cs = button->getContentSize();
+    const Rect box = item.world.apply(Rect(0, 0, cs.width, cs.height));
+    if (!item.clipped && (box.getMinX() < -kSlack || box.getMinY() < -kSlack || box.getMaxX() > window.width + kSlack ||
+                          box.getMaxY() > window.height + kSlack)) {
+      char buf[160];
+      std::snprintf(buf, sizeof buf, " [%.0f..%.0f x %.0f..%.0f] lies partly outside the window", box.getMinX(),
+                    box.getMaxX(), box.getMinY(), box.getMaxY());
+      faults.push_back(Describe(button) + buf);
+      return;
+    }
     if (area.size.width + kSlack >= least.width && area.size.height + kSlack >= least.height) return;
     char buf[256];
     std::snprintf(buf, sizeof buf, " at (%.0f, %.0f) takes touches on %.0f x %.0f points; a finger needs %.0f x %.0f on a %s",

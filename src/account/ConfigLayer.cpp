@@ -299,8 +299,9 @@ ConfigLayer* ShowConfigLayer(Node* layer) {
   if (!layer) return nullptr;
   Poco::AutoPtr<ConfigLayer> popup = ConfigLayer::create();
   popup->setDelegate(dynamic_cast<ConfigDelegateProtocol*>(layer));
-  layer->addChild(popup.get(), DialogZ::Dialog);
+  // Scaled before it is attached, so that it is centred at the size it is shown at.
   if (!IsPortraitScreen()) popup->setScale(0.6f);
   SetIPadScale(popup.get());
+  layer->addChild(popup.get(), DialogZ::Dialog);
   return popup.get();
 }

@@ -70,6 +70,8 @@ const std::vector<SettingRule>& ClientSettingRules() {
         WholeNumberRule("gtp.level.play", 0, 100),
         OneOfRule("gtp.worth", {"choice", "change"}),
         WholeNumberRule("gtp.worth.bound", 0, 32767, "tenths of a point"),
+        WholeNumberRule("gtp.seed", 0, 2147483647),
+        OneOfRule("gtp.choice.aside", {"on", "off"}),
         {"server.router.host", "a host name or address", HostText},
         {"http.host", "a host name or address, or empty", [](const std::string& v) { return v.empty() || HostText(v); }},
         WholeNumberRule("http.port", 1, 65535),

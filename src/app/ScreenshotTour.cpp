@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "account/ConfigLayer.h"
+#include "groups/FrontGateLayer.h"
 #include "net/ComServerManager.h"
 #include "net/DatagramLink.h"
 #include "platform/core/Clock.h"
@@ -101,6 +103,8 @@ std::vector<ScreenshotPage> MakePages() {
       {"dialog_slider", [](Node* s) { ShowSliderMsgBox(GetMessageString("msg.new.version.upgrade"), s, 3); }, 1.f},
       {"dialog_notice", Notice, 1.f},
       {"waiting", [](Node* s) { RunActionWaitAnimation(s); }, 0.5f},
+      {"front_gate", [](Node* s) { s->addChild(FrontGateLayer::create().get()); }, 0.5f},
+      {"settings", [](Node* s) { ShowConfigLayer(s); }, 1.f},
       {"numbers", Numbers, 0.1f},
       {"buttons", Buttons, 0.1f},
   };

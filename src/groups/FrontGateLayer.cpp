@@ -44,31 +44,37 @@ void FrontGateLayer::makeBackground() {
   removeAllChildren();
   const Size win = Director::getInstance()->getWinSize();
   setContentSize(win);
-  Poco::AutoPtr<Sprite> bg = MakeScreenPicture("main_bg.png", false, win);
+  const bool portrait = win.height > win.width;
+  Poco::AutoPtr<Sprite> bg = MakeScreenPicture(portrait ? "main_bg.png" : "main_bg_h.png", false, win);
   bg->setPosition(win.width / 2, win.height / 2);
   addChild(bg.get(), 0);
   SetBackgroundSprite(bg.get());
 
   Poco::AutoPtr<Sprite> top = MakeScreenPicture("main_top_bg.png", true, Size(win.width, 140));
-  top->setAnchorPoint(Vec2(1, 1));
-  top->setPosition(win.width, win.height);
+  // The bars are drawn for the portrait width: on the wider landscape window they stand
+  // centred rather than stretched (their captions would widen too).
+  top->setAnchorPoint(portrait ? Vec2(1, 1) : Vec2(0.5f, 1));
+  top->setPosition(portrait ? win.width : win.width / 2, win.height);
   addChild(top.get(), 1);
   m_TopBar = top.get();
   Poco::AutoPtr<Sprite> bottom = MakeScreenPicture("main_bot_bg.png", true, Size(win.width, 120));
-  bottom->setAnchorPoint(Vec2(0, 0));
-  bottom->setPosition(0, 0);
+  bottom->setAnchorPoint(portrait ? Vec2(0, 0) : Vec2(0.5f, 0));
+  bottom->setPosition(portrait ? 0 : win.width / 2, 0);
   addChild(bottom.get(), 1);
 
-  auto big = [&](const std::string& picture, float y, void (FrontGateLayer::*action)()) {
+  auto big = [&](const std::string& picture, const Vec2& at, void (FrontGateLayer::*action)()) {
     Poco::AutoPtr<ControlButton> b =
         MakeScreenButton(picture, true, kBigButtonFallback, [this, action] { (this->*action)(); });
-    b->setPosition(win.width / 2, y);
+    b->setPosition(at);
     addChild(b.get(), 2);
     return static_cast<Node*>(b.get());
   };
-  m_ApplyButton = big("main_btn_apply.png", 1300, &FrontGateLayer::doGroupList);
-  m_HistoryButton = big("main_btn_manager.png", 800, &FrontGateLayer::doHistory);
-  m_ConfigButton = big("main_btn_config.png", 450, &FrontGateLayer::doSettings);
+  // Stacked in portrait; on the turned screen the three do not fit one above the other
+  // between the bars, so the first two share a row and the settings stand below them.
+  const float x = win.width / 2;
+  m_ApplyButton = big("main_btn_apply.png", portrait ? Vec2(x, 1300) : Vec2(x - 440, 660), &FrontGateLayer::doGroupList);
+  m_HistoryButton = big("main_btn_manager.png", portrait ? Vec2(x, 800) : Vec2(x + 440, 660), &FrontGateLayer::doHistory);
+  m_ConfigButton = big("main_btn_config.png", portrait ? Vec2(x, 450) : Vec2(x, 350), &FrontGateLayer::doSettings);
 
   const Size t = top->getContentSize();
   Poco::AutoPtr<ControlButton> logout =

@@ -7,6 +7,8 @@
 #include "settings/AppMsg.h"
 #include "settings/Language.h"
 #include "ui/ControlButtons.h"
+#include "ui/ModalLayer.h"
+#include "ui/NodeHelpers.h"
 
 using namespace varnok::scene;
 
@@ -40,6 +42,10 @@ Poco::AutoPtr<Label> MakeText(const std::string& text, float size, const Color4B
 Poco::AutoPtr<BTestReviewLayer> BTestReviewLayer::create(const SgfGame& game, int boardNumber) {
   Poco::AutoPtr<BTestReviewLayer> layer(new BTestReviewLayer());
   if (!layer->Build(game, boardNumber)) return {};
+  // Like the other popups: 0.6 on the turned screen (the panel is taller than it), then the
+  // tablet scale; it is centred at that scale when attached.
+  if (!IsPortraitScreen()) layer->setScale(0.6f);
+  SetIPadScale(layer.get());
   return layer;
 }
 

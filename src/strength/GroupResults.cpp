@@ -22,6 +22,7 @@
 #include "ui/JDComWaitSprite.h"
 #include "ui/MessageBoxLayer.h"
 #include "ui/ModalLayer.h"
+#include "ui/NodeHelpers.h"
 
 using namespace varnok::scene;
 using varnok::platform::HtmlText;
@@ -334,6 +335,9 @@ void ShowStudentResults(Node* screen, AppUserInfo* user, TestGroupInfo* group, T
                if (!r.boards.empty()) whole = strength::WholeTestOf(r);
                Poco::AutoPtr<BTestEndLayer> end = BTestEndLayer::create(r.student.get(), r.boards, extras, "", whole);
                end->setName("results.end");
+               // As over the test screen: 0.6 on the turned screen, then the tablet scale.
+               if (!IsPortraitScreen()) end->setScale(0.6f);
+               SetIPadScale(end.get());
                screen->addChild(end.get(), DialogZ::Dialog);
              });
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "account/ConfigLayer.h"
@@ -11,6 +12,9 @@
 #include "platform/core/Log.h"
 #include "platform/scene/Actions.h"
 #include "platform/scene/Director.h"
+#include "platform/scene/DrawNode.h"
+#include "platform/scene/EventDispatcher.h"
+#include "platform/scene/EventListener.h"
 #include "settings/AppIni.h"
 #include "settings/AppMsg.h"
 #include "settings/Helpers.h"
@@ -46,6 +50,25 @@ constexpr float kBoardBottomTablet = 440;
 constexpr int kReadyTag = 7300;
 constexpr int kEndTag = 7301;
 constexpr int kHistoryTag = 7302;
+constexpr int kCountTag = 7303;
+// The smallest scale a text is shrunk to so that it fits its room: below it a text would be
+// hard to read, and it wraps instead.
+constexpr float kMinTextScale = 0.75f;
+
+// Half points as a person reads them: 25 -> "12.5", 24 -> "12".
+std::string Points(int halfPoints) {
+  const int whole = halfPoints / 2;
+  std::string text = std::to_string(std::abs(whole));
+  if (halfPoints < 0) text = "-" + text;
+  if (halfPoints % 2 != 0) text += ".5";
+  return text;
+}
+
+// Shrinks a one-line label to the width it has, down to kMinTextScale.
+void FitWidth(Label* label, float width) {
+  const float w = label->getContentSize().width;
+  label->setScale(w > width && w > 0 ? std::max(kMinTextScale, width / w) : 1.f);
+}
 
 // A picture by name, else an empty sprite of the given size, so the screen is never short
 // of a node when its artwork is missing.
@@ -88,16 +111,32 @@ RivovAdureFieldLayer::RivovAdureFieldLayer(AppUserInfo* user, TestGroupInfo* gro
 RivovAdureFieldLayer::~RivovAdureFieldLayer() = default;
 
 void RivovAdureFieldLayer::Build() {
-  setContentSize(Size(kDesignW, kDesignH));
-  Poco::AutoPtr<Sprite> bg = Pic(IsPortraitScreen() ? "main_bg.png" : "main_bg_h.png", Size(kDesignW, kDesignH));
+  const bool portrait = IsPortraitScreen();
+  const Size win = Director::getInstance()->getWinSize();
+  setContentSize(portrait ? Size(kDesignW, kDesignH) : win);
+  Poco::AutoPtr<Sprite> bg = Pic(portrait ? "main_bg.png" : "main_bg_h.png", portrait ? Size(kDesignW, kDesignH) : win);
   bg->setAnchorPoint(Vec2(0, 0));
   addChild(bg.get(), 0);
   SetBackgroundSprite(bg.get());
 
+  // The bars keep their portrait layout; on the turned screen they stand in a column at the
+  // right edge, as high as the window, and the board fills the rest from the left edge.
+  column_ = this;
+  if (!portrait) {
+    Poco::AutoPtr<Node> column = Node::create();
+    column->setContentSize(Size(kDesignW, kDesignH));
+    const float scale = win.height / kDesignH;
+    column->setScale(scale);
+    column->setPosition(Vec2(win.width - kDesignW * scale, 0));
+    column->setName("column");
+    addChild(column.get(), 5);
+    column_ = column.get();
+  }
+
   Poco::AutoPtr<Sprite> top = Pic(GetImageNameByLang("main_top_bg.png"), Size(kDesignW, 140));
   top->setAnchorPoint(Vec2(0, 1));
   top->setPosition(Vec2(0, kDesignH));
-  addChild(top.get(), 5);
+  column_->addChild(top.get(), 5);
   Poco::AutoPtr<ControlButton> menu = MakeDialogButton("btn_menu.png", [this] { onKeyMenu(); });
   menu->setName("menu");
   menu->setPosition(Vec2(80, top->getContentSize().height / 2));
@@ -113,7 +152,7 @@ void RivovAdureFieldLayer::Build() {
   field->setAnchorPoint(Vec2(0.5f, 1));
   field->setPosition(Vec2(kDesignW / 2, kDesignH - top->getContentSize().height));
   field->setName("top.field");
-  addChild(field.get(), 5);
+  column_->addChild(field.get(), 5);
   MakeScoreSprite(field.get());
   Poco::AutoPtr<TimeNumSprite> time =
       TimeNumSprite::create(0, 1, "typo_measure_or_%02d.png", "typo_measure_or_%03d.png", "typo_measure_or_colon.png");
@@ -123,20 +162,46 @@ void RivovAdureFieldLayer::Build() {
   field->addChild(time.get());
   time_ = time.get();
 
+  // Whose turn it is, at the field's left: the stone of the side to move and its words.
+  Poco::AutoPtr<Node> turn = Node::create();
+  turn->setName("turn");
+  turn->setPosition(Vec2(40, field->getContentSize().height / 2));
+  turn->setVisible(false);
+  field->addChild(turn.get(), 3);
+  turn_ = turn.get();
+  // A light disc behind the stone, so that black reads on the dark field as well as white.
+  Poco::AutoPtr<DrawNode> disc = DrawNode::create();
+  disc->drawDot(Vec2(31, 0), 36, Color4B(220, 184, 116, 255));
+  turn->addChild(disc.get());
+  for (const bool white : {false, true}) {
+    Poco::AutoPtr<Sprite> stone = Pic(white ? "stone_wh_b.png" : "stone_bk_b.png", Size(180, 180));
+    stone->setScale(62.f / std::max(1.f, stone->getContentSize().width));
+    stone->setAnchorPoint(Vec2(0, 0.5f));
+    stone->setName(white ? "turn.stone.white" : "turn.stone.black");
+    turn->addChild(stone.get());
+    (white ? turnWhite_ : turnBlack_) = stone.get();
+  }
+  Poco::AutoPtr<Label> turnText = Text("", 40, Color4B(255, 255, 255, 255));
+  turnText->setAnchorPoint(Vec2(0, 0.5f));
+  turnText->setPosition(Vec2(84, 0));
+  turnText->setName("turn.text");
+  turn->addChild(turnText.get());
+  turnText_ = turnText.get();
+
   Poco::AutoPtr<Label> thinking = Text(GetMessageString("test.thinking"), 44, Color4B(255, 255, 255, 255));
   thinking->setAnchorPoint(Vec2(0.5f, 0.5f));
   // In the gap between the board and the board indicators.
   thinking->setPosition(Vec2(kDesignW / 2, 495));
   thinking->setVisible(false);
   thinking->setName("thinking");
-  addChild(thinking.get(), 30);
+  column_->addChild(thinking.get(), 30);
   thinking_ = thinking.get();
   Poco::AutoPtr<Label> progress = Text("", 44, Color4B(255, 255, 255, 255));
   progress->setAnchorPoint(Vec2(0.5f, 0.5f));
   progress->setPosition(Vec2(kDesignW / 2, 495));
   progress->setVisible(false);
   progress->setName("progress");
-  addChild(progress.get(), 30);
+  column_->addChild(progress.get(), 30);
   progress_ = progress.get();
 
   BuildBottomBar();
@@ -148,10 +213,10 @@ void RivovAdureFieldLayer::Build() {
 void RivovAdureFieldLayer::BuildBottomBar() {
   Poco::AutoPtr<Sprite> shade = Pic("bottom_back_shade.png", Size(kDesignW, 520));
   shade->setAnchorPoint(Vec2(0, 0));
-  addChild(shade.get(), 4);
+  column_->addChild(shade.get(), 4);
   Poco::AutoPtr<Sprite> bar = Pic("bottom_field_bg.png", Size(kDesignW, 500));
   bar->setAnchorPoint(Vec2(0, 0));
-  addChild(bar.get(), 5);
+  column_->addChild(bar.get(), 5);
   bottomBar_ = bar.get();
   Poco::AutoPtr<Label> info = Label::createWithTTF(GetMessageString("test.info.msg"), AppIni::getInstance()->GetDefaultFontName(),
                                                    40, Size(600, 0), TextHAlignment::Left, TextVAlignment::Center);
@@ -159,6 +224,17 @@ void RivovAdureFieldLayer::BuildBottomBar() {
   info->setAnchorPoint(Vec2(0, 0.5f));
   info->setPosition(Vec2(100, 90));
   bar->addChild(info.get());
+  info_ = info.get();
+  // Said in the same place, instead of the rule, while it applies.
+  Poco::AutoPtr<Label> notice = Label::createWithTTF(GetMessageString("test.pass.playedon"), AppIni::getInstance()->GetDefaultFontName(),
+                                                     36, Size(620, 0), TextHAlignment::Left, TextVAlignment::Center);
+  notice->setTextColor(Color4B(255, 225, 150, 255));
+  notice->setAnchorPoint(Vec2(0, 0.5f));
+  notice->setPosition(Vec2(90, 110));
+  notice->setName("pass.notice");
+  notice->setVisible(false);
+  bar->addChild(notice.get());
+  passNotice_ = notice.get();
   for (int k = 0; k < gameCount_; ++k) {
     Indicator ind;
     const float x = 120 + 200 * static_cast<float>(k);
@@ -305,7 +381,17 @@ std::unique_ptr<TestBoardSurface> RivovAdureFieldLayer::MakeBoard(int size) {
   scroll->setBounceable(false);
   scroll->setName("board.scroll");
   const float bottom = AppIni::getInstance()->TabletFlag ? kBoardBottomTablet : kBoardBottom;
-  scroll->setPosition(IsPortraitScreen() ? Vec2((kDesignW - vs.width) / 2, bottom) : Vec2(0, 0));
+  if (IsPortraitScreen()) {
+    scroll->setPosition(Vec2((kDesignW - vs.width) / 2, bottom));
+  } else {
+    // At the left edge, as large as the room beside the column allows.
+    const Size win = Director::getInstance()->getWinSize();
+    const float room = win.width - (column_ && column_ != this ? kDesignW * column_->getScaleX() : 0);
+    const float scale = std::min({1.f, win.height / vs.height, room / vs.width});
+    scroll->setScale(scale);
+    scroll->setAnchorPoint(Vec2(0, 0));
+    scroll->setPosition(Vec2(0, (win.height - vs.height * scale) / 2));
+  }
   addChild(scroll.get(), 2);
   scroll_ = scroll.get();
   panView_ = view.get();
@@ -356,8 +442,106 @@ void RivovAdureFieldLayer::StampsChanged() {
 void RivovAdureFieldLayer::BoardResult(int index, bool passed) {
   scheduleOnce([this, index, passed](float) {
     if (TestBoardSurface* s = session_.Surface()) s->ClearPassMark();
-    scheduleOnce([this, index, passed](float) { StartOKFailSpriteAnimation(index, passed); }, 0.5f, "stamp");
+    scheduleOnce([this, index, passed](float) { ShowCountPanel(index, passed); }, 0.5f, "stamp");
   }, 0.2f, "passMarks");
+}
+
+Node* RivovAdureFieldLayer::GetCountPanel() const { return getChildByTag(kCountTag); }
+
+void RivovAdureFieldLayer::ShowCountPanel(int index, bool ok) {
+  if (GetCountPanel()) return;
+  // The count stays with the board's stamp until the student has read it and taps: on its
+  // button, or anywhere else on the screen.
+  Poco::AutoPtr<Sprite> panel = Pic("popup_dialog.png", Size(760, 740));
+  panel->setName("count");
+  const Size ps = panel->getContentSize();
+  // Over the middle of the board, wherever the board stands (centred in portrait, at the left
+  // in landscape).
+  Vec2 centre(getContentSize().width / 2, 1060);
+  if (scroll_) {
+    const Size bs = scroll_->getContentSize();
+    centre = scroll_->getPosition() + Vec2(bs.width / 2, bs.height / 2);
+  }
+  panel->setPosition(centre);
+  addChild(panel.get(), 25, kCountTag);
+  auto goOn = [this, index, ok] {
+    Node* p = GetCountPanel();
+    if (!p || !p->isVisible()) return;
+    // Removed after this touch has been handled (the listener belongs to the panel).
+    p->setVisible(false);
+    scheduleOnce([this](float) {
+      if (Node* q = GetCountPanel()) q->removeFromParent();
+    }, 0.f, "countGone");
+    StartOKFailSpriteAnimation(index, ok);
+  };
+  Poco::AutoPtr<ControlButton> next = MakeDialogButton(GetImageNameByLang("btn_next.png"), goOn);
+  next->setName("count.next");
+  next->setPosition(Vec2(ps.width / 2, 70));
+  panel->addChild(next.get(), 3);
+  Poco::AutoPtr<EventListenerTouchOneByOne> anywhere = EventListenerTouchOneByOne::create();
+  anywhere->setSwallowTouches(true);
+  anywhere->onTouchBegan = [](Touch*, Event*) { return true; };
+  anywhere->onTouchEnded = [goOn](Touch*, Event*) { goOn(); };
+  Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(anywhere.get(), panel.get());
+  const auto add = [&](const std::string& text, float size, const Color4B& colour, const Vec2& at, const Vec2& anchor,
+                       const std::string& name, float width) {
+    Poco::AutoPtr<Label> l = Text(text, size, colour);
+    l->setAnchorPoint(anchor);
+    l->setPosition(at);
+    l->setName(name);
+    FitWidth(l.get(), width);
+    panel->addChild(l.get(), 2);
+    return l.get();
+  };
+  const Color4B white(255, 255, 255, 255), soft(210, 215, 220, 255), gold(255, 215, 130, 255);
+  add(FormatMessageString("test.count.title", {index + 1}), 48, gold, Vec2(ps.width / 2, ps.height - 70), Vec2(0.5f, 0.5f),
+      "count.title", ps.width - 80);
+  const BoardTally& t = session_.LastTally();
+  if (t.counted) {
+    const auto pts = [](int half) { return FormatMessageString("test.count.points", {Points(half)}); };
+    const std::string area = GetMessageString("test.count.area"), caps = GetMessageString("test.count.captures");
+    add(GetMessageString("test.count.black"), 40, white, Vec2(60, ps.height - 180), Vec2(0, 0.5f), "count.black", 420);
+    add(pts(t.black), 44, white, Vec2(ps.width - 60, ps.height - 180), Vec2(1, 0.5f), "count.black.total", 200);
+    add(area + " " + Points(t.blackArea) + "  ·  " + caps + " " + std::to_string(t.blackCaptures), 32, soft,
+        Vec2(60, ps.height - 235), Vec2(0, 0.5f), "count.black.detail", ps.width - 120);
+    add(GetMessageString("test.count.white"), 40, white, Vec2(60, ps.height - 320), Vec2(0, 0.5f), "count.white", 420);
+    add(pts(t.white), 44, white, Vec2(ps.width - 60, ps.height - 320), Vec2(1, 0.5f), "count.white.total", 200);
+    add(area + " " + Points(t.whiteArea) + "  ·  " + caps + " " + std::to_string(t.whiteCaptures) + "  ·  " +
+            GetMessageString("test.count.komi") + " " + Points(1),
+        32, soft, Vec2(60, ps.height - 375), Vec2(0, 0.5f), "count.white.detail", ps.width - 120);
+    const int margin = t.Margin();
+    const std::string lead = margin == 0 ? GetMessageString("test.count.even")
+                             : FormatMessageString(margin > 0 ? "test.count.lead.student" : "test.count.lead.computer",
+                                                   {pts(std::abs(margin))});
+    add(lead, 42, gold, Vec2(ps.width / 2, ps.height - 440), Vec2(0.5f, 0.5f), "count.margin", ps.width - 80);
+  } else {
+    add(GetMessageString("test.count.none"), 38, white, Vec2(ps.width / 2, ps.height - 300), Vec2(0.5f, 0.5f), "count.none",
+        ps.width - 80);
+  }
+  Poco::AutoPtr<Sprite> stamp = Pic(ok ? GetImageNameByLang("bottom_stamp_01.png") : "bottom_stamp_02.png", Size(160, 160));
+  stamp->setName(ok ? "count.stamp.ok" : "count.stamp.fail");
+  stamp->setPosition(Vec2(ps.width / 2, 193));
+  panel->addChild(stamp.get(), 2);
+}
+
+void RivovAdureFieldLayer::RefreshTurn() {
+  if (!turn_) return;
+  const bool notice = session_.PlayedOnAfterPass() && session_.BoardInPlay();
+  if (passNotice_) passNotice_->setVisible(notice);
+  if (info_) info_->setVisible(!notice);
+  // The student's turn while the board is open; the computer's from the student's move until
+  // the board opens again. Nobody's while a board starts or is counted.
+  const bool student = session_.StudentsTurn();
+  const bool computer = !student && session_.BoardInPlay() && session_.Started() && !session_.Closing();
+  turn_->setVisible(student || computer);
+  if (!student && !computer) return;
+  const std::string text = GetMessageString(student ? "test.turn.student" : "test.turn.computer");
+  if (turnText_->getString() != text) {
+    turnText_->setString(text);
+    FitWidth(turnText_, 300);
+  }
+  turnBlack_->setVisible(student);
+  turnWhite_->setVisible(!student);
 }
 
 void RivovAdureFieldLayer::ThinkingChanged(bool on) {
@@ -397,7 +581,13 @@ void RivovAdureFieldLayer::Closed() {
 
 void RivovAdureFieldLayer::onEnter() {
   JDAnimationLayer::onEnter();
-  schedule([this](float dt) { session_.Tick(dt); }, 0.f, "session");
+  schedule([this](float dt) {
+    // Closing may hand the screen back to its owner, who lets it go: it lives to the end of
+    // this tick.
+    Poco::AutoPtr<RivovAdureFieldLayer> keep(this, true);
+    session_.Tick(dt);
+    if (!session_.Closed()) RefreshTurn();
+  }, 0.f, "session");
   if (!firstShow_) return;
   firstShow_ = false;
   session_.Open();

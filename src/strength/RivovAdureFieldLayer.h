@@ -8,8 +8,15 @@
 // While the computer thinks a "thinking" mark shows; while the stones a board starts from are
 // being valued a progress mark shows.
 //
+// Whose turn it is shows in the top field (a stone of the side to move and its words); after
+// the student's pass answered by a computer stone a line says why the board goes on; an ended
+// board's count (territory, captures, komi, the totals and the margin) shows with its stamp
+// until a tap, and only then does the stamp fly to its place and the next board start.
+//
 // Node names a person's eye (and a test) can find: "pass" (the pass button), "close",
-// "thinking", "progress", "indicator.<k>" with "stamp.ok.<k>" / "stamp.fail.<k>", "board.scroll".
+// "thinking", "progress", "turn" ("turn.text", "turn.stone.black" / "turn.stone.white"),
+// "pass.notice", "count" (the count panel, a button), "indicator.<k>" with "stamp.ok.<k>" /
+// "stamp.fail.<k>", "board.scroll".
 #include <Poco/AutoPtr.h>
 
 #include <functional>
@@ -72,6 +79,11 @@ class RivovAdureFieldLayer : public JDAnimationLayer,
   varnok::scene::Node* GetCloseButton() const { return closeButton_; }
   varnok::scene::Label* GetThinkingMark() const { return thinking_; }
   varnok::scene::Label* GetProgressMark() const { return progress_; }
+  // Whose turn it is ("turn.text"), the line after a pass the computer answered with a stone,
+  // and the count panel of an ended board (null when none is shown; a tap on it goes on).
+  varnok::scene::Node* GetTurnMark() const { return turn_; }
+  varnok::scene::Label* GetPassNotice() const { return passNotice_; }
+  varnok::scene::Node* GetCountPanel() const;
   // The stamp of board k's indicator (ok or fail).
   varnok::scene::Node* GetStamp(int k, bool ok) const;
   BTestEndLayer* GetEndLayer() const;
@@ -140,6 +152,8 @@ class RivovAdureFieldLayer : public JDAnimationLayer,
   void StartSpriteAnimation();
   void OnPassPressed();
   void StartOKFailSpriteAnimation(int index, bool ok);
+  void ShowCountPanel(int index, bool ok);
+  void RefreshTurn();
   void MakeOKFailSprite(const TestPanInfo2& board, bool quiet);
   void VisibleOKFailSprite(int index, bool ok);
   void VisibleCountSprite(int index, bool first);
@@ -156,8 +170,17 @@ class RivovAdureFieldLayer : public JDAnimationLayer,
   varnok::scene::Node* passButton_ = nullptr;
   varnok::scene::Node* closeButton_ = nullptr;
   varnok::scene::Node* bottomBar_ = nullptr;
+  // What holds the bars and the labels around the board: the screen itself in portrait; on
+  // the turned screen a column at the right edge, drawn smaller, beside the board.
+  varnok::scene::Node* column_ = nullptr;
   varnok::scene::Label* thinking_ = nullptr;
   varnok::scene::Label* progress_ = nullptr;
+  varnok::scene::Node* turn_ = nullptr;
+  varnok::scene::Label* turnText_ = nullptr;
+  varnok::scene::Node* turnBlack_ = nullptr;
+  varnok::scene::Node* turnWhite_ = nullptr;
+  varnok::scene::Label* info_ = nullptr;
+  varnok::scene::Label* passNotice_ = nullptr;
   TimeNumSprite* time_ = nullptr;
   struct Indicator {
     varnok::scene::Node* first = nullptr;

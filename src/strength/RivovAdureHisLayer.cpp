@@ -10,6 +10,8 @@
 #include "settings/AppMsg.h"
 #include "settings/Helpers.h"
 #include "strength/LevelText.h"
+#include "ui/ModalLayer.h"
+#include "ui/NodeHelpers.h"
 
 using namespace varnok::scene;
 
@@ -17,6 +19,10 @@ Poco::AutoPtr<RivovAdureHisLayer> RivovAdureHisLayer::create(const std::vector<S
   Poco::AutoPtr<RivovAdureHisLayer> layer(new RivovAdureHisLayer());
   layer->m_List = list;
   layer->Build();
+  // Like the other popups: 0.6 on the turned screen (the list is taller than it), then the
+  // tablet scale; it is centred at that scale when attached.
+  if (!IsPortraitScreen()) layer->setScale(0.6f);
+  SetIPadScale(layer.get());
   return layer;
 }
 

@@ -13,6 +13,7 @@
 #include "strength/PendingEndSaves.h"
 #include "strength/PreparedPositions.h"
 #include "strength/TestGameFiles.h"
+#include "strength/TestElapsed.h"
 #include "strength/TestGrading.h"
 
 int TestSession::MyBPowerLine = 9;
@@ -32,7 +33,7 @@ TestSession::TestSession(AppUserInfo* user, TestGroupInfo* group, TestUserInfo* 
   gameCount_ = strength::GameCountFromCode(AppIni::getInstance()->SystemCodeByte1);
 }
 
-TestSession::~TestSession() = default;
+TestSession::~TestSession() { *alive_ = false; }
 
 TestPanInfo2* TestSession::Current() const {
   if (!boards_ || gameIndex_ < 0 || gameIndex_ >= static_cast<int>(boards_->Boards().size())) return nullptr;
@@ -81,6 +82,7 @@ void TestSession::Tick(float dt) { TickMicros(Micros(dt)); }
 void TestSession::TickMicros(int64_t dt) {
   // A timer that fires may stop or start others: each is looked up by its id before it runs,
   // and one started during this tick waits for the next.
+  const std::shared_ptr<bool> alive = alive_;
   std::vector<int> ids;
   for (const auto& t : timers_) ids.push_back(t.id);
   const auto find = [this](int id) {
@@ -96,15 +98,18 @@ void TestSession::TickMicros(int64_t dt) {
       if (!it->repeat) {
         timers_.erase(it);
         fn();
+        if (!*alive) return;
         break;
       }
       if (it->interval <= 0) {
         it->elapsed = 0;
         fn();
+        if (!*alive) return;
         break;
       }
       it->elapsed -= it->interval;
       fn();
+      if (!*alive) return;
       it = find(id);
     }
   }
@@ -197,18 +202,38 @@ void TestSession::ReadyToPlay() { StartEndBTest(); }
 void TestSession::StartEndBTest() {
   const int next = boards_ ? boards_->NextBoardIndex() : -1;
   if (next < 0) {
+    if (boards_) strength::ForgetElapsed(boards_->Who());
     view_->ShowEnd();
     return;
   }
   gameIndex_ = next;
   MyBPowerLine = Current()->boardSize;
   RemakePanView();
+  RestoreElapsed();
   StartBoard(true);
+}
+
+void TestSession::RestoreElapsed() {
+  // A test played on before (a board ended, or a stone of the game stored) counts on from
+  // the time kept on this device.
+  if (elapsedRestored_ || !boards_) return;
+  elapsedRestored_ = true;
+  bool begun = false;
+  for (const auto& b : boards_->Boards()) {
+    begun = begun || b->Ended();
+    for (size_t i = 1; i < b->moves.size() && !begun; i += 2) begun = (b->moves[i] & 0x40) != 0;
+  }
+  const int kept = begun ? strength::KeptElapsed(boards_->Who()) : 0;
+  if (kept <= 0) return;
+  elapsed_ = kept;
+  view_->ElapsedChanged(elapsed_);
 }
 
 void TestSession::StartBoard(bool first) {
   started_ = false;
   inPlay_ = true;
+  boardOpened_ = false;
+  studentPassed_ = playedOn_ = false;
   view_->BoardStarting(gameIndex_, first);
   if (!view_->Animates()) StartShown();
 }
@@ -231,6 +256,7 @@ void TestSession::UnlockWhenReady() {
   // been valued (the engine must stand on the whole position before the student moves).
   if (!surface_ || !started_ || !inPlay_ || computer_ != Computer::kIdle || feed_.Busy()) return;
   view_->ProgressChanged(feed_.Started(), feed_.Started(), false);
+  boardOpened_ = true;
   surface_->SetLocked(false);
 }
 
@@ -258,6 +284,7 @@ void TestSession::ScheduleBTestEnd() {
   const auto open = boards_->Unacknowledged();
   if (open.empty()) {
     Once("endOpen", 0.1f, [this] {
+      strength::ForgetElapsed(boards_->Who());
       view_->ShowWaiting(false);
       view_->ShowEnd();
     });
@@ -303,6 +330,8 @@ void TestSession::SendBTestInfoMultiAddReq() {
 }
 
 int64_t TestSession::SendBTestInfoAddReq(const TestPanInfo2& board) {
+  // The time goes with the progress it belongs to.
+  if (boards_ && started_) strength::KeepElapsed(boards_->Who(), elapsed_);
   JDMsgPtr m = MakeBTestInfoAddReq(board);
   return Send(*m);
 }
@@ -513,6 +542,7 @@ void TestSession::StudentStone(const PlacedMove& placed) {
   board->moves.push_back(placed.codeA);
   board->moves.push_back(placed.codeB);
   feed_.Queue(GoMove::Stone(d->col, d->row, d->color), placed.seq);
+  studentPassed_ = playedOn_ = false;
   view_->StudentStonePlayed();
   inputFlag_ = true;
   SetLocked(true);
@@ -590,6 +620,8 @@ void TestSession::PollComThink() {
     board->moves.push_back(placed->codeA);
     board->moves.push_back(placed->codeB);
   }
+  // The student passed and the computer played on: the pass flag is down again.
+  playedOn_ = studentPassed_;
   feed_.Queue(stone, placed->seq);
   if (engine->OwnChoiceWorth()) {
     // Its worth is known without asking (the engine's own choice): the board does not wait
@@ -627,6 +659,8 @@ bool TestSession::Pass() {
   inputFlag_ = false;
   const auto placed = surface_->Pass(0, false);
   AppendLastMove(placed);
+  studentPassed_ = true;
+  playedOn_ = false;
   const int seq = static_cast<int>(surface_->Record()->Moves().size()) - 1;
   // Measured at once, or after the stones still being valued.
   if (feed_.Busy() || !pendingPasses_.empty()) {
@@ -657,9 +691,18 @@ void TestSession::CheckerGameAIBattle() {
   const auto count = strength::CountFinishedBoard(*surface_->Record());
   // The count plays no part in the grade: a failed count is logged and the board is still
   // finished, so the student's test can end and the group's tests be closed.
+  tally_ = BoardTally();
   if (count) {
     blackResult_ = static_cast<int16_t>(count->black);
     whiteResult_ = static_cast<int16_t>(count->white);
+    BKPanData* record = surface_->Record();
+    tally_.counted = true;
+    tally_.blackCaptures = record->GetKillDolCount(0);
+    tally_.whiteCaptures = record->GetKillDolCount(1);
+    tally_.black = count->black;
+    tally_.white = count->white;
+    tally_.blackArea = count->black - 2 * tally_.blackCaptures;
+    tally_.whiteArea = count->white - 2 * tally_.whiteCaptures - 1;
   } else {
     VLOG("CheckerGameAIBattle count failed; the board is graded without it");
     blackResult_ = whiteResult_ = 0;

@@ -42,6 +42,16 @@ enum class TestBox {
   kEndCheck,  // boards not acknowledged after the end check's rounds
 };
 
+// A counted board as the student reads it.
+struct BoardTally {
+  bool counted = false;            // false when the territory library failed
+  int blackArea = 0, whiteArea = 0;  // territory in half points (a dead stone inside counts 4)
+  int blackCaptures = 0, whiteCaptures = 0;  // stones taken by each side
+  int black = 0, white = 0;        // the totals in half points, white's half point included
+  // Black (the student) minus white, in half points.
+  int Margin() const { return black - white; }
+};
+
 // What a session asks of whoever shows it. Every call has a default that shows nothing, so a
 // headless session needs no view at all.
 class TestSessionView {
@@ -140,14 +150,22 @@ class TestSession {
   bool BoardInPlay() const { return inPlay_; }
   // True when the student may move now (the board open, nothing pending).
   bool StudentsTurn() const;
+  // True once the board in play has started (its start shown, its stones valued).
+  bool Started() const { return boardOpened_ && inPlay_; }
+  // Every move played so far has been measured.
+  bool Settled() const;
   // True while the computer chooses its move.
   bool Thinking() const { return computer_ == Computer::kThinking; }
   bool Closing() const { return closing_; }
   bool Closed() const { return closed_; }
   bool EngineFailed() const { return engineFailed_; }
-  // The last count in half points (0, 0 when none).
+  // The last count in half points (0, 0 when none), and as the student reads it.
   int16_t BlackResult() const { return blackResult_; }
   int16_t WhiteResult() const { return whiteResult_; }
+  const BoardTally& LastTally() const { return tally_; }
+  // True after the student's pass was answered by a computer stone (the board did not end),
+  // until the student's next move.
+  bool PlayedOnAfterPass() const { return playedOn_; }
   // Per board number, the moves measured in this run (both sides).
   const std::map<int, std::vector<MeasuredMove>>& Measured() const { return measured_; }
   // Board k's game file relative to the writable directory (written when the board ends).
@@ -184,6 +202,7 @@ class TestSession {
   void PBInitGame();
   void StartEndBTest();
   void StartBoard(bool first);
+  void RestoreElapsed();
   void UnlockWhenReady();
   void StartNextBoard();
   // Exchange.
@@ -214,8 +233,6 @@ class TestSession {
   void SaveGameFile(const TestPanInfo2& board);
   void FailEngine();
   void OpenAfterComputer();
-  // Every move played so far has been measured.
-  bool Settled() const;
   void CloseStep();
   void SetLocked(bool locked);
   static const std::vector<std::pair<int, ReplyHandler>>& Handlers();
@@ -232,6 +249,9 @@ class TestSession {
   std::unique_ptr<BTestBoardList> boards_;
   std::unique_ptr<TestBoardSurface> surface_;
   std::vector<Timer> timers_;
+  // False once the session is gone: a timer's work may close the screen that owns it (the
+  // end screen's OK), and the tick must not touch the timers after that.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   int nextTimer_ = 0;
   bool passFlag_ = false;
   bool inputFlag_ = true;
@@ -251,5 +271,10 @@ class TestSession {
   int endChecks_ = 0;
   int closeChecks_ = 0;
   int16_t blackResult_ = 0, whiteResult_ = 0;
+  BoardTally tally_;
+  bool studentPassed_ = false;  // the student's last move was a pass
+  bool playedOn_ = false;
+  bool elapsedRestored_ = false;
+  bool boardOpened_ = false;  // the board in play has opened to the student once
   std::map<int, std::vector<MeasuredMove>> measured_;
 };

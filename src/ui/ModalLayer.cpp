@@ -56,9 +56,10 @@ bool ModalLayer::onComError(JDMsgClass* /*message*/, int command, int code, int6
 }
 
 Vec2 ModalLayer::AttachPosition(const Node* parent) const {
+  // Centred at the scale it is shown at (smaller in landscape and on tablets).
   const Size& p = parent->getContentSize();
   const Size& own = getContentSize();
-  return Vec2(p.width / 2 - own.width / 2, p.height / 2 - own.height / 2);
+  return Vec2(p.width / 2 - getScaleX() * own.width / 2, p.height / 2 - getScaleY() * own.height / 2);
 }
 
 void ModalLayer::PopIn() {

@@ -129,7 +129,7 @@ TEST_F(ShellScreens, ServiceStopOneHourAway) {
 }
 
 TEST_F(ShellScreens, TheNoticesArePagedAfterLogin) {
-  NextServerConfig().notices = {{1, "The academy opens at nine."}, {2, "New tests on Friday."}};
+  NextServerConfig().notices = {{1, "The academy opens at nine.", {}}, {2, "New tests on Friday.", {}}};
   JDMainLayer* main = LogInManager();
   ASSERT_NE(main, nullptr);
   Wait(0.8f);
@@ -153,10 +153,12 @@ TEST_F(ShellScreens, ThePushIdIsRegisteredFiveSecondsAfterLogin) {
   Wait(4.5f);
   EXPECT_EQ(Link().Sent(11352), 0);
   Wait(1.0f);
-  ASSERT_TRUE(Pump([&] { return Link().Sent(11352) == 1; }));
-  Wait(0.3f);
+  ASSERT_TRUE(PumpUntil("the push id request 11352 sent", [&] { return Link().Sent(11352) >= 1; }));
+  EXPECT_EQ(Link().Sent(11352), 1);
   EXPECT_EQ(AppUserInfo::getInstance()->PushRegId, "push-0042");
-  EXPECT_EQ(Server().Store().FindAccountByName("manager01")->pushRegId, "push-0042");
+  EXPECT_TRUE(PumpUntil("the push id stored by the server", [&] {
+    return Server().Store().FindAccountByName("manager01")->pushRegId == "push-0042";
+  }));
 }
 
 TEST_F(ShellScreens, ABlockedAccountIsToldWhyOnTheMenu) {

@@ -4,6 +4,7 @@
 // language folder where the code asks for one; every line of assets/pictures.list was drawn at
 // its size and is not blank.
 #include <cairo.h>
+#include <Poco/Checksum.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"  // libstdc++ regex under the sanitizers
@@ -276,6 +278,32 @@ TEST(PictureList, EveryLineIsDrawnAtItsSizeAndIsNotBlank) {
 }
 
 // The generator on a small list of every family of kinds, twice: the same bytes both times.
+// Pictures drawn without text and the plain sounds come out byte for byte the same on every
+// CPU the core is built for (the ARM64 build runs this under emulation): the art of the build
+// tree, pinned by size and CRC-32 (as zlib computes it). Pictures with captions and the
+// Vorbis sounds are left out: FreeType/cairo and the Vorbis encoder round a few values
+// differently on ARM64 (a few pixels by 1 to 43 levels of 255), which no eye sees.
+TEST(Generator, ArtWithoutTextIsTheseBytes) {
+  const struct {
+    const char* file;
+    size_t size;
+    uint32_t crc;
+  } pins[] = {
+      {"images/large/board_big.png", 614763, 0x761ed1d0}, {"images/large/stone_bk.png", 9977, 0x1aefa96f},
+      {"images/large/stone_wh.png", 12985, 0x5c4bbaa5},   {"images/large/input_box.png", 2940, 0x4b0695ce},
+      {"images/large/main_bg.png", 126524, 0x18f7ada9},   {"sound/01.wav", 10628, 0x0b35db64},
+  };
+  for (const auto& pin : pins) {
+    std::ifstream in(Generated() + "/" + pin.file, std::ios::binary);
+    ASSERT_TRUE(in) << pin.file;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Poco::Checksum crc(Poco::Checksum::TYPE_CRC32);
+    crc.update(bytes.data(), static_cast<unsigned>(bytes.size()));
+    EXPECT_EQ(bytes.size(), pin.size) << pin.file;
+    EXPECT_EQ(crc.checksum(), pin.crc) << pin.file;
+  }
+}
+
 TEST(Generator, DrawsTheSameFilesEveryTime) {
   const fs::path dir = fs::temp_directory_path() / ("artgen_test_" + std::to_string(::getpid()));
   fs::remove_all(dir);

@@ -42,15 +42,22 @@ Poco::AutoPtr<BKPanData> RandomGame(int size, unsigned seed, int moves) {
   record->blackName = "Kim \\ student]";
   record->whiteName = "computer";
   std::mt19937 rng(seed);
+  // Every draw in its own statement: the order of a call's arguments is the compiler's
+  // choice (right to left on x86-64, left to right on ARM64), and the game must be the same.
+  auto draw = [&] { return static_cast<int>(rng() % size); };
   for (int i = 0; i < 3; ++i) {
-    record->PrevDol(static_cast<int>(rng() % size), static_cast<int>(rng() % size), i % 2);
+    const int col = draw();
+    const int row = draw();
+    record->PrevDol(col, row, i % 2);
   }
   int color = 0;
   for (int i = 0; i < moves; ++i) {
     bool placed = false;
     if (rng() % 25 != 0) {
       for (int attempt = 0; attempt < 40 && !placed; ++attempt) {
-        placed = record->PutDolColor(static_cast<int>(rng() % size), static_cast<int>(rng() % size), color) == 1;
+        const int col = draw();
+        const int row = draw();
+        placed = record->PutDolColor(col, row, color) == 1;
       }
     }
     if (!placed) record->PassDol(color);
@@ -214,3 +221,22 @@ TEST(Sgf, AtomicWriteKeepsTheOldFileWhenTheFolderCannotBeWritten) {
 }
 
 }  // namespace
+
+// The writer's bytes, pinned: the same game gives this text on every CPU the core is built
+// for (the seeded game uses only integer draws; the komi and the worths are written from
+// doubles and ints).
+TEST(Sgf, TheWriterGivesTheseBytes) {
+  auto record = RandomGame(9, 2027u, 14);
+  const SgfGame game = WithWorths(SgfFromRecord(*record, 6.5, "2027-01-04", "W+0.5"));
+  EXPECT_EQ(WriteSgf(game),
+            "(;GM[1]FF[4]CA[UTF-8]AP[Varnok]SZ[9]KM[6.5]PB[Kim \\\\ student\\]]PW[computer]DT[2027-01-04]RE[W+0.5]"
+            "AB[ge][fh]AW[ag]\n"
+            ";B[gg]C[worth -5, stage weight 1]VW[-5]VS[1]\n;W[df]\n"
+            ";B[bg]C[worth -3, stage weight 1]VW[-3]VS[1]\n;W[bi]\n"
+            ";B[ga]C[worth -1, stage weight 1]VW[-1]VS[1]\n;W[ch]\n"
+            ";B[ee]C[worth 1, stage weight 1]VW[1]VS[1]\n;W[dc]\n"
+            ";B[ci]C[worth -4, stage weight 1]VW[-4]VS[1]\n;W[bf]\n"
+            ";B[dh]C[worth -2, stage weight 1]VW[-2]VS[1]\n;W[ha]\n"
+            ";B[hb]C[worth 0, stage weight 1]VW[0]VS[1]\n;W[hh]\n"
+            ")\n");
+}

@@ -26,8 +26,12 @@ void PlayGame(std::mt19937_64& rng, int size, int cap, bool analysis) {
       continue;
     }
     bool placed = false;
-    for (int attempt = 0; attempt < 12 && !placed; ++attempt)
-      placed = m.PutStoneColor(static_cast<int>(rng() % size), static_cast<int>(rng() % size), color) == 1;
+    for (int attempt = 0; attempt < 12 && !placed; ++attempt) {
+      // One draw a statement, so that the games are the same on every CPU (argument order is not).
+      const int col = static_cast<int>(rng() % size);
+      const int row = static_cast<int>(rng() % size);
+      placed = m.PutStoneColor(col, row, color) == 1;
+    }
     passes = placed ? 0 : passes + 1;
     color = 1 - color;
   }

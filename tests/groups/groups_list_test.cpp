@@ -8,6 +8,7 @@
 #include "groups/GroupListLayer.h"
 #include "groups/GroupRequests.h"
 #include "server/ErrorCodes.h"
+#include "ui/SliderMsgBoxLayer.h"
 
 using namespace groupstest;
 using varnok::server::testkit::Req;
@@ -167,6 +168,36 @@ TEST_F(GroupList, FormChecksItsFieldsInOrder) {
   tk::Tap(list->GetAddButton());
   Advance(0.3f);
   EXPECT_EQ(Form()->GetField(GroupAddLayer::FieldManagerName)->getText(), "Lee");
+}
+
+// A box that cuts what is typed at its limit says so, once, with the limit.
+TEST_F(GroupList, TheFormSaysWhereATypedTextIsCut) {
+  GroupListLayer* list = OpenList();
+  ASSERT_NE(list, nullptr);
+  tk::Tap(list->GetAddButton());
+  Advance(0.3f);
+  ASSERT_NE(Form(), nullptr);
+  struct Case {
+    GroupAddLayer::Field field;
+    std::string typed, kept;
+    int limit;
+  } cases[] = {
+      {GroupAddLayer::FieldName, std::string(38, 'n') + " Juniors", std::string(38, 'n') + " J", 40},
+      {GroupAddLayer::FieldManagerName, "Lee Seungwoo", "Lee Seungw", 10},
+  };
+  for (const Case& c : cases) {
+    sc::EditBox* box = Form()->GetField(c.field);
+    tk::Tap(box);
+    ASSERT_TRUE(box->isEditing());
+    box->insertText(c.typed);
+    Advance(0.3f);
+    EXPECT_EQ(box->getText(), c.kept);
+    auto bars = tk::FindAll<SliderMsgBoxLayer>(Scene());
+    ASSERT_FALSE(bars.empty()) << "the cut was not told";
+    EXPECT_EQ(bars.back()->GetText(), FormatMessageString("msg.input.max.length", {c.limit}));
+    tk::Tap(bars.back()->GetOkButton());
+    Advance(0.3f);
+  }
 }
 
 TEST_F(GroupList, PagesThroughSixtyGroupsWithoutDuplicateOrGap) {

@@ -602,3 +602,57 @@ TEST(GtpEngine, ASeedIsSetBeforeEveryGeneratedMove) {
   EXPECT_EQ(e.PB_GetAIEnginePos2(), 0x0404);
   EXPECT_TRUE(e.Healthy());
 }
+
+// The computer's move chosen on the second process while the first values the student's
+// stone: the choice is the one the first process makes in the same position (seeded), and the
+// engine's own stone, committed while the valuation still runs, enters the first process's
+// position after the student's stone and is valued as its own choice (worth 0).
+TEST(GtpEngine, AChoiceOnTheSecondProcessMatchesTheFirstAndTheOwnStoneKeepsItsPlace) {
+  GtpEngineSettings s = GtpEngineSettings::Defaults();
+  s.command = {kGnuGo, "--mode", "gtp", "--level", "1"};
+  s.moveSeconds = 0;
+  s.randomSeed = 3;
+  const std::vector<GoMove> start = {GoMove::Stone(2, 2, 0), GoMove::Stone(6, 6, 1), GoMove::Stone(4, 4, 0)};
+  // The first process alone: the stones valued, then its own choice.
+  GtpEngine serial(s);
+  ASSERT_TRUE(serial.NewBoard(9));
+  for (const auto& m : start) {
+    ASSERT_TRUE(serial.HandOver(m));
+    serial.StartValuation();
+    ASSERT_TRUE(WaitIdle(serial));
+  }
+  ASSERT_TRUE(serial.Choose(1));
+  const GoMove alone = serial.Chosen();
+  ASSERT_TRUE(alone.IsStone());
+
+  GtpEngine e(s);
+  ASSERT_TRUE(e.CanChooseAside());
+  ASSERT_TRUE(e.NewBoard(9));
+  for (size_t i = 0; i + 1 < start.size(); ++i) {
+    ASSERT_TRUE(e.HandOver(start[i]));
+    e.StartValuation();
+    ASSERT_TRUE(WaitIdle(e));
+  }
+  // The student's stone is valued while the move is chosen aside in the position with it.
+  ASSERT_TRUE(e.HandOver(start.back()));
+  e.StartValuation();
+  e.StartChoiceAside(1, start);
+  for (int i = 0; i < 500 && e.ChoosingAside(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_FALSE(e.ChoosingAside());
+  const GoMove chosen = e.Chosen();
+  EXPECT_EQ(chosen, alone);
+  EXPECT_TRUE(e.PlayOwn(chosen));  // never waits for the valuation
+  ASSERT_TRUE(WaitIdle(e));
+  ASSERT_TRUE(e.HandOver(chosen));
+  e.StartValuation();
+  ASSERT_TRUE(WaitIdle(e));
+  EXPECT_TRUE(e.IsReady());
+  EXPECT_EQ(e.LastValue().worth, 0);
+  // And the game goes on in step: a further stone (on a free point) is taken and valued.
+  GoMove next = GoMove::Stone(2, 6, 0);
+  if (next.col == chosen.col && next.row == chosen.row) next = GoMove::Stone(6, 2, 0);
+  ASSERT_TRUE(e.HandOver(next));
+  e.StartValuation();
+  ASSERT_TRUE(WaitIdle(e));
+  EXPECT_TRUE(e.IsReady());
+}

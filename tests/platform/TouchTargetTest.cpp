@@ -93,8 +93,13 @@ TEST_F(TouchTargets, TheAuditNamesSmallButtonsUntilTheirTouchAreaIsLargeEnough) 
   small->setMinimumTouchSize(Size(112, 112));
   scaled->setMinimumTouchSize(Size(112, 112));
   EXPECT_TRUE(tk::AuditTouchTargets(*scene, tk::kPhone6Inch).empty());
+  // A button half off the window cannot be reached, whatever its size.
+  big->setPosition(Vec2(1060, 300));
+  auto off = tk::AuditTouchTargets(*scene, tk::kPhone6Inch);
+  ASSERT_EQ(off.size(), 1u) << tk::DescribeFaults(off);
+  EXPECT_NE(off[0].find("[960..1160 x 240..360] lies partly outside the window"), std::string::npos) << off[0];
+  big->setPosition(Vec2(300, 300));
   EXPECT_TRUE(tk::AuditTouchTargets(*scene, tk::kTablet10Inch).empty());
-  (void)big;
 }
 
 TEST_F(TouchTargets, TheMarginTakesTapsAroundThePictureButNotOnANeighbour) {

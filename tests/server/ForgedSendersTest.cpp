@@ -77,17 +77,23 @@ class ForgedSenders : public ::testing::Test {
     for (const auto& [index, bytes] : parts) whole.insert(whole.end(), bytes.begin(), bytes.end());
     return Decode(whole);
   }
-  // Sends the request as an honest client does: the reply is acknowledged when it comes.
+  // Sends the request as an honest client does: every data packet that comes back (the reply,
+  // pushes) is acknowledged.
   Heard Ask(const ClientAddress& from, Req req) {
     JDMsgPtr m = req.Make(Number());
+    const size_t before = wire.size();
     Deliver(from, *m);
-    net::PacketHeader h;
-    Heard heard = ReplyTo(from, m->MsgNo, &h);
-    if (heard.command != 0) {
+    for (size_t i = before; i < wire.size(); ++i) {
+      net::PacketHeader h;
+      if (!(wire[i].to == from) ||
+          net::ParsePacketHeader(wire[i].bytes.data(), wire[i].bytes.size(), h) != net::kPacketSound ||
+          h.kind != net::kPacketData) {
+        continue;
+      }
       ByteBufferPtr ok = net::BuildOkPacket(h);
       udp->HandleDatagram(3, from, ok->data, static_cast<size_t>(ok->len));
     }
-    return heard;
+    return ReplyTo(from, m->MsgNo);
   }
   // Sends the request numbered msgNo and never acknowledges anything.
   void Forge(const ClientAddress& from, Req req, int64_t msgNo = 0) {
@@ -232,13 +238,25 @@ TEST_F(ForgedSenders, AnAccountHasItsShareOfCheckedGuessesPerHourFromAllHosts) {
   EXPECT_GE(checked, config.loginGuessesPerAccount / 2);
 }
 
-// Requests from a source that never acknowledges (a forged one, whose replies go to its
-// victim): the server sends it at most three times the bytes it received, resends included;
-// a client that acknowledges gets every reply.
+// Requests from a source that never receives (a forged one, whose replies go to its victim),
+// acknowledging the replies blind (their numbers are its own): the server sends it at most
+// three times the bytes it received, resends included; a client that receives gets every reply.
 TEST_F(ForgedSenders, ASourceThatNeverAcknowledgesIsSentLittle) {
   const ClientAddress victim{"10.0.0.66", 53};
   for (int i = 0; i < 50; ++i) {
-    Forge(victim, Req(Command::SystemCode));
+    const int64_t number = Number();
+    Forge(victim, Req(Command::SystemCode), number);
+    if (i % 2 == 1) {
+      // The reply's number, index and count are known without receiving it.
+      net::PacketHeader h;
+      h.msgNo = number;
+      h.kind = net::kPacketData;
+      h.index = 0;
+      h.count = 1;
+      ByteBufferPtr ok = net::BuildOkPacket(h);
+      receivedFrom[victim] += static_cast<uint64_t>(ok->len);
+      udp->HandleDatagram(3, victim, ok->data, static_cast<size_t>(ok->len));
+    }
     clock->Advance(kSecond);
     udp->Step();
   }
@@ -249,11 +267,33 @@ TEST_F(ForgedSenders, ASourceThatNeverAcknowledgesIsSentLittle) {
   EXPECT_LE(sentTo[victim], 3 * receivedFrom[victim]);
   EXPECT_GT(udp->Stats().heldBack, 0u);
 
-  // The client's first request (the service state, as it loads) has a short reply; once it
-  // acknowledged that, the long ones reach it too.
+  // A loading client (service state, main server, settings date, server list, system codes)
+  // stays within the bound; once it has acknowledged the time push of its login, nothing is
+  // held back from it.
   const ClientAddress honest{"10.0.0.67", 40000};
-  EXPECT_EQ(Ask(honest, Req(Command::ServiceStopInfo)).command, Command::ServiceStopInfo + 1);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(Ask(honest, Req(Command::SystemCode)).command, Command::SystemCode + 1) << i;
+  for (uint16_t command : {Command::ServiceStopInfo, Command::GetServer, Command::ReqSystemSettingDate,
+                           Command::ReqServerInfo, Command::SystemCode}) {
+    EXPECT_EQ(Ask(honest, Req(command)).command, command + 1) << command;
+  }
+  Account("teacher1", "secret1");
+  LogIn(honest, "teacher1", "secret1");
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(Ask(honest, Req(Command::SystemCode)).command, Command::SystemCode + 1) << i;
+}
+
+// A server restarted under its clients knows none of their addresses: the first request a
+// session admits (here one without the key) shows that its address receives, and long replies
+// reach it again.
+TEST_F(ForgedSenders, ARestartedServerServesItsSessionsInFull) {
+  Account("teacher1", "secret1");
+  Manager m = LogIn(teacher, "teacher1", "secret1");
+  udp = std::make_unique<UdpServer>(config, *table, clock, db.get());
+  udp->SetTransmit([this](size_t, const ClientAddress& to, const uint8_t* data, size_t n) {
+    sentTo[to] += n;
+    wire.push_back({to, std::vector<uint8_t>(data, data + n)});
+  });
+  EXPECT_EQ(Ask(teacher, Req(Command::UserInfo2).u32(m.userNo)).command, Command::UserInfo2 + 1);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(Ask(teacher, Req(Command::SystemCode)).command, Command::SystemCode + 1) << i;
+  EXPECT_EQ(udp->Stats().heldBack, 0u);
 }
 
 // Registrations (3718 and 1298) are limited per address and from all addresses together, and

@@ -25,6 +25,7 @@
 #include "tests/server/HeardReply.h"
 #include "tests/server/RawClient.h"
 #include "tests/server/ServerTestKit.h"
+#include "tests/support/BuiltProgram.h"
 
 using namespace varnok::server;
 using namespace varnok::server::testkit;
@@ -469,7 +470,11 @@ TEST_F(Loopback, CapturedRequestReplayedAfterARestartIsRefusedAndChangesNothing)
 // Resends of the server's replies in virtual time: the server's clock moves only by hand.
 class VirtualResends : public Loopback {
  protected:
-  void Adjust(ServerConfig& c) override { c.replyResends = 3; }
+  // Starts at the wall clock's time, so that the client's numbers (its clock) are current.
+  void Adjust(ServerConfig& c) override {
+    c.replyResends = 3;
+    clock->SetMicros(varnok::platform::LocalWallMicros());
+  }
   std::shared_ptr<varnok::platform::Clock> ServerClock() override { return clock; }
 
   // Data packets of msgNo that arrive within waitMs of real time.
@@ -509,15 +514,37 @@ TEST_F(VirtualResends, UnacknowledgedReplyIsResentUntilItsOkArrives) {
       socket.sendTo(p->data, p->len, server);
     }
   };
-  // The client has shown that it receives (it acknowledged a first reply): a sender that
-  // has not is sent only a bounded multiple of what it sent (ForgedSendersTest).
-  JDMsgPtr first = MakeEmptyRequest(1100, true);
-  send(*first);
-  varnok::net::PacketHeader firstHeader;
-  ASSERT_EQ(Copies(socket, first->MsgNo, 300, &firstHeader), 1);
-  ByteBufferPtr firstOk = varnok::net::BuildOkPacket(firstHeader);
+  // The client shows that it receives: it logs in and acknowledges what comes back, the time
+  // push among it (a sender that has not is sent only a bounded multiple of what it sent,
+  // ForgedSendersTest).
+  AccountRecord account;
+  account.name = "resend";
+  account.passwordHash = PasswordHasher(config.pbkdf2Iterations).Hash(Digest("pw"));
+  app->Store().InsertAccount(account);
+  JDMsgPtr login = Req(1342).u32(0).text("resend").text(Digest("pw")).text("kr").text("x").text("op")
+                       .text("ko").text("").i8(0).i32(33).i8(0).Make();
+  send(*login);
+  std::set<int64_t> acknowledged;
+  for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+       acknowledged.size() < 2 && std::chrono::steady_clock::now() < end;) {
+    uint8_t buf[2048];
+    Poco::Net::SocketAddress from;
+    int n = 0;
+    try {
+      n = socket.receiveFrom(buf, sizeof buf, from);
+    } catch (const Poco::TimeoutException&) {
+      continue;
+    }
+    varnok::net::PacketHeader h;
+    if (varnok::net::ParsePacketHeader(buf, n, h) != varnok::net::kPacketSound || h.kind != varnok::net::kPacketData) {
+      continue;
+    }
+    ByteBufferPtr ok = varnok::net::BuildOkPacket(h);
+    socket.sendTo(ok->data, ok->len, server);
+    acknowledged.insert(h.msgNo);
+  }
+  ASSERT_EQ(acknowledged.size(), 2u) << "the login reply and the time push";
   // Read before the next request on the same socket: no wait needed.
-  socket.sendTo(firstOk->data, firstOk->len, server);
   JDMsgPtr request = MakeEmptyRequest(6300, true);
   send(*request);
   EXPECT_EQ(Copies(socket, request->MsgNo, 300), 1);
@@ -644,7 +671,7 @@ TEST_F(SlowHash, OtherSendersAreServedWhileALoginIsChecked) {
   // While the hash is checked, another sender's request is answered.
   std::atomic<bool> loginAnswered{false};
   std::thread waiter([&] {
-    Heard h = Decode(manager.AwaitMessage(login->MsgNo, nullptr, 20000));
+    Heard h = Decode(manager.AwaitMessage(login->MsgNo, nullptr, 20000 * testsupport::kEmulatedSlowdown));
     EXPECT_EQ(h.command, 1343);
     loginAnswered = true;
   });
@@ -653,7 +680,7 @@ TEST_F(SlowHash, OtherSendersAreServedWhileALoginIsChecked) {
   EXPECT_FALSE(loginAnswered.load()) << "the other sender waited for the password check";
   waiter.join();
   // The manager's second request was held behind the login, so it found the session.
-  Heard h = Decode(manager.AwaitMessage(details->MsgNo, nullptr, 5000));
+  Heard h = Decode(manager.AwaitMessage(details->MsgNo, nullptr, 5000 * testsupport::kEmulatedSlowdown));
   EXPECT_EQ(h.command, 1371);
   EXPECT_GE(app->Udp().Stats().passwordJobs, 1u);
 }

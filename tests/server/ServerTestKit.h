@@ -109,7 +109,7 @@ inline ServerConfig TestConfig(const TempDir& dir) {
     c.storageBackend = "postgresql";
     c.postgresConnection = FreshPostgresDatabase();
   }
-  c.notices = {{1, "first notice"}, {2, "second notice"}};
+  c.notices = {{1, "first notice", {}}, {2, "second notice", {}}};
   return c;
 }
 

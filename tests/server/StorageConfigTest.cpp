@@ -1,6 +1,8 @@
 // Storage, configuration, password hashing and the session replay rules.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <algorithm>
 
 #include <Poco/Data/Session.h>
@@ -441,6 +443,31 @@ TEST(ServerConfig, ReadsTablesNoticesAndBoardData) {
   EXPECT_EQ(c.boardData[0].boardSize, 13);
   EXPECT_EQ(c.boardData[0].givenStones, (std::vector<uint8_t>{1, 2}));
   EXPECT_EQ(c.stopEnd - c.stopStart, 90LL * 60 * 1000000);
+}
+
+// A notice and the test's name may come in each language; the shipped file has them for every
+// language but English, the plain text's, and warns of nothing.
+TEST(ServerConfig, ReadsNoticesAndTheTestNameByLanguage) {
+  ServerConfig c = ServerConfig::LoadText(
+      "notice.3 = Closed on Monday.\n"
+      "notice.3.ko = 월요일 휴무\n"
+      "notice.3.ja = 月曜休み\n"
+      "test.name = Strength test\n"
+      "test.name.ko = 실력 테스트\n");
+  EXPECT_TRUE(c.warnings.empty());
+  ASSERT_EQ(c.notices.size(), 1u);
+  EXPECT_EQ(c.notices[0].text, "Closed on Monday.");
+  EXPECT_EQ(c.notices[0].translations, (std::map<std::string, std::string>{{"ja", "月曜休み"}, {"ko", "월요일 휴무"}}));
+  EXPECT_EQ(c.testName, "Strength test");
+  EXPECT_EQ(c.testNames.at("ko"), "실력 테스트");
+
+  ServerConfig file = ServerConfig::LoadFile(std::string(VARNOK_SOURCE_DIR) + "/server/varnok-server.properties");
+  EXPECT_TRUE(file.warnings.empty());
+  for (const char* lang : {"ko", "ja", "zhrcn", "zhrtw"}) {
+    EXPECT_EQ(file.testNames.count(lang), 1u) << lang;
+    ASSERT_FALSE(file.notices.empty());
+    EXPECT_EQ(file.notices[0].translations.count(lang), 1u) << lang;
+  }
 }
 
 TEST(SessionTable, ReplayRules) {

@@ -123,6 +123,8 @@ TEST(CatalogKeys, PlaceholdersOfTheFilledTexts) {
       {"user.level.range.error", "iss"}, {"test.ask.row.empty", "i"}, {"user.row", "i"}, {"msg.at.row", "si"},
       {"group.print.board", "i"}, {"group.print.fail", "s"}, {"group.print.meta", "si"},
       {"group.print.opened", "s"}, {"group.print.saved", "s"},
+      {"test.count.title", "i"}, {"test.count.points", "s"}, {"test.count.lead.student", "s"},
+      {"test.count.lead.computer", "s"}, {"msg.login.wait.seconds", "i"},
   };
   for (const char* lang : kLanguages) {
     const Catalogue& cat = Shipped().messages.at(lang);

@@ -46,6 +46,13 @@ class EndToEnd : public ::testing::Test {
     return o;
   }
   std::string File(const std::string& name) const { return dir.Path(name); }
+  // What the client noted, for a failure's message (its folder goes with the test).
+  std::string ClientLog() const {
+    std::ifstream in(File("client.log"));
+    std::ostringstream text;
+    text << in.rdbuf();
+    return "the client's log:\n" + text.str();
+  }
   // The server's rows of the first student's test. The server holds its database alone
   // while it runs, so it is stopped first (SIGKILL: what it answered is durable).
   std::vector<BoardRecord> Rows() {
@@ -93,7 +100,7 @@ class EndToEnd : public ::testing::Test {
 
 TEST_F(EndToEnd, AManagerRunsAStudentsTestToItsEndAndClosesTheGroupsTests) {
   rig::ClientProcess client(Options(true));
-  ASSERT_EQ(client.Wait(240), 0) << "see " << File("client.log");
+  ASSERT_EQ(client.Wait(240), 0) << ClientLog();
   ExpectFinished(rig::ReadKeyValues(File("end")));
   EXPECT_EQ(rig::ReadKeyValues(File("closed"))["groupStatus"], "3");
 }
@@ -137,7 +144,7 @@ TEST_F(EndToEnd, AClientKilledMidBoardTwoResumesOnItWithTheSameStonesAndSums) {
   o.markBoard = 1;
   o.markStones = 3;
   rig::ClientProcess first(o);
-  ASSERT_TRUE(rig::WaitForFile(File("marker"), 120)) << "see " << File("client.log");
+  ASSERT_TRUE(rig::WaitForFile(File("marker"), 120)) << ClientLog();
   first.Kill();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // saves still on the way land
   const auto before = Rows();
@@ -148,7 +155,7 @@ TEST_F(EndToEnd, AClientKilledMidBoardTwoResumesOnItWithTheSameStonesAndSums) {
   ASSERT_TRUE(server.Start());
 
   rig::ClientProcess second(Options(false));
-  ASSERT_EQ(second.Wait(240), 0) << "see " << File("client.log");
+  ASSERT_EQ(second.Wait(240), 0) << ClientLog();
   // The test came back on board 2, from what the server held of it.
   const auto started = rig::ReadKeyValues(File("started"));
   EXPECT_EQ(started.at("board"), "1");
@@ -201,11 +208,11 @@ TEST_F(EndToEnd, AServerKilledMidBoardAndRestartedLosesNothing) {
   o.markBoard = 0;
   o.markStones = 3;
   rig::ClientProcess client(o);
-  ASSERT_TRUE(rig::WaitForFile(File("marker"), 120)) << "see " << File("client.log");
+  ASSERT_TRUE(rig::WaitForFile(File("marker"), 120)) << ClientLog();
   server.Kill();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   ASSERT_TRUE(server.Start());
-  ASSERT_EQ(client.Wait(240), 0) << "see " << File("client.log");
+  ASSERT_EQ(client.Wait(240), 0) << ClientLog();
   ExpectFinished(rig::ReadKeyValues(File("end")));
   EXPECT_EQ(rig::ReadKeyValues(File("closed"))["groupStatus"], "3");
 }
@@ -217,7 +224,7 @@ TEST_F(EndToEnd, ALossyLinkLosesNothingAndCountsNothingTwice) {
   o.reorder = 0.1;
   o.seed = 7;
   rig::ClientProcess client(o);
-  ASSERT_EQ(client.Wait(240), 0) << "see " << File("client.log");
+  ASSERT_EQ(client.Wait(240), 0) << ClientLog();
   ExpectFinished(rig::ReadKeyValues(File("end")));
   server.Kill();
   SqliteStorage db(server.DatabasePath());
@@ -280,6 +287,7 @@ TEST(EndToEndReplay, AResumedTestEndsAsOnePlayedWithoutTheKill) {
 // left its screen and the computer stopped waiting on timers; VARNOK_RECORD_FIXTURES=1
 // writes it anew (after a deliberate change of the moves or the grading).
 TEST(EndToEndReplay, ASeededTestPlaysAsItsFixtureRecorded) {
+  VARNOK_REQUIRE(varnok::testsupport::MissingGnuGo());
   UseTestSecret();
   const auto played = PlayFixedTest(false, true);
   ASSERT_FALSE(played.empty());

@@ -259,7 +259,7 @@ TEST(LadderStats, TheSpacingFitPutsThePairsOnOneEloScale) {
 // A spacing game between two students from a prepared start ends and is counted.
 TEST(Ladder, TwoStudentsPlayASpacingGame) {
   const char* gnugo = "/usr/games/gnugo";
-  if (access(gnugo, X_OK) != 0) GTEST_SKIP() << "GNU Go is not installed";
+  VARNOK_REQUIRE(varnok::testsupport::MissingGnuGo());
   ladder::Student black(*ladder::ParseStudent("1:0.5"), gnugo, 3, 20000000);
   ladder::Student white(*ladder::ParseStudent("random"), gnugo, 4, 20000000);
   ladder::BoardSetup setup;

@@ -163,11 +163,12 @@ TEST(Review, Screenshots) {
     EXPECT_TRUE(faults.empty()) << lang << tk::DescribeFaults(faults);
     const auto small = tk::AuditTouchTargets(*screen.scene);
     EXPECT_TRUE(small.empty()) << lang << tk::DescribeFaults(small);
-    // The loss bars are drawn in their red below the line, somewhere in the graph band.
+    // The loss bars are drawn in their red below the line, somewhere in the graph band (in
+    // the panel's points: it is shown smaller on the turned screen and the tablet).
     int red = 0;
-    for (float x = 100; x < 1000; x += 4)
-      for (float y = 270; y < 380; y += 4) {
-        const Color4B c = frame.at(x, y);
+    for (float x = 60; x < 960; x += 4)
+      for (float y = 190; y < 300; y += 4) {
+        const Color4B c = frame.at(screen.review->convertToWorldSpace(Vec2(x, y)));
         red += c.r > 150 && c.g < 110 && c.b < 100;
       }
     EXPECT_GT(red, 10) << lang;

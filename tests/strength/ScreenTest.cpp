@@ -202,6 +202,14 @@ class Screen : public ::testing::Test {
     }
     return pred();
   }
+  // The ended board's count, read and tapped on as a person does; whether it showed.
+  bool ReadCount(float maxSeconds = 5.f) {
+    if (!AdvanceUntil([&] { return screen->GetCountPanel() && screen->GetCountPanel()->isVisible(); }, maxSeconds)) return false;
+    sc::Node* next = tk::FindByName(screen->GetCountPanel(), "count.next");
+    if (!next) return false;
+    tk::Tap(next);
+    return true;
+  }
   // A reply as the transport delivers it.
   template <class Fill>
   void Deliver(uint16_t command, int64_t msgNo, Fill fill) {
@@ -265,13 +273,17 @@ class Screen : public ::testing::Test {
     BKPanView* v = screen->GetPanView();
     tk::TapAt(v->convertToWorldSpace(v->GetBKPointByColRow(col, row)->centre));
   }
-  int16_t Code(int col, int row) const { return static_cast<int16_t>(col | (9 - 1 - row) << 8); }
+  // The engine's code of a point on the board in play (its rows count from the top line).
+  int16_t Code(int col, int row) const {
+    const int n = screen->GetPanView()->GetPanData()->Header()->panSize;
+    return static_cast<int16_t>(col | (n - 1 - row) << 8);
+  }
   // A free point for the student: the first point with no stone, scanning from (1, 1).
-  std::pair<int, int> FreePoint() const {
+  std::pair<int, int> FreePoint(int colour = 0) const {
     BKPanData* r = screen->GetPanView()->GetPanData();
     for (int c = 1; c < 8; ++c)
       for (int w = 1; w < 8; ++w)
-        if (!r->GetDolAlive(c, w) && r->ChecktDol(c, w, 0) == 1) return {c, w};
+        if (!r->GetDolAlive(c, w) && r->ChecktDol(c, w, colour) == 1) return {c, w};
     return {0, 0};
   }
   sc::Node* MessageBox() const { return tk::FindByTag(scene, DialogTag::MessageBox); }
@@ -399,9 +411,58 @@ TEST_F(Screen, ABoardIsPlayedStoredWithItsPassesAndStamped) {
   EXPECT_EQ(board->moves[board->moves.size() - 3] & 0x80, 0);
   EXPECT_EQ(board->studentMoves, 2);
   AckLastSave();
+  // The count and the stamp wait for the student: nothing moves on until a tap.
+  ASSERT_TRUE(AdvanceUntil([&] { return screen->GetCountPanel() != nullptr; }, 5.f));
+  Advance(10.f);
+  EXPECT_TRUE(screen->GetCountPanel());
+  EXPECT_FALSE(screen->GetStamp(0, true)->isVisible() || screen->GetStamp(0, false)->isVisible());
+  EXPECT_EQ(screen->GetGameIndex(), 0);
+  ASSERT_TRUE(ReadCount());
   EXPECT_TRUE(AdvanceUntil([&] { return screen->GetStamp(0, true)->isVisible() || screen->GetStamp(0, false)->isVisible(); }, 5.f));
+  EXPECT_FALSE(screen->GetCountPanel());
   // Board 2 starts; board 1 keeps its stamp.
   EXPECT_TRUE(AdvanceUntil([&] { return screen->GetGameIndex() == 1 && screen->BoardInPlay(); }, 5.f));
+}
+
+// The student played blind: nothing said whose turn it was, and after a pass the computer
+// answered with a stone there was no word on why the board went on.
+TEST_F(Screen, TheStudentSeesWhoseTurnItIsAndWhyABoardGoesOn) {
+  AppMsg::release();
+  StartFirstBoard();
+  auto turn = [&] {
+    sc::Node* mark = screen->GetTurnMark();
+    if (!mark || !mark->isVisible()) return std::string("none");
+    auto* text = dynamic_cast<sc::Label*>(tk::FindByName(mark, "turn.text"));
+    const bool black = tk::FindByName(mark, "turn.stone.black")->isVisible();
+    return (text ? text->getString() : std::string("?")) + (black ? " / black" : " / white");
+  };
+  Advance(0.1f);
+  EXPECT_EQ(turn(), "Your move / black");
+  engine->pollsPerChoice = 60;
+  auto [c, r] = FreePoint();
+  TapPoint(c, r);
+  auto [cc, cr] = FreePoint();
+  engine->moves = {Code(cc, cr)};
+  Advance(0.1f);
+  EXPECT_EQ(turn(), "Computer's move / white");
+  ASSERT_TRUE(AdvanceUntil([&] { return !screen->GetPanView()->GetLockFlag(); }, 5.f));
+  Advance(0.05f);
+  EXPECT_EQ(turn(), "Your move / black");
+  EXPECT_FALSE(screen->GetPassNotice()->isVisible());
+  // A pass answered by a stone: the line replaces the rule until the student's next move.
+  engine->pollsPerChoice = 0;
+  auto [pc, pr] = FreePoint(1);
+  engine->moves = {Code(pc, pr)};
+  tk::Tap(screen->GetPassButton());
+  ASSERT_TRUE(AdvanceUntil([&] { return !screen->GetPanView()->GetLockFlag(); }, 5.f));
+  Advance(0.05f);
+  ASSERT_TRUE(screen->GetPassNotice()->isVisible());
+  EXPECT_EQ(screen->GetPassNotice()->getString(),
+            "The computer answered your pass with a stone, so the board goes on. It ends when a pass follows a pass.");
+  auto [sc2, sr2] = FreePoint();
+  TapPoint(sc2, sr2);
+  Advance(0.05f);
+  EXPECT_FALSE(screen->GetPassNotice()->isVisible());
 }
 
 // The engine's own stone is worth 0 by the choice worth: the board opens the moment the
@@ -479,6 +540,66 @@ TEST_F(Screen, AResumedBoardShowsItsStoredStonesAndDropsARefusedOne) {
   EXPECT_EQ(screen->GetScore().studentMoves, 0);
 }
 
+// A resumed test's timer started again at 00:00: it counts on from the time it had when its
+// last progress was saved; a new test of the same student (nothing played) starts at 0.
+TEST_F(Screen, AResumedTestsTimerCountsOnFromWhereItStopped) {
+  StartFirstBoard();
+  EXPECT_EQ(screen->GetElapsedSeconds(), 0);
+  Advance(7.f);
+  auto [c, r] = FreePoint();
+  TapPoint(c, r);
+  auto [cc, cr] = FreePoint(1);
+  engine->moves = {Code(cc, cr)};
+  const int saves = link->Count(3602);
+  ASSERT_TRUE(AdvanceUntil([&] { return link->Count(3602) > saves; }, 5.f));
+  const int kept = screen->GetElapsedSeconds();
+  ASSERT_GE(kept, 7);
+  const std::vector<uint8_t> stored = screen->GetBoards()->Board(0)->moves;
+  Advance(3.f);  // played on, not saved: lost with the client
+  screen->removeFromParent();
+  screen.reset();
+
+  // The client starts again; the server holds the board as saved.
+  const auto resume = [&](const std::vector<uint8_t>& moves) {
+    Open();
+    Advance(0.2f);
+    Deliver(3613, link->Last(3612)->msgNo, [&](JDMsgClass& m) {
+      m.push(uint32_t{7});
+      m.push(int64_t{7001});
+      m.push(uint32_t{42});
+      m.push(int16_t{0});
+      m.push(int32_t{0});
+      m.push(int32_t{0});
+      m.push(int32_t{1});
+      m.push(uint8_t{0});
+      m.push(int32_t{-10});
+      m.push(int32_t{-10});
+      m.push(int32_t{1});
+      m.push(int8_t{1});
+      m.push(int16_t{0});
+      m.push(uint8_t{9});
+      m.push(static_cast<int16_t>(moves.size()));
+      for (uint8_t v : moves) m.push(v);
+    });
+    Advance(0.1f);
+    DeliverMultiAdd();
+    Advance(0.4f);
+    if (!screen->GetReadyLayer()) return -1;
+    tk::Tap(screen->GetReadyLayer()->GetYesButton());
+    Advance(0.2f);
+    return screen->GetElapsedSeconds();
+  };
+  EXPECT_EQ(resume(stored), kept);
+  ASSERT_TRUE(AdvanceUntil([&] { return !screen->GetPanView()->GetLockFlag(); }, 10.f));
+  Advance(2.f);
+  EXPECT_GE(screen->GetElapsedSeconds(), kept + 2);
+  screen->removeFromParent();
+  screen.reset();
+  // Only the prepared stones: a test not begun, whatever this device kept.
+  const std::vector<uint8_t> prepared(stored.begin(), stored.begin() + 20);
+  EXPECT_EQ(resume(prepared), 0);
+}
+
 // A failed count left the board unfinished for ever (and the student at test status 1); the
 // count plays no part in the grade.
 TEST_F(Screen, AFailedCountStillFinishesAndGradesTheBoard) {
@@ -517,6 +638,7 @@ TEST_F(Screen, TheEndCheckGivesUpAfterItsRounds) {
   StartFirstBoard();
   tk::Tap(screen->GetPassButton());
   ASSERT_TRUE(AdvanceUntil([&] { return link->Count(3602) > 0; }, 10.f));
+  ASSERT_TRUE(ReadCount());
   Advance(5.f);  // stamped; the end check starts 3 s after
   const int before = link->Count(3602);
   Advance(5.f * (RivovAdureFieldLayer::kEndCheckRounds + 2));
@@ -731,14 +853,13 @@ class ScreenInLanguage : public Screen, public ::testing::WithParamInterface<con
 };
 }  // namespace
 
-// What a person sees at each stage, drawn by the pixel renderer into build/screenshots/
-// (strength_<stage>.png in English, strength_<stage>_<language>.png in the others); every
-// text reads cleanly.
+// What a person sees at each stage, drawn by the pixel renderer into
+// build/screenshots/strength/test_<stage>_<language>.png; every text reads cleanly.
 TEST_P(ScreenInLanguage, Screenshots) {
   UseTerritoryLibrary();
   const std::string lang = GetParam();
   auto shot = [&](const std::string& name) {
-    const std::string file = "strength_" + name + (lang == "en" ? "" : "_" + lang) + ".png";
+    const std::string file = "strength/test_" + name + "_" + lang + ".png";
     EXPECT_TRUE(tk::SaveFrame(file)) << file;
     tk::Frame frame;
     const sc::Color4B c = frame.at(540, 960);
@@ -787,6 +908,16 @@ TEST_P(ScreenInLanguage, Screenshots) {
     ASSERT_TRUE(AdvanceUntil([&] { return !screen->GetPanView()->GetLockFlag(); }, 5.f));
   }
   shot("board");
+  // The student passes and the computer plays on: one line says why the board goes on.
+  {
+    auto [pc, pr] = FreePoint(1);
+    engine->moves = {Code(pc, pr)};
+    tk::Tap(screen->GetPassButton());
+    ASSERT_TRUE(AdvanceUntil([&] { return !screen->GetPanView()->GetLockFlag(); }, 5.f));
+    Advance(0.05f);
+    EXPECT_TRUE(screen->GetPassNotice()->isVisible());
+    shot("passnotice");
+  }
   engine->pollsPerChoice = 40;
   auto [c, r] = FreePoint();
   TapPoint(c, r);
@@ -798,8 +929,13 @@ TEST_P(ScreenInLanguage, Screenshots) {
   tk::Tap(screen->GetPassButton());
   ASSERT_TRUE(AdvanceUntil([&] { return link->Count(3602) > saves && screen->GetBoards()->Board(0)->Ended(); }, 10.f));
   AckLastSave();
-  // The stamp jumps for 1 s after 0.7 s, then flies: caught mid-jump.
-  Advance(1.2f);
+  // The board's count with its stamp, until a tap.
+  ASSERT_TRUE(AdvanceUntil([&] { return screen->GetCountPanel() != nullptr; }, 5.f));
+  Advance(0.3f);
+  shot("count");
+  ASSERT_TRUE(ReadCount());
+  // The stamp jumps for 1 s, then flies: caught mid-jump.
+  Advance(0.5f);
   EXPECT_TRUE(tk::FindByName(screen.get(), "flying.stamp.ok") || tk::FindByName(screen.get(), "flying.stamp.fail"));
   shot("stamp");
   // Board 2 to its end, then the end screen.
@@ -807,6 +943,7 @@ TEST_P(ScreenInLanguage, Screenshots) {
   tk::Tap(screen->GetPassButton());
   ASSERT_TRUE(AdvanceUntil([&] { return screen->GetBoards()->Board(1)->Ended(); }, 10.f));
   AckLastSave(2);
+  ASSERT_TRUE(ReadCount());
   ASSERT_TRUE(AdvanceUntil([&] { return screen->GetEndLayer() != nullptr; }, 15.f));
   Advance(0.4f);
   for (int k = 0; k < 2; ++k) EXPECT_TRUE(screen->GetEndLayer()->GetStamp(k)->isVisible());

@@ -178,7 +178,10 @@ TEST_F(StrengthThroughTheScreens, AManagerRunsAStudentsTestFromTheMemberListToTh
   Advance(0.4f);
   BTestEndLayer* end = screen->GetEndLayer();
   const int16_t tryLevel = members->GetRows()[0]->GetStudent()->TryLevel;  // the AStep of "10" kyu
-  const auto rows = Server().Store().ListBoards(User()->UserNo, kGroupKey, members->GetRows()[0]->GetStudent()->StudentNo);
+  const uint32_t studentNo = members->GetRows()[0]->GetStudent()->StudentNo;
+  Until([&] { return Server().Store().ListBoards(User()->UserNo, kGroupKey, studentNo).size() == 2; },
+        "both boards stored by the server");
+  const auto rows = Server().Store().ListBoards(User()->UserNo, kGroupKey, studentNo);
   ASSERT_EQ(rows.size(), 2u);
   for (int k = 0; k < 2; ++k) {
     ASSERT_NE(end->GetStamp(k), nullptr);
@@ -246,7 +249,9 @@ TEST_F(StrengthThroughTheScreens, AManagerRunsAStudentsTestFromTheMemberListToTh
   EXPECT_EQ(folder->getString().find('/'), std::string::npos) << folder->getString();
   // Above the boards: the level the server recorded for the whole test, and the pooled
   // strength with its error.
-  const auto recorded = Server().Store().FindLatestTest(User()->UserNo, kGroupKey, members->GetRows()[0]->GetStudent()->StudentNo);
+  Until([&] { return Server().Store().FindLatestTest(User()->UserNo, kGroupKey, studentNo).has_value(); },
+        "the test's level recorded by the server");
+  const auto recorded = Server().Store().FindLatestTest(User()->UserNo, kGroupKey, studentNo);
   ASSERT_TRUE(recorded);
   EXPECT_EQ(recorded->state, 2);
   auto* testLevel = dynamic_cast<varnok::scene::Label*>(tk::FindByName(end, "end.test.level"));

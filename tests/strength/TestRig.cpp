@@ -317,6 +317,9 @@ bool Client::SetUp() {
   AppIni* ini = AppIni::getInstance();
   AppUserInfo* user = AppUserInfo::getInstance();
   JDMsgPtr r;
+  // The service state first, as the loading scene asks it: the server sends an address that
+  // has not shown it receives only a few times what it sent, and this reply is short.
+  if (!Expect(MakeEmptyRequest(6300, true), 6301)) return false;
   if (!Expect(MakeEmptyRequest(1216, true), 1217, &r) || !ini->ParseSystemCode3(r.get())) return false;
   digest_ = Digest("academy!");
   if (o_.registerManager) {

@@ -32,6 +32,14 @@ inline std::vector<std::string> BuiltArgv(const std::string& program, std::vecto
 }
 
 // The same as the start of a shell command line.
+// How many times longer a bounded wait on real work (a password hash at its real work
+// factor) may take: the emulator runs the arm64 code several times slower.
+#ifdef VARNOK_EMULATOR
+constexpr int kEmulatedSlowdown = 6;
+#else
+constexpr int kEmulatedSlowdown = 1;
+#endif
+
 inline std::string BuiltShell(const std::string& program) {
 #ifdef VARNOK_EMULATOR
   return std::string(VARNOK_EMULATOR) + " " + program;

@@ -32,6 +32,7 @@
 #include "strength/RivovAdureFieldLayer.h"
 #include "strength/StrengthScreens.h"
 #include "strength/TempReadyLayer.h"
+#include "tests/support/Installed.h"
 #include "tests/support/ShellTestKit.h"
 
 namespace sc = varnok::scene;
@@ -43,6 +44,8 @@ namespace {
 class FirstSession : public shelltest::ShellTest {
  protected:
   void SetUp() override {
+    VARNOK_REQUIRE(varnok::testsupport::MissingGnuGo());
+    VARNOK_REQUIRE(varnok::testsupport::MissingProgram("/usr/bin/xdotool", "xdotool"));
     language = "ko";
     adjustServer = [](varnok::server::ServerConfig& c) { c.boardsPerTest = 1; };
     package = fs::temp_directory_path() / ("varnok-first-session-" + std::to_string(getpid()));
@@ -215,8 +218,16 @@ TEST_F(FirstSession, SignUpGroupStudentsRequestAndATestBoardByClicks) {
   std::unique_ptr<robot::Mover> mover = robot::MakeRandomMover(11);
   int stones = 0, passes = 0;
   bool shotInPlay = false;
+  bool countRead = false;
   const bool ended = Pump([&] {
     if (test->GetEndLayer() != nullptr) return true;
+    // The ended board's count waits, with its stamp, until it is read and clicked on.
+    if (varnok::scene::Node* count = test->GetCountPanel(); count && count->isVisible()) {
+      if (!countRead) Shot("11b_board_count");
+      countRead = true;
+      Click(varnok::scene::testkit::FindByName(count, "count.next"));
+      return false;
+    }
     BKPanView* view = test->GetPanView();
     if (!test->BoardInPlay() || !view || view->GetLockFlag() || view->GetCurrentColor() != 0) return false;
     BKPanData* record = view->GetPanData();
@@ -241,6 +252,7 @@ TEST_F(FirstSession, SignUpGroupStudentsRequestAndATestBoardByClicks) {
   ASSERT_TRUE(ended) << "the test did not end (" << stones << " stones, " << passes << " passes)";
   EXPECT_GT(stones, 0);
   EXPECT_GE(passes, 2);
+  EXPECT_TRUE(countRead);
   Shot("12_end_screen");
 
   // ---- the board's review, closed with the Escape key (the Back key) ----

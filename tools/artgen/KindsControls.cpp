@@ -417,7 +417,8 @@ void BoardNumber(cairo_t* cr, const DrawContext& c) {
   SetRgb(cr, on ? Rgb{0.45, 0.28, 0.08} : Rgb{0.50, 0.58, 0.64});
   cairo_set_line_width(cr, 2.5);
   cairo_stroke(cr);
-  DrawStone(cr, h * 0.5, h / 2, h * 0.24, on, "plain", c.pic.name);
+  // The student plays black on every board: the chip shows the student's stone, selected or not.
+  DrawStone(cr, h * 0.5, h / 2, h * 0.24, false, "plain", c.pic.name);
   TextStyle st;
   st.ink = on ? kNight : Rgb{0.92, 0.93, 0.94};
   st.maxSize = h * 0.55;

@@ -133,6 +133,11 @@ bool RobotStudent::PlaceStone(int col, int row) {
 }
 
 bool RobotStudent::Step() {
+  // An ended board's count waits for a tap: a person reads it and taps on.
+  if (screen_ && screen_->GetCountPanel() && !session_->Closing()) {
+    varnok::scene::testkit::Tap(screen_->GetCountPanel());
+    return true;
+  }
   if (!session_->BoardInPlay() || session_->Closing()) return false;
   // A person waits while the board is locked (the computer's turn, a board starting).
   if (!session_->StudentsTurn()) return false;
