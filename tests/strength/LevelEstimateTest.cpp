@@ -63,8 +63,8 @@ TEST(LevelEstimate, CloseToTheTargetOnlyWhenTheRangeStraddlesIt) {
       // Equal worths: no spread, the plain grade decides (strength -20: AStep 13).
       {{-20, -20, -20}, 0, 13, TargetVerdict::Passed},
       {{-20, -20, -20}, 0, 12, TargetVerdict::Failed},
-      // A wide spread straddles several rows.
-      {{100, -300, 120, -280}, 0, 15, TargetVerdict::CloseToTarget},
+      // A wide spread (strength -90, AStep 17, error 116) straddles the rows around it.
+      {{100, -300, 120, -280}, 0, 17, TargetVerdict::CloseToTarget},
       {{100, -300, 120, -280}, 0, 25, TargetVerdict::Passed},
       {{100, -300, 120, -280}, 0, 5, TargetVerdict::Failed},
   };
