@@ -89,8 +89,8 @@ std::vector<StepRow> DefaultSteps() {
   // limit is above a board's strength gives its level. The strongest row catches everything.
   // The limits are the 9 x 9 table fitted by varnok-ladder (the method and its figures are
   // in varnok-server.properties, which carries the same table).
-  static constexpr int32_t kLimits[24] = {-27, -10, -9, -8, -7, -6, -5, -4, -3, -2, -1, 0,
-                                          1,   2,   3,  4,  5,  6,  7,  8,  9,  10, 11, 12};
+  static constexpr int32_t kLimits[24] = {-31, -27, -23, -19, -14, -10, -6, -2, 2, 3, 4, 5,
+                                          6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
   std::vector<StepRow> rows;
   for (int a = 25; a >= 1; --a) {
     StepRow r;

@@ -52,7 +52,7 @@ class AccountDialog : public ModalLayer, public MessageBoxDelegateProtocol {
   void ShowLater(const std::string& text, int id, float delay = 0.1f);
   // Removes the dialog after `delay` seconds.
   void CloseLater(float delay = 0.1f);
-  // The text shown for an error reply.
+  // The text shown for an error reply: the server's own words, or the wait of a login held back.
   static std::string ErrorTextOf(JDMsgClass* message, int code);
   void StartWait();
   void StopWait();

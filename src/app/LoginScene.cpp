@@ -10,6 +10,7 @@
 #include "device/DeviceServices.h"
 #include "net/ComServerManager.h"
 #include "net/codec/MsgDigest.h"
+#include "net/LoginRefusal.h"
 #include "net/Requests.h"
 #include "net/UserData.h"
 #include "platform/core/KeyValueStore.h"
@@ -317,7 +318,7 @@ void LoginScene::ScheduleDownloadUpdate() {
   downloadUpdateAPK(m_UpdateLocation, m_UpdateFileName);
 }
 
-bool LoginScene::onComError(JDMsgClass*, int command, int code, int64_t) {
+bool LoginScene::onComError(JDMsgClass* message, int command, int code, int64_t) {
   StopActionWaitAnimation(this);
   m_LastErrorCode = code;
   // A step after the login failed: the login can be sent again instead of the screen staying
@@ -328,7 +329,7 @@ bool LoginScene::onComError(JDMsgClass*, int command, int code, int64_t) {
                    m_Attempts > kAttemptsBeforeQuit ? LoginBox::Quit : -1);
     return true;
   }
-  ShowMessageBox(GetErrMsg(code), this, -1);
+  ShowMessageBox(code == varnok::net::kErrTooManyAttempts ? LoginRefusalText(message) : GetErrMsg(code), this, -1);
   return true;
 }
 

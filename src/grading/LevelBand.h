@@ -24,10 +24,13 @@ StrengthEstimate EstimateFromMoves(const std::vector<std::vector<int32_t>>& stud
 // The confidence the band claims: the student's long-run level lies inside it in 80 % of tests.
 inline constexpr double kBandConfidence = 0.80;
 
-// Moves of one test are not independent (a bad position costs several moves), so the error
-// from the moves alone is too small; the band widens it by this factor, measured on the
-// ladder's held-out tests so that the band covers as often as it claims.
-inline constexpr double kErrorScale = 1.0;
+// The factor on the error from the moves alone that makes the band of levels hold the long-run
+// level as often as it claims: the smallest that covers 80 % of the ladder's fitting 3-board
+// 9 x 9 tests under the server's table (varnok-ladder, "Against the grading rule"; 0.10 is the
+// least it tries). It is far below 1 because the table's rows are as wide as a test's noise:
+// the level's own row, widened to the next row when the strength is near its edge, already
+// holds the long-run level that often (82 % of the held-out tests).
+inline constexpr double kErrorScale = 0.10;
 
 // The two-sided normal quantile for a confidence (1.2816 for 0.80); confidence in (0, 1).
 double NormalQuantile(double confidence);

@@ -148,12 +148,12 @@ void BTestEndLayer::Build() {
   m_Check = check.get();
 }
 
-// Between the title band and the boards' numbers: the test's level (with the range of its
-// pooled strength when that spans more than one level) and the pooled strength.
+// Between the title band and the boards' numbers: the test's level with its band (the range
+// of its pooled strength, or the level alone, and the confidence) and the pooled strength.
 void BTestEndLayer::BuildWholeTest(Node* bg, const Size& size) {
   const BTestEndTestExtra& whole = *m_Whole;
   std::string levelText = FormatMessageString("test.level.whole", {strength::LevelText(whole.level)});
-  if (whole.range.strongest != whole.range.weakest) {
+  if (whole.estimate.errorKnown || whole.range.strongest != whole.range.weakest) {
     levelText += " (" + strength::LevelBandText(whole.range.strongest, whole.range.weakest) + ")";
   }
   Poco::AutoPtr<Label> level = SmallText(levelText, 28, 940);

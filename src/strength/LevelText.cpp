@@ -32,9 +32,9 @@ std::string LevelText(int aStep) {
 }
 
 std::string LevelBandText(int strongest, int weakest) {
-  if (strongest == weakest) return "";
-  return FormatMessageString("test.level.range", {LevelText(strongest), LevelText(weakest),
-                                                  static_cast<int>(std::lround(100 * grading::kBandConfidence))});
+  const int sure = static_cast<int>(std::lround(100 * grading::kBandConfidence));
+  if (strongest == weakest) return FormatMessageString("test.level.sure", {sure});
+  return FormatMessageString("test.level.range", {LevelText(strongest), LevelText(weakest), sure});
 }
 
 std::string RecordedLevelBandText(int aStep) {

@@ -9,8 +9,8 @@ namespace strength {
 // 0, a level the table lacks, or an empty table give "-".
 std::string LevelText(int aStep);
 
-// A band of levels as the end screen and the history show it: "3 kyu to 5 kyu, 80 % sure";
-// empty when the band is one level.
+// A band of levels as the end screen and the history show it: "3 kyu to 5 kyu, 80 % sure",
+// or "80 % sure" when the band is the level alone.
 std::string LevelBandText(int strongest, int weakest);
 
 // The band a recorded test level carries where only the level is known (the history, printed

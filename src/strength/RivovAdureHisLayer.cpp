@@ -83,7 +83,7 @@ void RivovAdureHisLayer::Build() {
     // The band a test of this length typically carries, small under the level: the reply
     // holds the level alone.
     const std::string band = strength::RecordedLevelBandText(h.level);
-    if (!band.empty()) {
+    if (!band.empty() && strength::LevelText(h.level) != "-") {
       // At the readable minimum, under the date and the level.
       Poco::AutoPtr<Label> text = Label::createWithTTF(band, font, kMinReadableTextPoints);
       text->setTextColor(Color4B(255, 255, 255, 255));

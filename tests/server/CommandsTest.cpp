@@ -144,14 +144,14 @@ TEST_F(Commands, TestRunsToAServerDecidedResult) {
   EXPECT_EQ(all->pop32(), 0);
 
   // Try level 15 (8 kyu). Strength (sw - cw) / moves against the default (fitted) table:
-  // board 0: 100 / 10 = 10 -> first limit above 10 is 11, AStep 3 (passes);
+  // board 0: 100 / 10 = 10 -> first limit above 10 is 11, AStep 8 (passes);
   // board 1: -3000 / 10 -> weaker than the table, AStep 26 (fails);
-  // board 2: -10 / 10 = -1 -> first limit above is 0, AStep 14 (passes).
+  // board 2: -10 / 10 = -1 -> first limit above is 2, AStep 17 (fails).
   struct B3 {
     int8_t no;
     int32_t sw, cw;
     int16_t level;
-  } boards[] = {{0, 300, 200, 3}, {1, -2000, 1000, 26}, {2, 0, 10, 14}};
+  } boards[] = {{0, 300, 200, 8}, {1, -2000, 1000, 26}, {2, 0, 10, 17}};
   for (const auto& b : boards) {
     JDMsgPtr r = Send(Board(m, group, student, b.no, b.sw, b.cw, 10, 2), A);
     ASSERT_EQ(r->Command, 3603);
@@ -166,7 +166,7 @@ TEST_F(Commands, TestRunsToAServerDecidedResult) {
     } else {
       EXPECT_EQ(state, 2);
       // The test is graded by its pooled sums, (100 - 3000 - 10) / 30 = -97: weaker than the
-      // table, so it fails although two boards passed (their median level would be 14).
+      // table, so it fails (the median of its board levels would be 17, a fail too).
       EXPECT_EQ(result, 0);
       EXPECT_EQ(resultLevel, 26);
       EXPECT_EQ(r->pop64(), testId);

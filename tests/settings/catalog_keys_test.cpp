@@ -116,7 +116,7 @@ TEST(CatalogKeys, PlaceholdersOfTheFilledTexts) {
       {"msg.service.stop1", "i"},  {"msg.service.stop2", "i"},   {"msg.service.stop3", "isis"},
       {"msg.usestop.term2", "s"},  {"msg.usestop.term3", "s"},   {"test.no.over.group", "i"},
       {"test.level.error.0", "s"}, {"test.level.error.1", "s"},  {"test.ask.msg.count", "i"},
-      {"test.ask.msg.money", "s"}, {"test.strength.error", "ii"}, {"test.level.range", "ssi"},
+      {"test.ask.msg.money", "s"}, {"test.strength.error", "ii"}, {"test.level.range", "ssi"}, {"test.level.sure", "i"},
       {"test.strength", "i"}, {"test.level.whole", "s"}, {"test.level.below", "s"},
       {"test.review.title", "i"}, {"test.review.move", "ii"}, {"test.review.mistake", "iii"},
       {"msg.input.max.length", "i"}, {"user.level.kyu", "i"}, {"user.level.dan", "i"}, {"user.level.range", "ss"},
@@ -124,7 +124,7 @@ TEST(CatalogKeys, PlaceholdersOfTheFilledTexts) {
       {"group.print.board", "i"}, {"group.print.fail", "s"}, {"group.print.meta", "si"},
       {"group.print.opened", "s"}, {"group.print.saved", "s"},
       {"test.count.title", "i"}, {"test.count.points", "s"}, {"test.count.lead.student", "s"},
-      {"test.count.lead.computer", "s"},
+      {"test.count.lead.computer", "s"}, {"msg.login.wait.seconds", "i"},
   };
   for (const char* lang : kLanguages) {
     const Catalogue& cat = Shipped().messages.at(lang);
