@@ -42,11 +42,15 @@ run: build
 
 # The core for the phones' CPU: the Release tree cross-built for 64-bit ARM into build-arm64/
 # and the whole suite run there under qemu-user (see cmake/toolchains/aarch64-linux-gnu.cmake).
-# Nothing is left out: the programs the tests start (the server, the client, the fake engine,
+# The programs the tests start (the server, the client, the fake engine,
 # the report tool, the art generator) run under the emulator as well, while the machine's own
 # programs (GNU Go, PostgreSQL, Xvfb, Chromium) are the amd64 ones, talked to as peers.
-# ARM64_CTEST_ARGS="-LE window" would leave a label out. Not part of `make test`.
+# Left out by default: window_first_session_test, which plays a whole test board by clicks in
+# the real window within a fixed 240 s; emulated, the engine's replies come too slowly for it
+# (measured: 16 passes clicked, the board not ended at 301 s). ARM64_CTEST_ARGS= runs it too;
+# ARM64_CTEST_ARGS="-LE window" would leave a whole label out. Not part of `make test`.
 ARM64 ?= build-arm64
+ARM64_CTEST_ARGS ?= -E window_first_session_test
 test-arm64:
 	./scripts/install-deps --arm64
 	@if [ ! -f $(ARM64)/CMakeCache.txt ]; then cmake -S . -B $(ARM64) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release \
