@@ -284,8 +284,10 @@ TEST(EndToEndReplay, AResumedTestEndsAsOnePlayedWithoutTheKill) {
 
 // A whole seeded test plays as it did when its fixture was recorded: the same moves, sums
 // and levels on every board. The fixture holds what the test gave before the test's logic
-// left its screen and the computer stopped waiting on timers; VARNOK_RECORD_FIXTURES=1
-// writes it anew (after a deliberate change of the moves or the grading).
+// left its screen and the computer stopped waiting on timers (its levels re-recorded once
+// since, when the grading became the one rule shared with the server: moves and sums stayed);
+// VARNOK_RECORD_FIXTURES=1 writes it anew (after a deliberate change of the moves or the
+// grading).
 TEST(EndToEndReplay, ASeededTestPlaysAsItsFixtureRecorded) {
   VARNOK_REQUIRE(varnok::testsupport::MissingGnuGo());
   UseTestSecret();
