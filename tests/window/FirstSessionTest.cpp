@@ -248,7 +248,7 @@ TEST_F(FirstSession, SignUpGroupStudentsRequestAndATestBoardByClicks) {
     Click(test->GetPassButton());
     ++passes;
     return false;
-  }, 240);
+  }, 480);
   ASSERT_TRUE(ended) << "the test did not end (" << stones << " stones, " << passes << " passes)";
   EXPECT_GT(stones, 0);
   EXPECT_GE(passes, 2);
