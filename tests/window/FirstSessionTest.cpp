@@ -23,15 +23,18 @@
 #include "groups/GroupListLayer.h"
 #include "groups/GroupTestEndLayer.h"
 #include "groups/GroupUserListLayer.h"
+#include "platform/core/Assets.h"
 #include "platform/gtp/GtpEngine.h"
 #include "platform/scene/Director.h"
 #include "platform/scene/LayoutAudit.h"
 #include "platform/window/DesktopWindow.h"
 #include "settings/AppMsg.h"
 #include "strength/BTestEndLayer.h"
+#include "strength/GroupResults.h"
 #include "strength/RivovAdureFieldLayer.h"
 #include "strength/StrengthScreens.h"
 #include "strength/TempReadyLayer.h"
+#include "tests/support/HeadlessChromium.h"
 #include "tests/support/Installed.h"
 #include "tests/support/ShellTestKit.h"
 
@@ -283,6 +286,54 @@ TEST_F(FirstSession, SignUpGroupStudentsRequestAndATestBoardByClicks) {
   Click(closed->GetOkButton());
   Wait(0.3f);
   EXPECT_EQ(members->GetGroup()->Status, 3);
+
+  // ---- printing the results: one page of the group, read back by headless Chromium ----
+  ASSERT_NE(members->GetPrintButton(), nullptr) << "a closed group shows no print button";
+  Click(members->GetPrintButton());
+  MessageBoxLayer* printed = AwaitBox();
+  ASSERT_NE(printed, nullptr) << "printing said nothing";
+  const fs::path page = fs::absolute(fs::path(varnok::platform::Assets::Shared().WritablePath()) /
+                                     strength::GroupResultsFile(members->GetGroup()->GroupKey))
+                            .lexically_normal();
+  ASSERT_TRUE(fs::exists(page)) << page;
+  EXPECT_NE(printed->GetText().find(page.string()), std::string::npos) << printed->GetText();
+  Shot("15b_printed");
+  Click(printed->GetOkButton());
+  Wait(0.3f);
+  {
+    const std::string chromium = headless::FindChromium();
+    ASSERT_FALSE(chromium.empty()) << "headless Chromium is needed (scripts/install-deps installs it)";
+    const fs::path profile = page.parent_path() / "chromium-profile";
+    int status = 0;
+    const std::string dom = headless::Shell(chromium + " " + headless::ChromiumFlags(profile.string()) +
+                                                " --dump-dom file://" + page.string() + " 2>/dev/null",
+                                            &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_NE(dom.find(">Park Jiwoo<"), std::string::npos) << dom.substr(0, 400);
+    EXPECT_NE(dom.find(">Kim Ara<"), std::string::npos) << dom.substr(0, 400);
+    headless::Shell(chromium + " " + headless::ChromiumFlags(profile.string()) + " --window-size=1100,420 --screenshot=" +
+                        fs::absolute(fs::path(tk::ScreenshotDir()) / "first_session" / "15c_results_page.png").string() +
+                        " file://" + page.string() + " >/dev/null 2>&1",
+                    &status);
+    fs::remove_all(profile);
+  }
+
+  // ---- the closed group's board review, reached from the student's results ----
+  sc::Node* results = tk::FindByName(members->GetRows()[0], "row.results");
+  ASSERT_NE(results, nullptr) << "the finished student has no results button";
+  Click(results);
+  ASSERT_TRUE(Pump([&] { return Find<BTestEndLayer>() != nullptr; })) << "the results did not open";
+  BTestEndLayer* past = Find<BTestEndLayer>();
+  Wait(0.3f);
+  ASSERT_NE(past->GetReviewButton(0), nullptr);
+  Click(past->GetReviewButton(0));
+  ASSERT_TRUE(Pump([&] { return past->GetReview() != nullptr; })) << "the closed group's review did not open";
+  Shot("15d_history_review");
+  Run("xdotool key --window " + xid + " Escape");
+  ASSERT_TRUE(Pump([&] { return past->GetReview() == nullptr; }));
+  Click(past->GetCheckButton());
+  ASSERT_TRUE(Pump([&] { return Find<BTestEndLayer>() == nullptr; }));
+  Wait(0.3f);
 
   // ---- back to the main menu, and out through the power button with its question ----
   Click(members->GetBackButton());
