@@ -28,6 +28,16 @@ function(varnok_library name)
   target_link_libraries(${name} PUBLIC ${L_DEPS})
 endfunction()
 
+# varnok_test_name(<out> <folder> <source>)
+# The ctest name of a test source in tests/<folder>/: <folder>_<topic>_test, where <topic> is the
+# file's stem without "_test" and without a leading "<folder>_" (no doubled folder word).
+function(varnok_test_name out folder src)
+  get_filename_component(stem ${src} NAME_WE)
+  string(REGEX REPLACE "_test$" "" stem ${stem})
+  string(REGEX REPLACE "^${folder}_" "" stem ${stem})
+  set(${out} ${folder}_${stem}_test PARENT_SCOPE)
+endfunction()
+
 # varnok_test(<label> <name> SOURCES <files...> LIBS <libs...> [TIMEOUT s])
 # One GoogleTest executable, registered with ctest under the folder's label.
 function(varnok_test label name)

@@ -26,7 +26,7 @@
 //   4507 settings screen   user number (uint32)
 //   1309 lost password     user number of the account whose new password was mailed (uint32)
 //   1315 logout            user number (uint32)
-// tests/server/ShellRepliesTest.cpp pins them byte for byte, with the configuration result
+// tests/server/shell_replies_test.cpp pins them byte for byte, with the configuration result
 // 6001; the shell's tests feed the same recorded bytes to its screens.
 
 namespace varnok::server {
