@@ -13,10 +13,10 @@ using namespace varnok::platform;
 TEST(Calibration, ARandomMoverMeasuresWeakerThanGnuGo) {
   const char* gnugo = "/usr/games/gnugo";
   VARNOK_REQUIRE(varnok::testsupport::MissingGnuGo());
-  calibration::StudentSpec gtp;
+  calibration::StudentChoice gtp;
   gtp.command = {gnugo, "--mode", "gtp", "--level", "1", "--seed", "5", "--never-resign"};
-  calibration::StudentSpec random;
-  random.kind = calibration::StudentSpec::kRandom;
+  calibration::StudentChoice random;
+  random.kind = calibration::StudentChoice::kRandom;
   for (uint32_t seed : {3u}) {
     calibration::GameSetup setup;
     setup.seed = seed;

@@ -82,17 +82,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s [--pairs N] [--jobs J] [--seed S] [--computer-level L] [--evaluation-level L] [--levels 10,1] [--engine PATH] [--no-random] [--show]\n", argv[0]);
     return 2;
   }
-  std::vector<calibration::StudentSpec> students;
+  std::vector<calibration::StudentChoice> students;
   for (int level : o.levels) {
-    calibration::StudentSpec s;
-    s.kind = calibration::StudentSpec::kGtp;
+    calibration::StudentChoice s;
+    s.kind = calibration::StudentChoice::kGtp;
     s.name = "GNU Go level " + std::to_string(level);
     s.command = {o.engine, "--mode", "gtp", "--level", std::to_string(level), "--never-resign"};
     students.push_back(s);
   }
   if (o.random) {
-    calibration::StudentSpec s;
-    s.kind = calibration::StudentSpec::kRandom;
+    calibration::StudentChoice s;
+    s.kind = calibration::StudentChoice::kRandom;
     s.name = "random legal mover";
     students.push_back(s);
   }
@@ -105,9 +105,9 @@ int main(int argc, char** argv) {
     workers.emplace_back([&] {
       for (int t; (t = next++) < tasks;) {
         const int pair = t / static_cast<int>(students.size());
-        calibration::StudentSpec student = students[static_cast<size_t>(t) % students.size()];
+        calibration::StudentChoice student = students[static_cast<size_t>(t) % students.size()];
         const uint32_t seed = o.seed + static_cast<uint32_t>(pair);
-        if (student.kind == calibration::StudentSpec::kGtp) {
+        if (student.kind == calibration::StudentChoice::kGtp) {
           student.command.push_back("--seed");
           student.command.push_back(std::to_string(seed + 5000));
         }

@@ -144,7 +144,7 @@ class RandomStudent final : public Student {
 
 }  // namespace
 
-GameResult PlayCalibrationGame(AIEngineService& computer, const StudentSpec& studentKind, const GameSetup& setup) {
+GameResult PlayCalibrationGame(AIEngineService& computer, const StudentChoice& studentKind, const GameSetup& setup) {
   GameResult result;
   const int size = setup.size;
   Poco::AutoPtr<BKPanData> record(BKPanData::create(size));
@@ -159,7 +159,7 @@ GameResult PlayCalibrationGame(AIEngineService& computer, const StudentSpec& stu
   for (const auto& d : presets) record->PrevDol(d->col, d->row, d->color);
 
   std::unique_ptr<Student> student;
-  if (studentKind.kind == StudentSpec::kRandom) student = std::make_unique<RandomStudent>(setup.seed * 31u + 7u);
+  if (studentKind.kind == StudentChoice::kRandom) student = std::make_unique<RandomStudent>(setup.seed * 31u + 7u);
   else student = std::make_unique<GtpStudent>(studentKind.command, setup.studentTimeoutMicros);
   if (!student->Start(size, presets, &result.error)) return result;
 

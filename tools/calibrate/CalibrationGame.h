@@ -11,7 +11,7 @@
 namespace calibration {
 
 // Who plays the student's side.
-struct StudentSpec {
+struct StudentChoice {
   enum Kind { kGtp, kRandom } kind = kGtp;
   std::vector<std::string> command;  // the GTP engine's command line (kGtp)
   std::string name;
@@ -44,7 +44,7 @@ struct GameResult {
 
 // Plays one game from a random start (the record's MakeRankdomDol2) to two passes or the
 // move limit. The computer engine must be fresh or reusable (PB_InitGame starts the board).
-GameResult PlayCalibrationGame(varnok::platform::AIEngineService& computer, const StudentSpec& student,
+GameResult PlayCalibrationGame(varnok::platform::AIEngineService& computer, const StudentChoice& student,
                                const GameSetup& setup);
 
 }  // namespace calibration

@@ -279,8 +279,8 @@ bool FromCsv(const std::string& line, const std::vector<int>& columns, ladder::B
 
 ladder::BoardRecord PlayOne(const Options& o, int rank, int board) {
   ladder::BoardRecord rec;
-  const ladder::StudentSpec spec = *ladder::ParseStudent(o.students[rank]);
-  rec.student = spec.Name();
+  const ladder::StudentKind kind = *ladder::ParseStudent(o.students[rank]);
+  rec.student = kind.Name();
   rec.rank = rank;
   rec.board = board;
   rec.seed = o.seed + static_cast<uint32_t>(board);
@@ -294,7 +294,7 @@ ladder::BoardRecord PlayOne(const Options& o, int rank, int board) {
   // The student's own seed and the same generous time-out as the computer's (earlier runs
   // passed the time-out where the seed goes: every student was re-seeded with it and kept the
   // short default time-out).
-  auto mover = std::make_unique<ladder::Student>(spec, o.engine, rec.seed + 5000, 60000000);
+  auto mover = std::make_unique<ladder::Student>(kind, o.engine, rec.seed + 5000, 60000000);
   ladder::BoardSetup setup;
   setup.size = o.size;
   setup.seed = rec.seed;
@@ -712,9 +712,9 @@ int main(int argc, char** argv) {
   bool plain = true;
   for (const auto& s : o.students) plain = plain && ladder::ParseStudent(s)->p == 0;
   for (size_t r = 0; r < o.students.size(); ++r) {
-    const auto spec = *ladder::ParseStudent(o.students[r]);
-    levels.push_back(spec.Random() ? -1 : plain ? spec.level : static_cast<int>(r));
-    names.push_back(spec.Name());
+    const auto kind = *ladder::ParseStudent(o.students[r]);
+    levels.push_back(kind.Random() ? -1 : plain ? kind.level : static_cast<int>(r));
+    names.push_back(kind.Name());
   }
   const auto& cands = ladder::Candidates();
 

@@ -10,7 +10,7 @@
 
 namespace ladder {
 
-std::string StudentSpec::Name() const {
+std::string StudentKind::Name() const {
   if (Random()) return "random";
   std::string name = "gnugo-" + std::to_string(level);
   if (p > 0) {
@@ -21,8 +21,8 @@ std::string StudentSpec::Name() const {
   return name;
 }
 
-std::optional<StudentSpec> ParseStudent(const std::string& word) {
-  if (word == "random") return StudentSpec{10, 1};
+std::optional<StudentKind> ParseStudent(const std::string& word) {
+  if (word == "random") return StudentKind{10, 1};
   std::string w = word;
   std::string::size_type cut = std::string::npos;
   if (w.rfind("gnugo-", 0) == 0) {
@@ -35,7 +35,7 @@ std::optional<StudentSpec> ParseStudent(const std::string& word) {
   char* end = nullptr;
   const long l = std::strtol(level.c_str(), &end, 10);
   if (level.empty() || *end || l < 0 || l > 10) return std::nullopt;
-  StudentSpec s{static_cast<int>(l), 0};
+  StudentKind s{static_cast<int>(l), 0};
   if (cut != std::string::npos) {
     const std::string p = w.substr(cut + 1);
     const double v = std::strtod(p.c_str(), &end);
@@ -74,9 +74,9 @@ std::optional<robot::Point> RandomLegal(const BKPanData& record, int colour, std
   return legal[std::uniform_int_distribution<size_t>(0, legal.size() - 1)(rng)];
 }
 
-Student::Student(StudentSpec spec, std::string engine, uint32_t seed, int64_t timeoutMicros)
-    : spec_(spec),
-      command_({std::move(engine), "--mode", "gtp", "--level", std::to_string(spec.level), "--never-resign"}),
+Student::Student(StudentKind kind, std::string engine, uint32_t seed, int64_t timeoutMicros)
+    : kind_(kind),
+      command_({std::move(engine), "--mode", "gtp", "--level", std::to_string(kind.level), "--never-resign"}),
       seed_(seed),
       timeout_(timeoutMicros),
       rng_(seed * 31u + 7u) {}
@@ -103,7 +103,7 @@ std::optional<robot::Point> Student::ChooseFor(const BKPanData& record, int colo
   error_.clear();
   // One draw per move whatever p is, so that students of one seed see the same draws.
   const double u = std::uniform_real_distribution<double>(0, 1)(rng_);
-  if (spec_.Random() || u < spec_.p) {
+  if (kind_.Random() || u < kind_.p) {
     ++randomMoves_;
     return RandomLegal(record, colour, rng_);
   }

@@ -15,7 +15,7 @@
 
 namespace ladder {
 
-struct StudentSpec {
+struct StudentKind {
   int level = 10;  // GNU Go's level (unused when p = 1)
   double p = 0;    // chance of a random legal move in place of GNU Go's
   bool Random() const { return p >= 1; }
@@ -24,13 +24,13 @@ struct StudentSpec {
 };
 // Parses an option word: "random", a GNU Go level "L" (0 to 10) or "L:P" (P from 0 to 1, e.g.
 // "10:0.2"); also the names Name() gives. None for anything else.
-std::optional<StudentSpec> ParseStudent(const std::string& word);
+std::optional<StudentKind> ParseStudent(const std::string& word);
 
 class Student final : public robot::Mover {
  public:
   // seed: the random moves' source and GNU Go's random seed (set before every move, so that
   // GNU Go's move depends on the position alone); timeoutMicros bounds every GTP answer.
-  Student(StudentSpec spec, std::string engine, uint32_t seed, int64_t timeoutMicros);
+  Student(StudentKind kind, std::string engine, uint32_t seed, int64_t timeoutMicros);
   ~Student() override;
 
   // The student's next move for colour (0 black, 1 white) on the record's position; none for
@@ -45,7 +45,7 @@ class Student final : public robot::Mover {
   std::optional<robot::Point> Fail(const std::string& why);
   bool Ask(const std::string& command);
 
-  StudentSpec spec_;
+  StudentKind kind_;
   std::vector<std::string> command_;
   uint32_t seed_;
   int64_t timeout_;
