@@ -1,6 +1,7 @@
 // Academy groups and their students: list, save, delete, test request and price, closing.
 #include <algorithm>
 
+#include "net/wire/GroupBodies.h"
 #include "platform/core/Log.h"
 #include "server/CommandTable.h"
 
@@ -8,37 +9,18 @@ namespace varnok::server {
 
 namespace {
 
-constexpr int kMaxTestCount = 200;
-constexpr size_t kMaxGroupText = 40 * 4;
-constexpr size_t kMaxManager = 10 * 4;
-constexpr size_t kMaxStudentName = 10 * 4;
+using wire::kGroupTextChars;
+using wire::kManagerNameChars;
+using wire::kMaxStudents;
+using wire::kStudentNameChars;
 
-void WriteGroup(JDMsgClass& m, const GroupRecord& g) {
-  m.push(static_cast<int64_t>(g.groupKey));
-  m.push(static_cast<int64_t>(g.value1));
-  m.push(static_cast<int64_t>(g.value2));
-  m.push(static_cast<int64_t>(g.value3));
-  m.push(g.status);
-  m.push(g.testCount);
-  m.push(g.value4);
-  m.push(g.value5);
-  m.push(g.name);
-  m.push(g.managerName);
-  m.push(g.address1);
-  m.push(g.address2);
-  m.push(g.extraText);
+wire::GroupItem ToWire(const GroupRecord& g) {
+  return {g.groupKey, g.value1,      g.value2,   g.value3,   g.status,   g.testCount, g.value4,
+          g.value5,   g.name,        g.managerName, g.address1, g.address2, g.extraText};
 }
 
-void WriteStudent(JDMsgClass& m, const StudentRecord& s) {
-  m.push(s.studentNo);
-  m.push(static_cast<int64_t>(s.value1));
-  m.push(s.birthDate);
-  m.push(s.currentLevel);
-  m.push(s.tryLevel);
-  m.push(s.resultLevel);
-  m.push(s.testStatus);
-  m.push(s.value2);
-  m.push(s.name);
+wire::StudentItem ToWire(const StudentRecord& s) {
+  return {s.studentNo, s.value1, s.birthDate, s.currentLevel, s.tryLevel, s.resultLevel, s.testStatus, s.value2, s.name};
 }
 
 }  // namespace
@@ -62,8 +44,8 @@ void CommandTable::SyncStudentSlots(const GroupRecord& group) {
 }
 
 JDMsgPtr CommandTable::OnGroupList(Call& call) {
-  uint32_t userNo = call.body.U32();
-  int64_t cursor = call.body.I64();
+  // The current list and the history have the same bodies.
+  const auto [userNo, cursor] = wire::GroupListRequest::Read(call.body);
   call.body.Finish();
   ReadAhead ahead;
   ahead.kind = ReadAhead::Kind::Groups;
@@ -73,29 +55,22 @@ JDMsgPtr CommandTable::OnGroupList(Call& call) {
   ahead.limit = config_.groupPageSize;
   ReadAheadRows read;
   AddressSessionReading(call, userNo, ahead, read);
-  const auto& groups = read.groups;
+  wire::GroupListReply body{userNo, {}};
+  for (const auto& g : read.groups) body.groups.push_back(ToWire(g));
   JDMsgPtr r = Reply(call);
-  r->push(userNo);
-  r->push(static_cast<int32_t>(groups.size()));
-  for (const auto& g : groups) WriteGroup(*r, g);
+  body.Write(*r);
   Finish(call, *r);
   return r;
 }
 
 JDMsgPtr CommandTable::OnGroupSave(Call& call) {
-  int64_t key = call.body.I64();
-  uint32_t userNo = call.body.U32();
-  int64_t groupKey = call.body.I64();
-  int16_t testCount = call.body.I16();
-  std::string name = call.body.Text(kMaxGroupText);
-  std::string manager = call.body.Text(kMaxManager);
-  std::string address1 = call.body.Text(kMaxGroupText);
-  std::string address2 = call.body.Text(kMaxGroupText);
+  const auto [key, userNo, groupKey, testCount, name, manager, address1, address2] =
+      wire::GroupSaveRequest::Read(call.body);
   call.body.Finish();
   KeySession(call, key, userNo);
-  if (groupKey <= 0 || testCount < 1 || testCount > kMaxTestCount || name.empty() ||
-      Utf8Length(name) > 40 || manager.empty() || Utf8Length(manager) > 10 ||
-      Utf8Length(address1) > 40 || Utf8Length(address2) > 40) {
+  if (groupKey <= 0 || testCount < 1 || testCount > kMaxStudents || name.empty() ||
+      Utf8Length(name) > kGroupTextChars || manager.empty() || Utf8Length(manager) > kManagerNameChars ||
+      Utf8Length(address1) > kGroupTextChars || Utf8Length(address2) > kGroupTextChars) {
     throw RequestError(kErrInvalidField);
   }
   auto existing = storage_.FindGroup(userNo, groupKey);
@@ -122,16 +97,13 @@ JDMsgPtr CommandTable::OnGroupSave(Call& call) {
   });
   VLOG("user %u saved group %lld", userNo, static_cast<long long>(groupKey));
   JDMsgPtr r = Reply(call);
-  r->push(userNo);
-  r->push(static_cast<int64_t>(groupKey));
+  wire::GroupSaveReply{userNo, groupKey}.Write(*r);
   Finish(call, *r);
   return r;
 }
 
 JDMsgPtr CommandTable::OnGroupDelete(Call& call) {
-  int64_t key = call.body.I64();
-  uint32_t userNo = call.body.U32();
-  int64_t groupKey = call.body.I64();
+  const auto [key, userNo, groupKey] = wire::GroupDeleteRequest::Read(call.body);
   call.body.Finish();
   KeySession(call, key, userNo);
   GroupRecord g = OwnGroup(userNo, groupKey);
@@ -139,15 +111,13 @@ JDMsgPtr CommandTable::OnGroupDelete(Call& call) {
   storage_.DeleteGroup(userNo, groupKey);
   VLOG("user %u deleted group %lld", userNo, static_cast<long long>(groupKey));
   JDMsgPtr r = Reply(call);
-  r->push(userNo);
+  wire::GroupDeleteReply{userNo}.Write(*r);
   Finish(call, *r);
   return r;
 }
 
 JDMsgPtr CommandTable::OnTestRequest(Call& call) {
-  int64_t key = call.body.I64();
-  uint32_t userNo = call.body.U32();
-  int64_t groupKey = call.body.I64();
+  const auto [key, userNo, groupKey] = wire::TestAskRequest::Read(call.body);
   call.body.Finish();
   KeySession(call, key, userNo);
   GroupRecord g = OwnGroup(userNo, groupKey);
@@ -162,16 +132,13 @@ JDMsgPtr CommandTable::OnTestRequest(Call& call) {
     throw RequestError(kErrWrongState);
   }
   JDMsgPtr r = Reply(call);
-  r->push(userNo);
-  r->push(static_cast<int64_t>(g.value2));
-  r->push(g.status);
+  wire::TestAskReply{userNo, g.value2, g.status}.Write(*r);
   Finish(call, *r);
   return r;
 }
 
 JDMsgPtr CommandTable::OnTestPrice(Call& call) {
-  int64_t key = call.body.I64();
-  uint32_t userNo = call.body.U32();
+  const auto [key, userNo] = wire::TestPriceRequest::Read(call.body);
   call.body.Finish();
   KeySession(call, key, userNo);
   // The name in the manager's language where the settings have it.
@@ -181,19 +148,14 @@ JDMsgPtr CommandTable::OnTestPrice(Call& call) {
     if (it != config_.testNames.end()) name = it->second;
   }
   JDMsgPtr r = Reply(call);
-  r->push(userNo);
-  r->push(config_.testPrice);
-  r->push(name);
+  wire::TestPriceReply{userNo, config_.testPrice, name}.Write(*r);
   Finish(call, *r);
   return r;
 }
 
 JDMsgPtr CommandTable::OnGroupStatus(Call& call) {
-  call.body.I64();  // the device's time of the request
-  uint32_t owner = call.body.U32();
-  int64_t groupKey = call.body.I64();
-  int8_t status = call.body.I8();
-  std::string digest = call.body.Text(128);
+  // The device's time of the request is not used.
+  const auto [sentAt, owner, groupKey, status, digest] = wire::GroupStatusRequest::Read(call.body);
   call.body.Finish();
   AddressSession(call, owner);
   GroupRecord g = OwnGroup(owner, groupKey);
@@ -214,17 +176,13 @@ JDMsgPtr CommandTable::OnGroupStatus(Call& call) {
     VLOG("user %u closed the tests of group %lld", owner, static_cast<long long>(groupKey));
   }
   JDMsgPtr r = Reply(call);
-  r->push(owner);
-  r->push(static_cast<int64_t>(g.value3));
-  r->push(g.status);
+  wire::GroupStatusReply{owner, g.value3, g.status}.Write(*r);
   Finish(call, *r);
   return r;
 }
 
 JDMsgPtr CommandTable::OnStudentList(Call& call) {
-  int64_t key = call.body.I64();
-  uint32_t userNo = call.body.U32();
-  int64_t groupKey = call.body.I64();
+  const auto [key, userNo, groupKey] = wire::StudentListRequest::Read(call.body);
   call.body.Finish();
   ReadAhead ahead;
   ahead.kind = ReadAhead::Kind::GroupStudents;
@@ -233,37 +191,36 @@ JDMsgPtr CommandTable::OnStudentList(Call& call) {
   ReadAheadRows read;
   KeySessionReading(call, key, userNo, ahead, read);
   if (!read.group) throw RequestError(kErrNotYours);
-  const auto& students = read.students;
+  wire::StudentListReply body{userNo, groupKey, {}};
+  for (const auto& s : read.students) body.students.push_back(ToWire(s));
   JDMsgPtr r = Reply(call);
-  r->push(userNo);
-  r->push(static_cast<int64_t>(groupKey));
-  r->push(static_cast<int32_t>(students.size()));
-  for (const auto& s : students) WriteStudent(*r, s);
+  body.Write(*r);
   Finish(call, *r);
   return r;
 }
 
 JDMsgPtr CommandTable::OnStudentSave(Call& call) {
-  int64_t key = call.body.I64();
-  uint32_t userNo = call.body.U32();
-  int64_t groupKey = call.body.I64();
-  int count = call.body.Count16(kMaxTestCount);
+  const wire::StudentSaveRequest body = wire::StudentSaveRequest::Read(call.body);
+  call.body.Finish();
+  const int64_t key = body.loginKey;
+  const uint32_t userNo = body.userNo;
+  const int64_t groupKey = body.groupKey;
+  const int count = static_cast<int>(body.students.size());
   std::vector<StudentRecord> sent;
-  for (int i = 0; i < count; ++i) {
+  for (const wire::StudentSaveItem& item : body.students) {
     StudentRecord s;
-    s.studentNo = call.body.U32();
-    s.birthDate = call.body.I32();
-    s.currentLevel = call.body.I16();
-    s.tryLevel = call.body.I16();
-    s.name = call.body.Text(kMaxStudentName);
+    s.studentNo = item.studentNo;
+    s.birthDate = item.birthDate;
+    s.currentLevel = item.currentLevel;
+    s.tryLevel = item.tryLevel;
+    s.name = item.name;
     sent.push_back(std::move(s));
   }
-  call.body.Finish();
   KeySession(call, key, userNo);
   GroupRecord g = OwnGroup(userNo, groupKey);
   if (g.status > 1) throw RequestError(kErrWrongState);
   for (const auto& s : sent) {
-    if (s.name.empty() || Utf8Length(s.name) > 10 || s.birthDate == 0) {
+    if (s.name.empty() || Utf8Length(s.name) > kStudentNameChars || s.birthDate == 0) {
       throw RequestError(kErrInvalidField);
     }
   }
@@ -292,7 +249,7 @@ JDMsgPtr CommandTable::OnStudentSave(Call& call) {
   });
   VLOG("user %u saved %d students of group %lld", userNo, count, static_cast<long long>(groupKey));
   JDMsgPtr r = Reply(call);
-  r->push(userNo);
+  wire::StudentSaveReply{userNo}.Write(*r);
   Finish(call, *r);
   return r;
 }

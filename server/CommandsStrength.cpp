@@ -17,6 +17,7 @@
 #include "grading/Grading.h"
 #include "platform/core/Log.h"
 #include "server/CommandTable.h"
+#include "net/wire/GroupBodies.h"
 
 namespace varnok::server {
 
@@ -130,9 +131,7 @@ std::pair<BoardRecord, TestRecord> CommandTable::SaveBoard(const BoardRecord& se
 }
 
 JDMsgPtr CommandTable::OnTestStart(Call& call) {
-  uint32_t owner = call.body.U32();
-  int64_t groupKey = call.body.I64();
-  uint32_t studentNo = call.body.U32();
+  const auto [owner, groupKey, studentNo] = wire::TestStartRequest::Read(call.body);
   call.body.Finish();
   AddressSession(call, owner);
   GroupRecord g = OwnGroup(owner, groupKey);
@@ -157,10 +156,7 @@ JDMsgPtr CommandTable::OnTestStart(Call& call) {
     VLOG("test %lld of student %u started", static_cast<long long>(t.testId), studentNo);
   }
   JDMsgPtr r = Reply(call);
-  r->push(owner);
-  r->push(static_cast<int64_t>(s.value1));
-  r->push(s.testStatus);
-  r->push(static_cast<int64_t>(s.value1));
+  wire::TestStartReply{owner, s.value1, s.testStatus, s.value1}.Write(*r);
   Finish(call, *r);
   return r;
 }

@@ -20,7 +20,7 @@ using namespace varnok::scene;
 namespace {
 constexpr uint16_t kSettingsRequest = varnok::net::Command::SettingsScreen;
 // The test history a test screen asked for (its records: value and level).
-constexpr uint16_t kHistoryReply = 3507;
+constexpr uint16_t kHistoryReply = varnok::net::Command::TestHistoryReply;
 constexpr int kSettingsResends = 2;
 constexpr float kOpenDelay = 0.1f;
 const Size kBigButtonFallback(820, 300);

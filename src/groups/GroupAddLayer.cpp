@@ -174,11 +174,11 @@ void GroupAddLayer::onRegister() {
 }
 
 bool GroupAddLayer::onComSuccess(JDMsgClass* message, int command, const ABSocketAddress&, int64_t messageNo) {
-  if (command != GroupCommand::GroupSave + 1 || !message) return false;
+  if (command != varnok::wire::GroupSaveReply::kCommand || !message) return false;
   if (messageNo != m_SaveMsgNo) return false;  // not this form's save
   StopActionWaitAnimation(this);
   m_SaveMsgNo = 0;
-  std::optional<GroupSaveReply> reply = ParseGroupSaveReply(*message);
+  std::optional<varnok::wire::GroupSaveReply> reply = ReadGroupReply<varnok::wire::GroupSaveReply>(*message);
   if (!reply || reply->userNo != m_User->UserNo || reply->groupKey != m_Edited->GroupKey) {
     VLOG("save reply for another user or group ignored");
     return true;

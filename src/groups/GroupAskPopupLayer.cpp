@@ -97,11 +97,11 @@ void GroupAskPopupLayer::onApply() {
 }
 
 bool GroupAskPopupLayer::onComSuccess(JDMsgClass* message, int command, const ABSocketAddress&, int64_t messageNo) {
-  if (command != GroupCommand::TestAsk + 1 || !message) return false;
+  if (command != varnok::wire::TestAskReply::kCommand || !message) return false;
   if (messageNo != m_AskMsgNo) return true;
   m_AskMsgNo = 0;
   StopActionWaitAnimation(this);
-  std::optional<GroupStatusReply> reply = ParseGroupStatusReply(*message);
+  std::optional<varnok::wire::TestAskReply> reply = ReadGroupReply<varnok::wire::TestAskReply>(*message);
   if (!reply || reply->userNo != m_User->UserNo) {
     VLOG("test request reply for another user ignored");
     return true;

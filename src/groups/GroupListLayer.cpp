@@ -193,7 +193,7 @@ Poco::AutoPtr<GroupBarSprite> GroupListLayer::MakeRow(TestGroupInfo* group) {
 }
 
 void GroupListLayer::OnListReply(JDMsgClass& message) {
-  std::optional<GroupListReply> reply = ParseGroupListReply(message);
+  std::optional<GroupListRecords> reply = ParseGroupListReply(message);
   if (!reply) return;
   if (reply->userNo != m_User->UserNo) {
     VLOG("group list of user %u ignored", reply->userNo);
@@ -271,8 +271,8 @@ void GroupListLayer::onGroupView(GroupBarSprite*, TestGroupInfo* group) {
 }
 
 void GroupListLayer::OnDeleteReply(JDMsgClass& message) {
-  std::optional<uint32_t> userNo = ParseUserNoReply(message);
-  if (!userNo || *userNo != m_User->UserNo || !m_DeleteRow) return;
+  std::optional<varnok::wire::GroupDeleteReply> reply = ReadGroupReply<varnok::wire::GroupDeleteReply>(message);
+  if (!reply || reply->userNo != m_User->UserNo || !m_DeleteRow) return;
   Poco::AutoPtr<GroupBarSprite> row = m_DeleteRow;
   m_DeleteRow = nullptr;
   m_DeleteGroup = nullptr;
@@ -319,7 +319,7 @@ void GroupListLayer::onRegGroupOk(TestGroupInfo* group, GroupBarSprite* row) {
 
 bool GroupListLayer::onComSuccess(JDMsgClass* message, int command, const ABSocketAddress&, int64_t messageNo) {
   if (!message) return false;
-  if (command == GroupCommand::GroupList + 1 || command == GroupCommand::GroupHistory + 1) {
+  if (command == varnok::wire::GroupListReply::kCommand || command == varnok::wire::GroupHistoryReply::kCommand) {
     if (messageNo != m_ListMsgNo) {
       VLOG("stale group list reply dropped");
       return true;
@@ -329,7 +329,7 @@ bool GroupListLayer::onComSuccess(JDMsgClass* message, int command, const ABSock
     OnListReply(*message);
     return true;
   }
-  if (command == GroupCommand::GroupDelete + 1) {
+  if (command == varnok::wire::GroupDeleteReply::kCommand) {
     if (messageNo != m_DeleteMsgNo) return true;
     m_DeleteMsgNo = 0;
     StopActionWaitAnimation(this);

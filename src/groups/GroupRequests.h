@@ -1,29 +1,18 @@
 #pragma once
-// The requests of the academy screens and the decoders of their replies. Builders only build
-// (body in its fixed order, header made, kept after its OK until the reply); the screens send.
-// Decoders read the whole reply before they hand anything out: a reply that is cut short or
-// miscounted is logged and refused, and nothing of it is used.
+// The requests of the academy screens and the reading of their replies, over the bodies both
+// ends share (net/wire/GroupBodies.h). Builders only build (body in its fixed order, header
+// made, kept after its OK until the reply); the screens send. A reply is read whole before
+// anything of it is used: one that is cut short, miscounted, longer than its fields or with
+// a text out of bounds is logged and refused.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "groups/TestGroupInfo.h"
 #include "net/codec/JDMsgClass.h"
-
-// Command numbers of the academy screens; a reply is the request's command + 1.
-namespace GroupCommand {
-constexpr uint16_t GroupList = 3000;
-constexpr uint16_t GroupSave = 3002;
-constexpr uint16_t GroupDelete = 3004;
-constexpr uint16_t TestAsk = 3006;
-constexpr uint16_t TestPrice = 3008;
-constexpr uint16_t GroupHistory = 3012;
-constexpr uint16_t GroupStatus = 3014;
-constexpr uint16_t StudentList = 3020;
-constexpr uint16_t StudentSave = 3024;
-constexpr uint16_t TestStart = 3606;
-}  // namespace GroupCommand
+#include "net/wire/GroupBodies.h"
 
 // Resend limits.
 constexpr int kGroupResends = 5;
@@ -50,53 +39,34 @@ JDMsgPtr MakeTestStartMsg(uint32_t owner, int64_t groupKey, uint32_t studentNo);
 // 3014: the local time stamp now, owner, group key, new status, text (the password digest).
 JDMsgPtr MakeGroupStatusMsg(uint32_t owner, int64_t groupKey, int8_t status, const std::string& text);
 
-// 3001 / 3013: user number, count, then the group records (owner := the user number).
-struct GroupListReply {
+// Runs read over the reply's body from the message's position and checks that nothing
+// follows; false, with a log line naming the command and the flaw, when the body is refused.
+bool ReadWholeReply(JDMsgClass& reply, const std::function<void(varnok::wire::WireReader&)>& read);
+
+// The body of a reply of type T (one of GroupBodies.h), read strictly; none when refused.
+template <class T>
+std::optional<T> ReadGroupReply(JDMsgClass& reply) {
+  std::optional<T> body;
+  if (!ReadWholeReply(reply, [&](varnok::wire::WireReader& in) { body = T::Read(in); })) body.reset();
+  return body;
+}
+
+// 3001 / 3013 as the screens keep them: the user number and the group records (owner := the
+// user number). None when the reply is refused.
+struct GroupListRecords {
   uint32_t userNo = 0;
   std::vector<TestGroupInfoPtr> groups;
 };
-std::optional<GroupListReply> ParseGroupListReply(JDMsgClass& reply);
+std::optional<GroupListRecords> ParseGroupListReply(JDMsgClass& reply);
 
-// 3021: owner, group key, count, then the student records (owner and group key from the head).
-struct StudentListReply {
+// 3021 as the screens keep it: owner, group key and the student records (owner and group key
+// from the head). None when the reply is refused.
+struct StudentListRecords {
   uint32_t owner = 0;
   int64_t groupKey = 0;
   std::vector<TestUserInfoPtr> students;
 };
-std::optional<StudentListReply> ParseStudentListReply(JDMsgClass& reply);
-
-// 3003: user number, group key.
-struct GroupSaveReply {
-  uint32_t userNo = 0;
-  int64_t groupKey = 0;
-};
-std::optional<GroupSaveReply> ParseGroupSaveReply(JDMsgClass& reply);
-
-// 3005 and 3025: the user number alone.
-std::optional<uint32_t> ParseUserNoReply(JDMsgClass& reply);
-
-// 3007 and 3015: user number, a 64-bit value (not used), the new group status.
-struct GroupStatusReply {
-  uint32_t userNo = 0;
-  int8_t status = 0;
-};
-std::optional<GroupStatusReply> ParseGroupStatusReply(JDMsgClass& reply);
-
-// 3009: user number, price per student, name (absent: the previous name is kept).
-struct TestPriceReply {
-  uint32_t userNo = 0;
-  int32_t price = 0;
-  std::optional<std::string> name;
-};
-std::optional<TestPriceReply> ParseTestPriceReply(JDMsgClass& reply);
-
-// 3607: user number, a 64-bit value (not used), test status, value 1.
-struct TestStartReply {
-  uint32_t userNo = 0;
-  int8_t testStatus = 0;
-  int64_t value1 = 0;
-};
-std::optional<TestStartReply> ParseTestStartReply(JDMsgClass& reply);
+std::optional<StudentListRecords> ParseStudentListReply(JDMsgClass& reply);
 
 // The cost of testing the students at the price each, in 64 bits; none when the price or the
 // count is negative or the product does not fit.

@@ -238,7 +238,7 @@ void GroupUserListLayer::scrollViewDidScroll(ScrollView* view) {
 }
 
 void GroupUserListLayer::OnStudentList(JDMsgClass& message) {
-  std::optional<StudentListReply> reply = ParseStudentListReply(message);
+  std::optional<StudentListRecords> reply = ParseStudentListReply(message);
   if (!reply) return;
   if (reply->owner != m_User->UserNo || reply->groupKey != m_Group->GroupKey) {
     VLOG("student list of user %u group %lld dropped", reply->owner, static_cast<long long>(reply->groupKey));
@@ -331,7 +331,7 @@ void GroupUserListLayer::onTestBPower(TestUserInfo* student) {
 }
 
 void GroupUserListLayer::OnTestStart(JDMsgClass& message) {
-  std::optional<TestStartReply> reply = ParseTestStartReply(message);
+  std::optional<varnok::wire::TestStartReply> reply = ReadGroupReply<varnok::wire::TestStartReply>(message);
   if (!reply || !m_Chosen) return;
   if (reply->userNo != m_User->UserNo) {
     VLOG("test start of user %u dropped", reply->userNo);
@@ -410,7 +410,7 @@ void GroupUserListLayer::onGroupTestEndOk(const std::string& text) {
 }
 
 void GroupUserListLayer::OnStatusChange(JDMsgClass& message) {
-  std::optional<GroupStatusReply> reply = ParseGroupStatusReply(message);
+  std::optional<varnok::wire::GroupStatusReply> reply = ReadGroupReply<varnok::wire::GroupStatusReply>(message);
   if (!reply) return;
   if (reply->userNo != m_User->UserNo) {
     VLOG("status change of user %u dropped", reply->userNo);
@@ -426,28 +426,28 @@ void GroupUserListLayer::OnStatusChange(JDMsgClass& message) {
 bool GroupUserListLayer::onComSuccess(JDMsgClass* message, int command, const ABSocketAddress&, int64_t messageNo) {
   if (!message) return false;
   switch (command) {
-    case GroupCommand::StudentList + 1:
+    case varnok::wire::StudentListReply::kCommand:
       if (Answers(m_ListMsgNo, messageNo)) OnStudentList(*message);
       return true;
-    case GroupCommand::StudentSave + 1:
+    case varnok::wire::StudentSaveReply::kCommand:
       if (Answers(m_SaveMsgNo, messageNo)) {
-        std::optional<uint32_t> userNo = ParseUserNoReply(*message);
-        if (userNo && *userNo == m_User->UserNo) {
+        std::optional<varnok::wire::StudentSaveReply> reply = ReadGroupReply<varnok::wire::StudentSaveReply>(*message);
+        if (reply && reply->userNo == m_User->UserNo) {
           m_Stored = m_Sending;
           scheduleOnce([this](float) { ShowMessageBox(GetMessageString("msg.process.ok"), this, -1); }, 0.1f,
                        "GroupUserListLayer.saved");
         }
       }
       return true;
-    case GroupCommand::TestStart + 1:
+    case varnok::wire::TestStartReply::kCommand:
       if (Answers(m_StartMsgNo, messageNo)) OnTestStart(*message);
       return true;
-    case GroupCommand::GroupStatus + 1:
+    case varnok::wire::GroupStatusReply::kCommand:
       if (Answers(m_StatusMsgNo, messageNo)) OnStatusChange(*message);
       return true;
-    case GroupCommand::TestPrice + 1:
+    case varnok::wire::TestPriceReply::kCommand:
       if (Answers(m_PriceMsgNo, messageNo)) {
-        std::optional<TestPriceReply> reply = ParseTestPriceReply(*message);
+        std::optional<varnok::wire::TestPriceReply> reply = ReadGroupReply<varnok::wire::TestPriceReply>(*message);
         if (reply && reply->userNo == m_User->UserNo) {
           AppIni* ini = AppIni::getInstance();
           ini->TestPricePerStudent = reply->price;

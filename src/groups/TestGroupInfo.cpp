@@ -1,64 +1,41 @@
 #include "groups/TestGroupInfo.h"
 
-#include "net/codec/JDMsgClass.h"
+#include "net/wire/GroupBodies.h"
 
-namespace {
-
-std::string TextOrEmpty(JDMsgClass& m) {
-  StrBufferPtr text = m.popjdptr();
-  return text.isNull() ? std::string() : text->str();
+Poco::AutoPtr<TestUserInfo> TestUserInfo::From(const varnok::wire::StudentItem& item, uint32_t owner,
+                                               int64_t groupKey) {
+  Poco::AutoPtr<TestUserInfo> s = create();
+  s->Owner = owner;
+  s->GroupKey = groupKey;
+  s->StudentNo = item.studentNo;
+  s->Value1 = item.value1;
+  s->BirthDate = item.birthDate;
+  s->CurrentLevel = item.currentLevel;
+  s->TryLevel = item.tryLevel;
+  s->ResultLevel = item.resultLevel;
+  s->TestStatus = item.testStatus;
+  s->Value2 = item.value2;
+  s->Name = item.name;
+  return s;
 }
 
-}  // namespace
-
-bool TestUserInfo::Read(JDMsgClass& m) {
-  TestUserInfo r;
-  r.StudentNo = m.popu32();
-  r.Value1 = m.pop64();
-  r.BirthDate = m.pop32();
-  r.CurrentLevel = m.pop16();
-  r.TryLevel = m.pop16();
-  r.ResultLevel = m.pop16();
-  r.TestStatus = m.pop8();
-  r.Value2 = m.pop8();
-  r.Name = TextOrEmpty(m);
-  if (m.Status < 0) return false;
-  StudentNo = r.StudentNo;
-  Value1 = r.Value1;
-  BirthDate = r.BirthDate;
-  CurrentLevel = r.CurrentLevel;
-  TryLevel = r.TryLevel;
-  ResultLevel = r.ResultLevel;
-  TestStatus = r.TestStatus;
-  Value2 = r.Value2;
-  Name = std::move(r.Name);
-  return true;
-}
-
-bool TestGroupInfo::Read(JDMsgClass& m) {
-  const int64_t key = m.pop64();
-  const int64_t v1 = m.pop64(), v2 = m.pop64(), v3 = m.pop64();
-  const int8_t status = m.pop8();
-  const int16_t count = m.pop16();
-  const uint32_t v4 = m.popu32();
-  const uint16_t v5 = m.popu16();
-  std::string texts[5];
-  for (auto& t : texts) t = TextOrEmpty(m);
-  if (m.Status < 0) return false;
-  GroupKey = key;
-  Value1 = v1;
-  Value2 = v2;
-  Value3 = v3;
-  Status = status;
-  TestCount = count;
-  Value4 = v4;
-  Value5 = v5;
-  Name = std::move(texts[0]);
-  ManagerName = std::move(texts[1]);
-  Address1 = std::move(texts[2]);
-  Address2 = std::move(texts[3]);
-  ExtraText = std::move(texts[4]);
-  return true;
+Poco::AutoPtr<TestGroupInfo> TestGroupInfo::From(const varnok::wire::GroupItem& item, uint32_t owner) {
+  Poco::AutoPtr<TestGroupInfo> g = create();
+  g->Owner = owner;
+  g->GroupKey = item.groupKey;
+  g->Value1 = item.value1;
+  g->Value2 = item.value2;
+  g->Value3 = item.value3;
+  g->Status = item.status;
+  g->TestCount = item.testCount;
+  g->Value4 = item.value4;
+  g->Value5 = item.value5;
+  g->Name = item.name;
+  g->ManagerName = item.managerName;
+  g->Address1 = item.address1;
+  g->Address2 = item.address2;
+  g->ExtraText = item.extraText;
+  return g;
 }
 
 void TestGroupInfo::CopyFrom(const TestGroupInfo& f) {

@@ -9,17 +9,18 @@
 
 #include "settings/PowerTables.h"
 
-class JDMsgClass;
+namespace varnok::wire {
+struct GroupItem;
+struct StudentItem;
+}  // namespace varnok::wire
 
 // One student of a group. Levels are AStep numbers of the step table (0: not set).
 class TestUserInfo : public LiveCounted<TestUserInfo> {
  public:
   static Poco::AutoPtr<TestUserInfo> create() { return Poco::AutoPtr<TestUserInfo>(new TestUserInfo()); }
 
-  // Reads one student record of a student-list reply (number, value 1, birth date, levels,
-  // test status, value 2, name). False when the message ends early; the record is then left
-  // as it was.
-  bool Read(JDMsgClass& message);
+  // The record of one student of a student-list reply, of that owner's group.
+  static Poco::AutoPtr<TestUserInfo> From(const varnok::wire::StudentItem& item, uint32_t owner, int64_t groupKey);
 
   uint32_t Owner = 0;
   int64_t GroupKey = 0;
@@ -41,10 +42,8 @@ class TestGroupInfo : public LiveCounted<TestGroupInfo> {
  public:
   static Poco::AutoPtr<TestGroupInfo> create() { return Poco::AutoPtr<TestGroupInfo>(new TestGroupInfo()); }
 
-  // Reads one group record of a list reply (key, values 1-3, status, test count, values 4-5,
-  // name, manager name, address 1, address 2, extra text; an absent text is empty). False when
-  // the message ends early; the record is then left as it was.
-  bool Read(JDMsgClass& message);
+  // The record of one group of a list reply, of that owner.
+  static Poco::AutoPtr<TestGroupInfo> From(const varnok::wire::GroupItem& item, uint32_t owner);
   // Copies every field of the other record (the students' handles too).
   void CopyFrom(const TestGroupInfo& from);
   // Copies the fields the form edits: name, manager name, both addresses and the test count.

@@ -111,13 +111,13 @@ TEST_F(GroupList, ManagerCreatesThreeGroupsEditsOneDeletesOne) {
             "Class B2");
 
   // Saving an unchanged group sends nothing and closes the form.
-  const int saves = Link().Sent(GroupCommand::GroupSave);
+  const int saves = Link().Sent(varnok::net::Command::GroupSave);
   tk::Tap(Row(list, "Class A")->GetEditButton());
   Advance(0.3f);
   tk::Tap(Form()->GetRegisterButton());
   Settle();
   EXPECT_EQ(Form(), nullptr);
-  EXPECT_EQ(Link().Sent(GroupCommand::GroupSave), saves);
+  EXPECT_EQ(Link().Sent(varnok::net::Command::GroupSave), saves);
 
   // Delete: asked first; the row slides out and the rows below move up.
   const float topY = Row(list, "Class C")->getPositionY();
@@ -213,10 +213,10 @@ TEST_F(GroupList, PagesThroughSixtyGroupsWithoutDuplicateOrGap) {
   PullPastBottom(list);
   Settle();
   EXPECT_TRUE(list->IsEndOfList());
-  const int asked = Link().Sent(GroupCommand::GroupList);
+  const int asked = Link().Sent(varnok::net::Command::GroupList);
   PullPastBottom(list);
   Settle();
-  EXPECT_EQ(Link().Sent(GroupCommand::GroupList), asked);
+  EXPECT_EQ(Link().Sent(varnok::net::Command::GroupList), asked);
   // Every group once, newest first.
   std::vector<std::string> names;
   for (int i = 59; i >= 0; --i) names.push_back("G" + std::to_string(i));
@@ -228,11 +228,11 @@ TEST_F(GroupList, APageAnsweredLateIsNotShownTwice) {
   GroupListLayer* list = OpenList();
   ASSERT_EQ(list->GetRows().size(), 20u);
   // The request for the second page is lost on the way ...
-  Link().Drop(GroupCommand::GroupList);
+  Link().Drop(varnok::net::Command::GroupList);
   PullPastBottom(list);
   Advance(0.3f);
   EXPECT_EQ(AwaitLossAndClose(), GetErrMsg(ComServerManager::ErrTimedOut));
-  Link().StopDropping(GroupCommand::GroupList);
+  Link().StopDropping(varnok::net::Command::GroupList);
   // ... the manager pulls again and gets the page ...
   PullPastBottom(list);
   Settle();
@@ -279,7 +279,7 @@ TEST_F(GroupList, AnotherManagersGroupsNeverAppear) {
 }
 
 TEST_F(GroupList, LostListRequestShowsItsErrorAndLeavesTheScreenUsable) {
-  Link().Drop(GroupCommand::GroupList);
+  Link().Drop(varnok::net::Command::GroupList);
   tk::Tap(Find<FrontGateLayer>()->GetGroupListButton());
   Advance(0.3f);
   GroupListLayer* list = Find<GroupListLayer>();
@@ -287,7 +287,7 @@ TEST_F(GroupList, LostListRequestShowsItsErrorAndLeavesTheScreenUsable) {
   ASSERT_NE(Waiting(), nullptr);
   // The transport gives up after its resends.
   EXPECT_EQ(AwaitLossAndClose(), GetErrMsg(ComServerManager::ErrTimedOut));
-  Link().StopDropping(GroupCommand::GroupList);
+  Link().StopDropping(varnok::net::Command::GroupList);
   // The screen answers again: the form opens and a group is stored.
   CreateGroup(list, "After the loss");
   EXPECT_EQ(Names(list), std::vector<std::string>{"After the loss"});
@@ -299,10 +299,10 @@ TEST_F(GroupList, FailedEditKeepsTheStoredValuesOnScreen) {
   tk::Tap(Row(list, "Class A")->GetEditButton());
   Advance(0.3f);
   Type(Form()->GetField(GroupAddLayer::FieldName), "Never stored");
-  Link().Drop(GroupCommand::GroupSave);
+  Link().Drop(varnok::net::Command::GroupSave);
   tk::Tap(Form()->GetRegisterButton());
   EXPECT_EQ(AwaitLossAndClose(), GetErrMsg(ComServerManager::ErrTimedOut));
-  Link().StopDropping(GroupCommand::GroupSave);
+  Link().StopDropping(varnok::net::Command::GroupSave);
   ASSERT_NE(Form(), nullptr);
   tk::Tap(Form()->GetCloseButton());
   Advance(0.3f);

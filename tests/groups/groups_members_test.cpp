@@ -212,7 +212,7 @@ TEST_F(Members, ManagerRequestsTheTestsAndClosesThem) {
   Settle();
   GroupAskPopupLayer* ask = Popup<GroupAskPopupLayer>();
   ASSERT_NE(ask, nullptr);
-  EXPECT_EQ(Link().Sent(GroupCommand::TestPrice), 1);
+  EXPECT_EQ(Link().Sent(varnok::net::Command::TestPrice), 1);
   EXPECT_NE(tk::FindLabelByText(ask, "[" + testName + "]"), nullptr);
   EXPECT_NE(tk::FindLabelByText(ask, FormatMessageString("test.ask.msg.count", {2})), nullptr);
   EXPECT_EQ(ask->GetCostLabel()->getString(), FormatMessageString("test.ask.msg.money", {"30,000"}));
@@ -282,13 +282,13 @@ TEST_F(Members, StartingAStudentsTestHandsThemToTheTestScreen) {
   Advance(0.3f);
   ASSERT_EQ(Find<GroupUserListLayer>(), screen);
   // A test in progress opens again without asking the server; closing waits for it.
-  const int starts = Link().Sent(GroupCommand::TestStart);
+  const int starts = Link().Sent(varnok::net::Command::TestStart);
   tk::Tap(screen->GetRows()[1]->GetTestButton());
   Settle();
   main->PopMidLayer(true);
   Advance(0.3f);
   EXPECT_EQ(TestScreenStandIn::shown.size(), 2u);
-  EXPECT_EQ(Link().Sent(GroupCommand::TestStart), starts);
+  EXPECT_EQ(Link().Sent(varnok::net::Command::TestStart), starts);
   tk::Tap(screen->GetIssueButton());
   EXPECT_EQ(AwaitBoxAndClose(), Text("test.end.exist.ing"));
   // A finished student's test cannot start again.
@@ -304,22 +304,22 @@ TEST_F(Members, LostRequestsShowTheirErrorAndLeaveTheScreensUsable) {
   ASSERT_NE(screen, nullptr);
   Enter(screen->GetRows()[0], {"Min", "100101", "18", "10"});
   // The save is lost: its error shows, and saving again works.
-  Link().Drop(GroupCommand::StudentSave);
+  Link().Drop(varnok::net::Command::StudentSave);
   tk::Tap(screen->GetSaveButton());
   Advance(0.3f);
   EXPECT_EQ(AwaitLossAndClose(), GetErrMsg(ComServerManager::ErrTimedOut));
-  Link().StopDropping(GroupCommand::StudentSave);
+  Link().StopDropping(varnok::net::Command::StudentSave);
   EXPECT_EQ(Save(screen), Text("msg.process.ok"));
 
   // The test request is lost: the popup shows the error and still closes.
   tk::Tap(screen->GetApplyButton());
   Settle();
   ASSERT_NE(Popup<GroupAskPopupLayer>(), nullptr);
-  Link().Drop(GroupCommand::TestAsk);
+  Link().Drop(varnok::net::Command::TestRequest);
   tk::Tap(Popup<GroupAskPopupLayer>()->GetApplyButton());
   Advance(0.3f);
   EXPECT_EQ(AwaitLossAndClose(), GetErrMsg(ComServerManager::ErrTimedOut));
-  Link().StopDropping(GroupCommand::TestAsk);
+  Link().StopDropping(varnok::net::Command::TestRequest);
   tk::Tap(Popup<GroupAskPopupLayer>()->GetApplyButton());
   Settle();
   EXPECT_EQ(AwaitBoxAndClose(), Text("msg.process.ok"));
@@ -456,7 +456,7 @@ TEST_F(Members, ATestRequestIsRefusedNamingTheRowUntilEveryRowIsReadyAndSaved) {
     if (!step.refusal.empty()) {
       EXPECT_EQ(AwaitBoxAndClose(), step.refusal) << step.what;
       EXPECT_EQ(Popup<GroupAskPopupLayer>(), nullptr) << step.what;
-      EXPECT_EQ(Link().Sent(GroupCommand::TestAsk), 0) << step.what;
+      EXPECT_EQ(Link().Sent(varnok::net::Command::TestRequest), 0) << step.what;
       EXPECT_EQ(screen->GetGroup()->Status, 0) << step.what;
       continue;
     }
@@ -504,14 +504,14 @@ TEST_F(MembersAtTheHighestPrice, CostIsWorkedOutInSixtyFourBits) {
   AppIni::getInstance()->TestPricePerStudent = -15000;
   tk::Tap(screen->GetApplyButton());
   Settle();
-  EXPECT_EQ(Link().Sent(GroupCommand::TestPrice), 1);
+  EXPECT_EQ(Link().Sent(varnok::net::Command::TestPrice), 1);
   ask = Popup<GroupAskPopupLayer>();
   ASSERT_NE(ask, nullptr);
   EXPECT_EQ(ask->GetCostLabel()->getString(), Text("test.ask.msg.money.error"));
   EXPECT_FALSE(ask->GetApplyButton()->isEnabled());
   tk::Tap(ask->GetApplyButton());
   Settle();
-  EXPECT_EQ(Link().Sent(GroupCommand::TestAsk), 0);
+  EXPECT_EQ(Link().Sent(varnok::net::Command::TestRequest), 0);
 }
 
 TEST_F(Members, ALostListIsAskedForAgainByPullingTheList) {
@@ -520,11 +520,11 @@ TEST_F(Members, ALostListIsAskedForAgainByPullingTheList) {
           3003);
   GroupListLayer* list = OpenList();
   ASSERT_NE(list, nullptr);
-  Link().Drop(GroupCommand::StudentList);
+  Link().Drop(varnok::net::Command::StudentList);
   tk::Tap(list->GetRows()[0]->GetViewButton());
   Advance(0.3f);
   EXPECT_EQ(AwaitLossAndClose(), GetErrMsg(ComServerManager::ErrTimedOut));
-  Link().StopDropping(GroupCommand::StudentList);
+  Link().StopDropping(varnok::net::Command::StudentList);
   GroupUserListLayer* screen = Screen();
   ASSERT_NE(screen, nullptr);
   EXPECT_TRUE(screen->GetRows().empty());
