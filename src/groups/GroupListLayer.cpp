@@ -265,7 +265,9 @@ void GroupListLayer::onMsgBoxOkEnd(int id) {
 }
 
 void GroupListLayer::onGroupView(GroupBarSprite*, TestGroupInfo* group) {
-  if (!ShowScreen(NextScreen::GroupMembers, {m_User.get(), group})) VLOG("no main layer: group %lld cannot be opened", static_cast<long long>(group->GroupKey));
+  if (!ShowScreen(NextScreen::GroupMembers, {m_User.get(), group})) {
+    VLOG("no main layer: group %lld cannot be opened", static_cast<long long>(group->GroupKey));
+  }
 }
 
 void GroupListLayer::OnDeleteReply(JDMsgClass& message) {

@@ -345,7 +345,9 @@ void GroupUserListLayer::OnTestStart(JDMsgClass& message) {
 }
 
 void GroupUserListLayer::OpenTestScreen() {
-  if (!ShowScreen(NextScreen::StrengthTest, {m_User.get(), m_Group.get(), m_Chosen.get()})) VLOG("no main layer: the test of student %u cannot be shown", m_Chosen->StudentNo);
+  if (!ShowScreen(NextScreen::StrengthTest, {m_User.get(), m_Group.get(), m_Chosen.get()})) {
+    VLOG("no main layer: the test of student %u cannot be shown", m_Chosen->StudentNo);
+  }
 }
 
 void GroupUserListLayer::onTestBPowerError(const std::string& text) { ShowSliderMsgBox(text, this, -1); }
