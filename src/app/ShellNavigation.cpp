@@ -1,5 +1,8 @@
 #include "app/ShellNavigation.h"
 
+#include <cstddef>
+#include <iterator>
+
 #include "account/ConfigLayer.h"
 #include "app/JDMainLayer.h"
 #include "app/LoadMachine.h"
@@ -33,7 +36,15 @@ constexpr ScreenEntry kScreens[] = {
        ShowMessageBoxEndApp(GetMessageString("msg.end.check"), &m, MainBox::Quit, 1);
      }},
 };
-static_assert(std::size(kScreens) == kNextScreenCount, "every screen of the navigation table has a line");
+// Line i is the screen numbered i, so no screen is left without a handler or given two.
+constexpr bool OneLinePerScreenInOrder() {
+  if (std::size(kScreens) != kNextScreenCount) return false;
+  for (size_t i = 0; i < std::size(kScreens); ++i) {
+    if (static_cast<size_t>(kScreens[i].screen) != i) return false;
+  }
+  return true;
+}
+static_assert(OneLinePerScreenInOrder(), "kScreens holds one line per NextScreen, in its order");
 
 }  // namespace
 
