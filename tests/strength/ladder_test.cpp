@@ -112,9 +112,10 @@ TEST(LadderStats, SwappedFoldsTradeTheFittingAndTheHeldOutTests) {
   }
 }
 
-// A tiny ladder played through the test's feed: a random mover and GNU Go level 0, one short
-// board each on the same start; every candidate summed, the feed's own sums the engine's default worth.
-TEST(Ladder, PlaysBoardsThroughTheFeedWithEveryCandidate) {
+// A tiny ladder played on the test's session: a random mover and GNU Go level 0, one short
+// board each on the same start; every candidate summed, the session's own sums the engine's
+// default worth.
+TEST(Ladder, PlaysBoardsOnTheTestSessionWithEveryCandidate) {
   const char* gnugo = "/usr/games/gnugo";
   VARNOK_REQUIRE(varnok::testsupport::MissingGnuGo());
   std::vector<int> strengths[2];
@@ -134,6 +135,8 @@ TEST(Ladder, PlaysBoardsThroughTheFeedWithEveryCandidate) {
       InstallAIEngine(nullptr);
       ASSERT_TRUE(r.ok) << r.error;
       EXPECT_GT(r.studentMoves, 0);
+      EXPECT_EQ(r.studentStones + r.studentPasses, r.studentMoves);  // every student move was measured
+      EXPECT_EQ(r.moves, setup.maxMoves);
       EXPECT_EQ(r.studentSums.size(), ladder::Candidates().size());
       // The engine's default worth (bounded at 20) is the candidate the table is fitted to.
       EXPECT_EQ(r.studentSums[static_cast<size_t>(ladder::CandidateIndex("choice-b20"))], r.feedStudentSum);
