@@ -137,7 +137,7 @@ bool CommandTable::Run(Call& call, int attempt, bool handBackConflicts) {
     // Nothing of the request stayed; it runs again once the pool has the answer.
     call.out = Outcome{};
     call.out.pending = p.job;
-  } catch (const RequestError& e) {
+  } catch (const wire::WireError& e) {
     if (Loggable("refused", call.now)) {
       VLOG("cmd[%d] from %s:%d refused %d", command, client.host.c_str(), client.port, e.code);
     }

@@ -1,35 +1,6 @@
-#include "server/BodyReader.h"
+#include "net/wire/CleanText.h"
 
-namespace varnok::server {
-
-std::string BodyReader::Text(size_t maxBytes) {
-  StrBufferPtr s = msg_.popjdptr();
-  if (msg_.Status == JDMsgClass::ErrReadPastEnd) throw RequestError(kErrMalformed);
-  if (s.isNull()) return {};
-  if (static_cast<size_t>(s->len) > maxBytes) throw RequestError(kErrInvalidField);
-  std::string out = s->str();
-  // Texts end up in names, lists and mails that other people read; only clean text is stored.
-  if (!IsCleanText(out)) throw RequestError(kErrInvalidField);
-  return out;
-}
-
-int BodyReader::Count16(int max) {
-  int n = I16();
-  if (n < 0 || n > max) throw RequestError(kErrMalformed);
-  return n;
-}
-
-int BodyReader::Count32(int max) {
-  int32_t n = I32();
-  if (n < 0 || n > max) throw RequestError(kErrMalformed);
-  return n;
-}
-
-void BodyReader::Finish() {
-  if (msg_.Status == JDMsgClass::ErrReadPastEnd || msg_.Remaining() != 0) {
-    throw RequestError(kErrMalformed);
-  }
-}
+namespace varnok::wire {
 
 size_t Utf8Length(const std::string& text) {
   size_t n = 0;
@@ -78,4 +49,4 @@ bool IsCleanText(const std::string& text) {
   return true;
 }
 
-}  // namespace varnok::server
+}  // namespace varnok::wire
