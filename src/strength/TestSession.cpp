@@ -264,8 +264,9 @@ void TestSession::StartShown() {
 
 void TestSession::UnlockWhenReady() {
   // The board opens once the start display has run and the stones it starts from have all
-  // been valued (the engine must stand on the whole position before the student moves).
-  if (!surface_ || !started_ || !inPlay_ || computer_ != Computer::kIdle || feed_.Busy()) return;
+  // been valued (the engine must stand on the whole position before the student moves). An
+  // ended board waiting for its count never opens again.
+  if (!surface_ || !started_ || !inPlay_ || computer_ != Computer::kIdle || feed_.Busy() || Running("judge")) return;
   view_->ProgressChanged(feed_.Started(), feed_.Started(), false);
   boardOpened_ = true;
   surface_->SetLocked(false);

@@ -67,7 +67,74 @@ class Session : public ::testing::Test {
   TestSession* session = nullptr;
 };
 
+// An engine that values every stone at once and always passes.
+class PassingEngine : public AIEngineService {
+ public:
+  bool NewBoard(int) override { return true; }
+  bool HandOver(const GoMove&) override { return true; }
+  void StartValuation() override {}
+  bool Busy() override { return false; }
+  StoneValue LastValue() override { return {}; }
+  bool Choose(int colour) override { return chosen_ = GoMove::Pass(colour), true; }
+  GoMove Chosen() override { return chosen_; }
+  bool PlayOwn(const GoMove&) override { return true; }
+
+ private:
+  GoMove chosen_;
+};
+
+// A free point for black on the record.
+std::pair<int, int> FreePoint(const BKPanData& record) {
+  const int n = record.Header()->panSize;
+  for (int c = 1; c < n - 1; ++c)
+    for (int r = 1; r < n - 1; ++r)
+      if (!record.GetDolAlive(c, r) && const_cast<BKPanData&>(record).ChecktDol(c, r, 0) == 1) return {c, r};
+  return {0, 0};
+}
+
 }  // namespace
+
+// A board ends at a pass of the computer or the student when the computer passed before and
+// played no stone since; from then until it is counted (1 s later) it stays closed: a student
+// quick enough to play on used to place stones on the ended board, and each further pass of
+// the computer put the count off again.
+TEST(SessionEnd, AnEndedBoardStaysClosedUntilItIsCounted) {
+  for (const bool studentPassesLast : {false, true}) {
+    SCOPED_TRACE(studentPassesLast ? "stone, computer pass, student pass" : "stone, computer pass, stone, computer pass");
+    InstallAIEngine(std::make_shared<PassingEngine>());
+    strength::HeadlessSession test;
+    TestSession& session = test.Session();
+    ASSERT_TRUE(test.OpenEmptyTest());
+    session.ReadyToPlay();
+    const auto until = [&](auto pred) {
+      for (int i = 0; i < 600 && !pred(); ++i) session.Tick(1.f / 60);
+      return pred();
+    };
+    ASSERT_TRUE(until([&] { return session.StudentsTurn(); }));
+    const size_t prepared = session.Record()->Moves().size();
+    auto [c, r] = FreePoint(*session.Record());
+    ASSERT_TRUE(session.PlayStone(c, r));
+    ASSERT_TRUE(until([&] { return session.StudentsTurn(); }));  // the computer passed
+    if (studentPassesLast) {
+      ASSERT_TRUE(session.Pass());
+    } else {
+      std::tie(c, r) = FreePoint(*session.Record());
+      ASSERT_TRUE(session.PlayStone(c, r));
+    }
+    // The computer's second pass, or the student's pass, ends the board.
+    const size_t ended = prepared + (studentPassesLast ? 3 : 4);
+    ASSERT_TRUE(until([&] { return session.Record()->Moves().size() == ended; }));
+    for (int i = 0; i < 50; ++i) {  // most of the second before the count
+      session.Tick(1.f / 60);
+      ASSERT_TRUE(session.Surface()->Locked()) << i;
+      ASSERT_FALSE(session.StudentsTurn()) << i;
+      ASSERT_FALSE(session.Pass()) << i;
+    }
+    ASSERT_TRUE(until([&] { return !session.BoardInPlay(); }));
+    EXPECT_EQ(session.Record()->Moves().size(), ended);
+    InstallAIEngine(nullptr);
+  }
+}
 
 TEST_F(Session, TheRobotStudentPlaysAWholeTestOnTheSessionAlone) {
   session->ShowEmptyBoard();
