@@ -13,9 +13,10 @@
 // computer is asked; a pass: measured at once), the computer answers (a stone is placed and
 // valued; a pass). The pass flag is set by a pass of either side and cleared only by a stone
 // of the computer, so the second pass in a row (as that flag counts them) ends the board:
-// it is counted 1.0 s later, finished 2.0 s after the count (graded, saved as ended, its game
-// file written), its result shown, and the next board that has not ended starts. After the
-// last board the end check waits until the server has acknowledged every ended board.
+// it stays closed, is counted 1.0 s later, finished 2.0 s after the count (graded, saved as
+// ended, its game file written), its result shown, and the next board that has not ended
+// starts. After the last board the end check waits until the server has acknowledged every
+// ended board.
 #include <Poco/AutoPtr.h>
 
 #include <cstdint>
