@@ -4,6 +4,8 @@
 #include "account/CredentialRules.h"
 #include "net/ComServerManager.h"
 #include "net/codec/MsgDigest.h"
+#include "net/wire/AccountBodies.h"
+#include "platform/core/Log.h"
 #include "settings/AppMsg.h"
 #include "settings/AppUserInfo.h"
 #include "ui/MessageBoxLayer.h"
@@ -11,7 +13,7 @@
 using namespace varnok::scene;
 
 namespace {
-constexpr uint16_t kPasswordChange = varnok::net::Command::PasswordChange;
+namespace Wire = varnok::wire;
 constexpr int kResends = 5;
 }  // namespace
 
@@ -44,24 +46,25 @@ void AccountPasswordLayer::doOk() {
     return;
   }
   StartWait();
+  const Wire::PasswordChangeRequest body{AppUserInfo::getInstance()->UserNo, GetPasswordString(old),
+                                         GetPasswordString(fresh)};
   JDMsgPtr m(JDMsgClass::create());
-  m->push(AppUserInfo::getInstance()->UserNo);
-  m->push(GetPasswordString(old));
-  m->push(GetPasswordString(fresh));
-  m->MakeHeader(kPasswordChange, true);
+  body.Write(*m);
+  m->MakeHeader(body.kCommand, true);
   SendMsgToServer(m.get(), kResends);
 }
 
 bool AccountPasswordLayer::onComSuccess(JDMsgClass* message, int command, const ABSocketAddress&, int64_t) {
-  if (command != kPasswordChange + 1) return false;
+  if (command != Wire::PasswordChangeReply::kCommand) return false;
   message->Position = JDMsgClass::HeaderSize;
-  const uint32_t userNo = message->popu32();
-  StrBufferPtr digest = message->popjdptr();
+  std::string why;
+  const auto reply = Wire::TryRead<Wire::PasswordChangeReply>(*message, &why);
+  if (!reply) VLOG("password change reply refused: %s", why.c_str());
   AppUserInfo* user = AppUserInfo::getInstance();
-  if (message->Status != JDMsgClass::StatusOk || userNo != user->UserNo) return true;
+  if (!reply || reply->userNo != user->UserNo) return true;
   StopWait();
   for (EditBox* box : GetBoxes()) box->setText("");
-  if (digest) user->Password = digest->str();
+  if (!reply->digest.empty()) user->Password = reply->digest;
   ShowLater(GetMessageString("msg.change.password.ok"), AccountBox::Done);
   return true;
 }

@@ -8,6 +8,7 @@
 #include "groups/FrontGateLayer.h"
 #include "net/ComServerManager.h"
 #include "net/Requests.h"
+#include "net/wire/AccountBodies.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Director.h"
 #include "settings/AppIni.h"
@@ -231,10 +232,10 @@ void JDMainLayer::PushRegistrationCheck() {
   AppUserInfo* user = AppUserInfo::getInstance();
   if (id.empty() || id == user->PushRegId) return;
   user->PushRegId = id;
+  const varnok::wire::PushRegisterRequest body{user->UserNo, id};
   JDMsgPtr m(JDMsgClass::create());
-  m->push(user->UserNo);
-  m->push(id);
-  m->MakeHeader(Cmd::PushRegister, true);
+  body.Write(*m);
+  m->MakeHeader(body.kCommand, true);
   SendMsgToServer(m.get(), 5);
   VLOG("GCM reg id = %s", id.c_str());
 }

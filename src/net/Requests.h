@@ -4,14 +4,14 @@
 // order, header made) without sending it; each Send* function builds and hands the message to
 // the transport with its destination and resend limit. Main thread.
 //
-// The device block some account requests carry is read from the device at the moment of
-// building: country (first 2 characters, "kr" when empty), operator, language, store type
-// (int8), OS version (int32), phone type (int8, always 0).
+// The device block the login and registration requests carry (net/wire/DeviceBlock.h) is
+// read from the device at the moment of building.
 #include <cstdint>
 #include <string>
 #include "net/codec/ABSocketAddress.h"
 #include "net/codec/JDMsgClass.h"
 #include "net/codec/ProtocolNumbers.h"
+#include "net/wire/DeviceBlock.h"
 
 // Command numbers of the requests built here (and of every other request).
 namespace RequestCommand = varnok::net::Command;
@@ -20,6 +20,9 @@ namespace RequestCommand = varnok::net::Command;
 int GetPhonetype();
 // The device's country code cut to its first 2 characters; "kr" when the device has none.
 std::string GetDeviceCountryCode();
+// The device block as the device gives it now: that country, deviceName (where the request
+// carries one), operator, language, AppUserInfo::EMail, store type, OS version, phone type.
+varnok::wire::DeviceBlock GetDeviceBlock(const std::string& deviceName = {});
 
 // An empty-bodied request; keep as given.
 JDMsgPtr MakeEmptyRequest(uint16_t command, bool keep);
