@@ -32,6 +32,21 @@ void RequireDeviceName(const std::string& name) {
   }
 }
 
+// A new account of that name made at now, with what its device block tells.
+AccountRecord NewAccount(const std::string& name, const wire::DeviceBlock& d, int64_t now) {
+  AccountRecord a;
+  a.name = name;
+  a.email = d.email;
+  a.country = wire::BlockCountry(d.country);
+  a.flagNation = a.country;
+  a.language = d.language;
+  a.operatorName = d.operatorName;
+  a.storeType = d.storeType;
+  a.osVersion = d.osVersion;
+  a.created = now;
+  return a;
+}
+
 // A keyed digest of the request's number and content, never 0.
 int64_t RegistrationKeyOf(int64_t msgNo, const RegistrationKeyRecord& k) {
   std::string data = "registration-key|" + std::to_string(msgNo) + "|" + k.realName + "|" +
@@ -223,19 +238,10 @@ JDMsgPtr CommandTable::OnDeviceRegister(Call& call) {
   if (!AllowOnce(call, deviceRegistrationsPerAddress_, call.client.host, "device registrations")) {
     throw RequestError(kErrWithText, "Too many new accounts from this address. Please try again later.");
   }
-  AccountRecord a;
-  a.name = name;
+  AccountRecord a = NewAccount(name, d, call.now);
   a.passwordHash = HashPassword(call, digest);
   a.nickName = name.substr(0, 15);
   a.deviceId = deviceId;
-  a.country = wire::BlockCountry(d.country);
-  a.flagNation = a.country;
-  a.language = d.language;
-  a.email = d.email;
-  a.operatorName = d.operatorName;
-  a.storeType = d.storeType;
-  a.osVersion = d.osVersion;
-  a.created = call.now;
   storage_.InsertAccount(a);
   History(a.userNo, "device registered", call.now);
   VLOG("device account %u registered", a.userNo);
@@ -285,17 +291,9 @@ JDMsgPtr CommandTable::OnRegister(Call& call) {
     if (!reg || key == 0) {
       throw RequestError(kErrWithText, "The registration has expired. Please start again.");
     }
-    a.name = name;
+    a = NewAccount(name, d, call.now);
     a.passwordHash = HashPassword(call, digest);
     a.nickName = name;
-    a.email = d.email;
-    a.country = wire::BlockCountry(d.country);
-    a.flagNation = a.country;
-    a.language = d.language;
-    a.operatorName = d.operatorName;
-    a.storeType = d.storeType;
-    a.osVersion = d.osVersion;
-    a.created = call.now;
     storage_.InsertAccount(a);
     History(a.userNo, "registered", call.now);
   });

@@ -91,11 +91,8 @@ void AccountCreateLayer::doNext() {
     return;
   }
   StartWait();
-  JDMsgPtr m(JDMsgClass::create());
-  const Wire::RegisterCheckRequest body{name, static_cast<int32_t>(std::atoi(date.c_str())), phone};
-  body.Write(*m);
-  m->MakeHeader(body.kCommand, true);
-  SendToFirstMainServer(m.get());
+  SendToFirstMainServer(
+      MakeRequest(Wire::RegisterCheckRequest{name, static_cast<int32_t>(std::atoi(date.c_str())), phone}).get());
 }
 
 void AccountCreateLayer::doBackToStep1() {
@@ -127,10 +124,7 @@ void AccountCreateLayer::doRegister() {
   user->EMail = email;
   Wire::RegisterRequest body{m_Key, name, m_Digest, GetDeviceBlock()};
   body.device.email = email;
-  JDMsgPtr m(JDMsgClass::create());
-  body.Write(*m);
-  m->MakeHeader(body.kCommand, true);
-  SendToFirstMainServer(m.get());
+  SendToFirstMainServer(MakeRequest(body).get());
 }
 
 bool AccountCreateLayer::onComSuccess(JDMsgClass* message, int command, const ABSocketAddress&, int64_t) {
@@ -138,9 +132,7 @@ bool AccountCreateLayer::onComSuccess(JDMsgClass* message, int command, const AB
   switch (command) {
     case Wire::RegisterCheckReply::kCommand: {
       StopWait();
-      std::string why;
-      const auto reply = varnok::wire::TryRead<Wire::RegisterCheckReply>(*message, &why);
-      if (!reply) VLOG("registration check reply %d refused: %s", command, why.c_str());
+      const auto reply = ReadReply<Wire::RegisterCheckReply>(message, "registration check reply");
       if (!reply || reply->result < 1) {
         m_Key = 0;
         ShowMessageBox(GetMessageString("account.not.regno.msg"), this, -1);

@@ -4,8 +4,8 @@
 #include "account/CredentialRules.h"
 #include "net/ComServerManager.h"
 #include "net/codec/MsgDigest.h"
+#include "net/Requests.h"
 #include "net/wire/AccountBodies.h"
-#include "platform/core/Log.h"
 #include "settings/AppMsg.h"
 #include "settings/AppUserInfo.h"
 #include "settings/Helpers.h"
@@ -16,14 +16,6 @@ using namespace varnok::scene;
 namespace {
 namespace Wire = varnok::wire;
 constexpr int kResends = 5;
-
-template <class Body>
-void SendBody(const Body& body) {
-  JDMsgPtr m(JDMsgClass::create());
-  body.Write(*m);
-  m->MakeHeader(body.kCommand, true);
-  SendMsgToServer(m.get(), kResends);
-}
 }  // namespace
 
 Poco::AutoPtr<AccountEMailLayer> AccountEMailLayer::create() {
@@ -44,7 +36,7 @@ void AccountEMailLayer::onEnter() {
   if (m_Asked) return;
   m_Asked = true;
   StartWait();
-  SendBody(Wire::EmailQueryRequest{{AppUserInfo::getInstance()->UserNo}});
+  SendMsgToServer(MakeRequest(Wire::EmailQueryRequest{{AppUserInfo::getInstance()->UserNo}}).get(), kResends);
 }
 
 void AccountEMailLayer::doOk() {
@@ -60,15 +52,13 @@ void AccountEMailLayer::doOk() {
     return;
   }
   StartWait();
-  SendBody(Wire::EmailChangeRequest{AppUserInfo::getInstance()->UserNo, old, fresh, GetPasswordString(password)});
+  const Wire::EmailChangeRequest body{AppUserInfo::getInstance()->UserNo, old, fresh, GetPasswordString(password)};
+  SendMsgToServer(MakeRequest(body).get(), kResends);
 }
 
 bool AccountEMailLayer::onComSuccess(JDMsgClass* message, int command, const ABSocketAddress&, int64_t) {
   if (command != Wire::EmailReply::kCommand && command != Wire::EmailReply::kChangeCommand) return false;
-  message->Position = JDMsgClass::HeaderSize;
-  std::string why;
-  const auto reply = Wire::TryRead<Wire::EmailReply>(*message, &why);
-  if (!reply) VLOG("e-mail reply %d refused: %s", command, why.c_str());
+  const auto reply = ReadReply<Wire::EmailReply>(message, "e-mail reply");
   AppUserInfo* user = AppUserInfo::getInstance();
   if (!reply || reply->userNo != user->UserNo) return true;
   StopWait();

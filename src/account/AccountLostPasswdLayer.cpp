@@ -3,8 +3,8 @@
 
 #include "account/CredentialRules.h"
 #include "net/ComServerManager.h"
+#include "net/Requests.h"
 #include "net/wire/AccountBodies.h"
-#include "platform/core/Log.h"
 #include "settings/AppIni.h"
 #include "settings/AppMsg.h"
 #include "settings/Helpers.h"
@@ -51,18 +51,12 @@ void AccountLostPasswdLayer::doOk() {
   StartWait();
   // The mail is written in the language the person reads.
   const Wire::LostPasswordRequest body{name, AppIni::getInstance()->Language, email};
-  JDMsgPtr m(JDMsgClass::create());
-  body.Write(*m);
-  m->MakeHeader(body.kCommand, true);
-  SendMsgToServer(m.get(), kResends);
+  SendMsgToServer(MakeRequest(body).get(), kResends);
 }
 
 bool AccountLostPasswdLayer::onComSuccess(JDMsgClass* message, int command, const ABSocketAddress&, int64_t) {
   if (command != Wire::LostPasswordReply::kCommand) return false;
-  message->Position = JDMsgClass::HeaderSize;
-  std::string why;
-  if (!Wire::TryRead<Wire::LostPasswordReply>(*message, &why)) {
-    VLOG("lost password reply refused: %s", why.c_str());
+  if (!ReadReply<Wire::LostPasswordReply>(message, "lost password reply")) {
     StopWait();
     ShowLater(GetMessageString("msg.invlaid.user.pass"), -1);
     return true;

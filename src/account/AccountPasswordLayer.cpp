@@ -4,8 +4,8 @@
 #include "account/CredentialRules.h"
 #include "net/ComServerManager.h"
 #include "net/codec/MsgDigest.h"
+#include "net/Requests.h"
 #include "net/wire/AccountBodies.h"
-#include "platform/core/Log.h"
 #include "settings/AppMsg.h"
 #include "settings/AppUserInfo.h"
 #include "ui/MessageBoxLayer.h"
@@ -48,18 +48,12 @@ void AccountPasswordLayer::doOk() {
   StartWait();
   const Wire::PasswordChangeRequest body{AppUserInfo::getInstance()->UserNo, GetPasswordString(old),
                                          GetPasswordString(fresh)};
-  JDMsgPtr m(JDMsgClass::create());
-  body.Write(*m);
-  m->MakeHeader(body.kCommand, true);
-  SendMsgToServer(m.get(), kResends);
+  SendMsgToServer(MakeRequest(body).get(), kResends);
 }
 
 bool AccountPasswordLayer::onComSuccess(JDMsgClass* message, int command, const ABSocketAddress&, int64_t) {
   if (command != Wire::PasswordChangeReply::kCommand) return false;
-  message->Position = JDMsgClass::HeaderSize;
-  std::string why;
-  const auto reply = Wire::TryRead<Wire::PasswordChangeReply>(*message, &why);
-  if (!reply) VLOG("password change reply refused: %s", why.c_str());
+  const auto reply = ReadReply<Wire::PasswordChangeReply>(message, "password change reply");
   AppUserInfo* user = AppUserInfo::getInstance();
   if (!reply || reply->userNo != user->UserNo) return true;
   StopWait();

@@ -14,13 +14,8 @@
 ConfigResult ApplyConfigResult(JDMsgClass* message) {
   ConfigResult result;
   if (!message) return result;
-  message->Position = JDMsgClass::HeaderSize;
-  std::string why;
-  const auto reply = varnok::wire::TryRead<varnok::wire::ConfigReply>(*message, &why);
-  if (!reply) {
-    VLOG("damaged configuration result (%s), ignored", why.c_str());
-    return result;
-  }
+  const auto reply = ReadReply<varnok::wire::ConfigReply>(message, "configuration result");
+  if (!reply) return result;
   AppUserInfo* user = AppUserInfo::getInstance();
   if (reply->userNo != user->UserNo) return result;
   result.ownUser = true;

@@ -232,11 +232,7 @@ void JDMainLayer::PushRegistrationCheck() {
   AppUserInfo* user = AppUserInfo::getInstance();
   if (id.empty() || id == user->PushRegId) return;
   user->PushRegId = id;
-  const varnok::wire::PushRegisterRequest body{user->UserNo, id};
-  JDMsgPtr m(JDMsgClass::create());
-  body.Write(*m);
-  m->MakeHeader(body.kCommand, true);
-  SendMsgToServer(m.get(), 5);
+  SendMsgToServer(MakeRequest(varnok::wire::PushRegisterRequest{user->UserNo, id}).get(), 5);
   VLOG("GCM reg id = %s", id.c_str());
 }
 

@@ -22,14 +22,6 @@ constexpr int kResendsLogout = 3;
 
 JDMsgPtr NewMessage() { return JDMsgPtr(JDMsgClass::create()); }
 
-// A message holding body, its header made with the command given.
-template <class Body>
-JDMsgPtr MakeBody(const Body& body, uint16_t command, bool keep) {
-  JDMsgPtr m = NewMessage();
-  body.Write(*m);
-  m->MakeHeader(command, keep);
-  return m;
-}
 
 void SendEmptyToServer(uint16_t command, int resends) {
   JDMsgPtr m = MakeEmptyRequest(command, true);
@@ -37,6 +29,10 @@ void SendEmptyToServer(uint16_t command, int resends) {
 }
 
 }  // namespace
+
+void LogRefusedReply(const char* what, int command, const std::string& why) {
+  VLOG("%s (%d) refused: %s", what, command, why.c_str());
+}
 
 int GetPhonetype() { return 0; }
 
@@ -73,29 +69,29 @@ JDMsgPtr MakeLoginMsg(const std::string& name, const std::string& password, uint
     pass = GetPasswordString(login);
   }
   const varnok::wire::LoginRequest body{userNo, login, pass, GetDeviceBlock(deviceName)};
-  return MakeBody(body, academy ? body.kEduCommand : body.kCommand, true);
+  return MakeRequest(body, academy ? body.kEduCommand : body.kCommand, true);
 }
 
 JDMsgPtr MakeUserRegMsg(const std::string& name, const std::string& password,
                         const std::string& deviceId) {
   const varnok::wire::UserRegRequest body{name, password, GetDeviceBlock(deviceId)};
-  return MakeBody(body, body.kCommand, true);
+  return MakeRequest(body);
 }
 
 JDMsgPtr MakeUserNoRequest(uint16_t command, uint32_t userNo) {
-  return MakeBody(varnok::wire::UserNoBody{userNo}, command, true);
+  return MakeRequest(varnok::wire::UserNoBody{userNo}, command);
 }
 
 JDMsgPtr MakeConfigMsg(uint16_t command, uint8_t configByte, const std::string& flagNation,
                        const std::string& language) {
   const AppUserInfo* user = AppUserInfo::getInstance();
   const varnok::wire::ConfigRequest body{user->LoginKey, user->UserNo, configByte, flagNation, language};
-  return MakeBody(body, command, command == body.kCommand);
+  return MakeRequest(body, command, command == body.kCommand);
 }
 
 JDMsgPtr MakeLogoutMsg(uint32_t userNo) {
   const varnok::wire::LogoutRequest body{{userNo}};
-  return MakeBody(body, body.kCommand, true);
+  return MakeRequest(body);
 }
 
 void SendGetServerMsg(const ABSocketAddress& address) {
@@ -147,7 +143,7 @@ bool SendUserRegMsg() {
 
 void SendUserInfo2(uint32_t userNo) {
   const varnok::wire::UserInfoRequest body{{userNo}};
-  JDMsgPtr m = MakeBody(body, body.kCommand, true);
+  JDMsgPtr m = MakeRequest(body);
   SendMsgToServer(m.get(), kResendsLogin);
 }
 
@@ -163,7 +159,7 @@ bool SendUserLoginCountMsg() {
     return false;
   }
   const varnok::wire::LoginCountRequest body;
-  JDMsgPtr m = MakeBody(body, body.kCommand, false);
+  JDMsgPtr m = MakeRequest(body, body.kCommand, false);
   ComServerManager::getInstance()->copySendMsg(m.get(), to, kResendsLoginCount);
   return true;
 }

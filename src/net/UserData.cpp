@@ -1,8 +1,7 @@
 #include "net/UserData.h"
 
-#include <optional>
-
 #include "device/DeviceServices.h"
+#include "net/Requests.h"
 #include "net/codec/JDMsgClass.h"
 #include "net/wire/AccountBodies.h"
 #include "platform/core/KeyValueStore.h"
@@ -13,33 +12,7 @@
 #include "settings/Helpers.h"
 #include "settings/Language.h"
 
-namespace {
-
 namespace Wire = varnok::wire;
-
-bool StartBody(JDMsgClass* message) {
-  if (!message || !message->Bytes() || message->Status != JDMsgClass::StatusOk ||
-      message->Length < JDMsgClass::HeaderSize) {
-    return false;
-  }
-  message->Position = JDMsgClass::HeaderSize;
-  return true;
-}
-
-// The body of message as T reads it, or nothing (logged with what) when it is refused.
-template <class T>
-std::optional<T> ReadReply(JDMsgClass* message, const char* what) {
-  std::string why;
-  std::optional<T> body;
-  if (StartBody(message)) body = Wire::TryRead<T>(*message, &why);
-  if (!body) {
-    VLOG("damaged %s (%d bytes, %s), ignored", what, message ? message->Length : 0,
-         why.empty() ? "unreadable" : why.c_str());
-  }
-  return body;
-}
-
-}  // namespace
 
 bool SetUserInfoData(JDMsgClass* message, const std::string& password) {
   VLOG("SetUserInfoData 01");
