@@ -178,7 +178,7 @@ bool GroupAddLayer::onComSuccess(JDMsgClass* message, int command, const ABSocke
   if (messageNo != m_SaveMsgNo) return false;  // not this form's save
   StopActionWaitAnimation(this);
   m_SaveMsgNo = 0;
-  std::optional<varnok::wire::GroupSaveReply> reply = ReadGroupReply<varnok::wire::GroupSaveReply>(*message);
+  const auto reply = ReadReply<varnok::wire::GroupSaveReply>(message, "group save");
   if (!reply || reply->userNo != m_User->UserNo || reply->groupKey != m_Edited->GroupKey) {
     VLOG("save reply for another user or group ignored");
     return true;

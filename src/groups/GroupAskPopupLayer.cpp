@@ -101,7 +101,7 @@ bool GroupAskPopupLayer::onComSuccess(JDMsgClass* message, int command, const AB
   if (messageNo != m_AskMsgNo) return true;
   m_AskMsgNo = 0;
   StopActionWaitAnimation(this);
-  std::optional<varnok::wire::TestAskReply> reply = ReadGroupReply<varnok::wire::TestAskReply>(*message);
+  const auto reply = ReadReply<varnok::wire::TestAskReply>(message, "test request");
   if (!reply || reply->userNo != m_User->UserNo) {
     VLOG("test request reply for another user ignored");
     return true;

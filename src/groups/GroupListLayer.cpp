@@ -287,7 +287,7 @@ void GroupListLayer::onGroupView(GroupBarSprite*, TestGroupInfo* group) {
 }
 
 void GroupListLayer::OnDeleteReply(JDMsgClass& message) {
-  std::optional<varnok::wire::GroupDeleteReply> reply = ReadGroupReply<varnok::wire::GroupDeleteReply>(message);
+  const auto reply = ReadReply<varnok::wire::GroupDeleteReply>(&message, "group delete");
   if (!reply || reply->userNo != m_User->UserNo || !m_DeleteRow) return;
   Poco::AutoPtr<GroupBarSprite> row = m_DeleteRow;
   m_DeleteRow = nullptr;

@@ -1,16 +1,17 @@
 #pragma once
-// The requests of the academy screens and the reading of their replies, over the bodies both
-// ends share (net/wire/GroupBodies.h). Builders only build (body in its fixed order, header
-// made, kept after its OK until the reply); the screens send. A reply is read whole before
-// anything of it is used: one that is cut short, miscounted, longer than its fields or with
-// a text out of bounds is logged and refused.
+// The requests of the academy screens and the reading of their list replies, over the bodies
+// both ends share (net/wire/GroupBodies.h). Builders only build (body in its fixed order,
+// header made, kept after its OK until the reply); the screens send. The screens read the
+// other replies with ReadReply (net/Requests.h). A reply is read whole before anything of it is
+// used: one that is cut short, miscounted, longer than its fields or with a text out of bounds
+// is logged and refused.
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "groups/TestGroupInfo.h"
+#include "net/Requests.h"
 #include "net/codec/JDMsgClass.h"
 #include "net/wire/GroupBodies.h"
 
@@ -38,18 +39,6 @@ JDMsgPtr MakeStudentSaveMsg(int64_t loginKey, uint32_t userNo, const TestGroupIn
 JDMsgPtr MakeTestStartMsg(uint32_t owner, int64_t groupKey, uint32_t studentNo);
 // 3014: the local time stamp now, owner, group key, new status, text (the password digest).
 JDMsgPtr MakeGroupStatusMsg(uint32_t owner, int64_t groupKey, int8_t status, const std::string& text);
-
-// Runs read over the reply's body from the message's position and checks that nothing
-// follows; false, with a log line naming the command and the flaw, when the body is refused.
-bool ReadWholeReply(JDMsgClass& reply, const std::function<void(varnok::wire::WireReader&)>& read);
-
-// The body of a reply of type T (one of GroupBodies.h), read strictly; none when refused.
-template <class T>
-std::optional<T> ReadGroupReply(JDMsgClass& reply) {
-  std::optional<T> body;
-  if (!ReadWholeReply(reply, [&](varnok::wire::WireReader& in) { body = T::Read(in); })) body.reset();
-  return body;
-}
 
 // 3001 / 3013 as the screens keep them: the user number and the group records (owner := the
 // user number). None when the reply is refused.

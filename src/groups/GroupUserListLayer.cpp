@@ -330,7 +330,7 @@ void GroupUserListLayer::onTestBPower(TestUserInfo* student) {
 }
 
 void GroupUserListLayer::OnTestStart(JDMsgClass& message) {
-  std::optional<varnok::wire::TestStartReply> reply = ReadGroupReply<varnok::wire::TestStartReply>(message);
+  const auto reply = ReadReply<varnok::wire::TestStartReply>(&message, "test start");
   if (!reply || !m_Chosen) return;
   if (reply->userNo != m_User->UserNo) {
     VLOG("test start of user %u dropped", reply->userNo);
@@ -410,7 +410,7 @@ void GroupUserListLayer::onGroupTestEndOk(const std::string& text) {
 }
 
 void GroupUserListLayer::OnStatusChange(JDMsgClass& message) {
-  std::optional<varnok::wire::GroupStatusReply> reply = ReadGroupReply<varnok::wire::GroupStatusReply>(message);
+  const auto reply = ReadReply<varnok::wire::GroupStatusReply>(&message, "group status");
   if (!reply) return;
   if (reply->userNo != m_User->UserNo) {
     VLOG("status change of user %u dropped", reply->userNo);
@@ -431,7 +431,7 @@ bool GroupUserListLayer::onComSuccess(JDMsgClass* message, int command, const AB
       return true;
     case varnok::wire::StudentSaveReply::kCommand:
       if (Answers(m_SaveMsgNo, messageNo)) {
-        std::optional<varnok::wire::StudentSaveReply> reply = ReadGroupReply<varnok::wire::StudentSaveReply>(*message);
+        const auto reply = ReadReply<varnok::wire::StudentSaveReply>(message, "student save");
         if (reply && reply->userNo == m_User->UserNo) {
           m_Stored = m_Sending;
           scheduleOnce([this](float) { ShowMessageBox(GetMessageString("msg.process.ok"), this, -1); }, 0.1f,
@@ -447,7 +447,7 @@ bool GroupUserListLayer::onComSuccess(JDMsgClass* message, int command, const AB
       return true;
     case varnok::wire::TestPriceReply::kCommand:
       if (Answers(m_PriceMsgNo, messageNo)) {
-        std::optional<varnok::wire::TestPriceReply> reply = ReadGroupReply<varnok::wire::TestPriceReply>(*message);
+        const auto reply = ReadReply<varnok::wire::TestPriceReply>(message, "test price");
         if (reply && reply->userNo == m_User->UserNo) {
           AppIni* ini = AppIni::getInstance();
           ini->TestPricePerStudent = reply->price;
