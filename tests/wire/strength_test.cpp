@@ -218,7 +218,7 @@ TEST(StrengthBodies, DamagedBodiesAreRefusedWhole) {
   };
   const Case cases[] = {
       {"save cut in its moves", [&] { return Read<AddBoardRequest>(cut(save, 1)).has_value(); }},
-      {"save cut in its head", [&] { return Read<AddBoardRequest>(Bytes(save.begin(), save.begin() + 10)).has_value(); }},
+      {"save cut in its head", [&] { return Read<AddBoardRequest>(cut(save, save.size() - 10)).has_value(); }},
       {"save with a byte left over", [&] { return Read<AddBoardRequest>(plus(save, {0})).has_value(); }},
       {"save counting more moves than it has", [&] { return Read<AddBoardRequest>(withMoveCount(5)).has_value(); }},
       {"save counting fewer moves than it has", [&] { return Read<AddBoardRequest>(withMoveCount(3)).has_value(); }},
