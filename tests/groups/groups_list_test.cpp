@@ -259,6 +259,43 @@ TEST_F(GroupList, APageAnsweredLateIsNotShownTwice) {
   EXPECT_EQ(keys.size(), 60u);
 }
 
+TEST_F(GroupList, APageWithAByteTooManyShowsNothingAndThePullAsksAgain) {
+  StoreGroups(25, 1766500000000000);
+  // The server's true second page, and the same page with one byte after its last group.
+  JDMsgPtr page = Request(MakeGroupListMsg(false, User()->UserNo, 1766500000000000 + 5), 3001);
+  ASSERT_TRUE(page);
+  auto answer = [&](int64_t msgNo, bool damaged) {
+    JDMsgPtr m(JDMsgClass::create());
+    for (int i = JDMsgClass::HeaderSize; i < page->Length; ++i) m->push(page->Bytes()[i]);
+    if (damaged) m->push(int8_t{0});
+    m->MakeHeader(page->Command, msgNo, false);
+    Deliver(*m, msgNo);
+  };
+  GroupListLayer* list = OpenList();
+  ASSERT_EQ(list->GetRows().size(), 20u);
+  Link().Hold(varnok::net::Command::GroupList);
+  PullPastBottom(list);
+  Advance(0.3f);
+  JDMsgPtr asked = Link().Last(varnok::net::Command::GroupList);
+  ASSERT_TRUE(asked);
+  answer(asked->MsgNo, true);
+  Advance(0.5f);
+  // Nothing of the damaged page is shown, and the list is not taken to have ended.
+  EXPECT_EQ(list->GetRows().size(), 20u);
+  EXPECT_FALSE(list->IsEndOfList());
+  EXPECT_EQ(Waiting(), nullptr);
+  PullPastBottom(list);
+  Advance(0.3f);
+  JDMsgPtr again = Link().Last(varnok::net::Command::GroupList);
+  ASSERT_TRUE(again);
+  ASSERT_NE(again->MsgNo, asked->MsgNo) << "the pull did not ask again";
+  answer(again->MsgNo, false);
+  Advance(0.5f);
+  std::vector<std::string> names;
+  for (int i = 24; i >= 0; --i) names.push_back("G" + std::to_string(i));
+  EXPECT_EQ(Names(list), names);
+}
+
 TEST_F(GroupList, AnotherManagersGroupsNeverAppear) {
   const uint32_t lee = User()->UserNo;
   const int64_t leeKey = User()->LoginKey;
