@@ -34,14 +34,14 @@ struct FieldLayout {
   int maxLength;
   const char* placeholder;
 };
-// In the order of GroupAddLayer::Field.
+// In the order of GroupAddLayer::Field; the texts as long as the server takes them.
 const FieldLayout kFields[] = {
-    {"group.name.title", "popup_preregist_bar.png", 40, "group.name.msg"},
-    {"group.addr1.title", "popup_preregist_bar.png", 40, "group.addr1.msg"},
-    {"group.addr2.title", "popup_preregist_bar.png", 40, "group.addr2.msg"},
+    {"group.name.title", "popup_preregist_bar.png", varnok::wire::kGroupTextChars, "group.name.msg"},
+    {"group.addr1.title", "popup_preregist_bar.png", varnok::wire::kGroupTextChars, "group.addr1.msg"},
+    {"group.addr2.title", "popup_preregist_bar.png", varnok::wire::kGroupTextChars, "group.addr2.msg"},
     // The count's box is narrow: its hint is the range alone, the label above names it.
     {"group.test.cnt.title", "popup_group_input_02.png", 4, "group.test.cnt.hint"},
-    {"group.mname.title", "popup_group_input_300.png", 10, "group.mname.title"},
+    {"group.mname.title", "popup_group_input_300.png", varnok::wire::kManagerNameChars, "group.mname.title"},
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "groups/GroupScreenKit.h"
 #include "groups/LevelRules.h"
+#include "net/wire/GroupBodies.h"
 #include "platform/core/Assets.h"
 #include "settings/AppMsg.h"
 #include "settings/Helpers.h"
@@ -85,7 +86,8 @@ void GroupUserBarSprite::Build() {
     addChild(label.get(), 1);
   }
 
-  Poco::AutoPtr<EditBox> name = MakeBox("popup_user_input_03.png", 10, EditBoxInputMode::SingleLine);
+  Poco::AutoPtr<EditBox> name =
+      MakeBox("popup_user_input_03.png", varnok::wire::kStudentNameChars, EditBoxInputMode::SingleLine);
   name->setInputFlag(EditBoxInputFlag::Sensitive);
   name->setPosition(Vec2(20, boxY));
   Poco::AutoPtr<EditBox> birth = MakeBox("popup_user_input_04.png", 8, EditBoxInputMode::PhoneNumber);
