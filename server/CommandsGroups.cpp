@@ -15,12 +15,13 @@ using wire::kMaxStudents;
 using wire::kStudentNameChars;
 
 wire::GroupItem ToWire(const GroupRecord& g) {
-  return {g.groupKey, g.value1,      g.value2,   g.value3,   g.status,   g.testCount, g.value4,
-          g.value5,   g.name,        g.managerName, g.address1, g.address2, g.extraText};
+  return {g.groupKey, g.value1, g.value2,      g.value3,   g.status,   g.testCount, g.value4,
+          g.value5,   g.name,   g.managerName, g.address1, g.address2, g.extraText};
 }
 
 wire::StudentItem ToWire(const StudentRecord& s) {
-  return {s.studentNo, s.value1, s.birthDate, s.currentLevel, s.tryLevel, s.resultLevel, s.testStatus, s.value2, s.name};
+  return {s.studentNo,   s.value1,     s.birthDate, s.currentLevel, s.tryLevel,
+          s.resultLevel, s.testStatus, s.value2,    s.name};
 }
 
 }  // namespace
