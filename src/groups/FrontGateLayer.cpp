@@ -5,6 +5,7 @@
 #include "app/JDMainLayer.h"
 #include "ui/ScreenPieces.h"
 #include "net/ComServerManager.h"
+#include "net/wire/StartupBodies.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Director.h"
 #include "settings/AppIni.h"
@@ -18,7 +19,6 @@
 using namespace varnok::scene;
 
 namespace {
-constexpr uint16_t kSettingsRequest = varnok::net::Command::SettingsScreen;
 // The test history a test screen asked for (its records: value and level).
 constexpr uint16_t kHistoryReply = 3507;
 constexpr int kSettingsResends = 2;
@@ -111,10 +111,10 @@ void FrontGateLayer::doSettings() {
   RunActionWaitAnimation(this);
   m_SettingsAsked = true;
   const AppUserInfo* user = AppUserInfo::getInstance();
+  const varnok::wire::SettingsScreenRequest request{user->LoginKey, user->UserNo};
   JDMsgPtr m(JDMsgClass::create());
-  m->push(user->LoginKey);
-  m->push(user->UserNo);
-  m->MakeHeader(kSettingsRequest, true);
+  request.Write(*m);
+  m->MakeHeader(request.kCommand, true);
   ComServerManager::getInstance()->copySendMsg(m.get(), AppIni::getInstance()->GetMainServerFirstSocket(),
                                                kSettingsResends);
 }
@@ -130,14 +130,16 @@ void FrontGateLayer::doLogout() {
 }
 
 bool FrontGateLayer::onComSuccess(JDMsgClass* message, int command, const ABSocketAddress&, int64_t) {
-  if (command == kSettingsRequest + 1) {
+  if (command == varnok::wire::SettingsScreenReply::kCommand) {
     StopActionWaitAnimation(this);
     // The count of finished tests follows the user number (a server without it sends none).
     message->Position = JDMsgClass::HeaderSize;
     AppUserInfo* user = AppUserInfo::getInstance();
-    if (message->popu32() == user->UserNo && message->Status == JDMsgClass::StatusOk) {
-      const int32_t finished = message->pop32();
-      if (message->Status == JDMsgClass::StatusOk && finished >= 0) user->FinishedTests = finished;
+    std::string why;
+    const auto reply = varnok::wire::TryRead<varnok::wire::SettingsScreenReply>(*message, &why);
+    if (!reply) VLOG("damaged settings reply (%s); the screen opens without the count", why.c_str());
+    if (reply && reply->userNo == user->UserNo && reply->finishedTests && *reply->finishedTests >= 0) {
+      user->FinishedTests = *reply->finishedTests;
     }
     if (!m_SettingsAsked) return true;  // a late copy opens nothing
     m_SettingsAsked = false;
@@ -178,7 +180,7 @@ bool FrontGateLayer::onComSuccess(JDMsgClass* message, int command, const ABSock
 }
 
 bool FrontGateLayer::onComError(JDMsgClass*, int command, int code, int64_t) {
-  if (command != kSettingsRequest) return false;
+  if (command != varnok::wire::SettingsScreenRequest::kCommand) return false;
   StopActionWaitAnimation(this);
   m_SettingsAsked = false;
   m_ErrorCode = code;

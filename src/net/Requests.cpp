@@ -3,6 +3,7 @@
 #include "device/DeviceServices.h"
 #include "net/ComServerManager.h"
 #include "net/codec/MsgDigest.h"
+#include "net/wire/StartupBodies.h"
 #include "platform/core/KeyValueStore.h"
 #include "platform/core/Log.h"
 #include "settings/AppIni.h"
@@ -33,8 +34,18 @@ void PushDeviceTail(JDMsgClass* m) {
   m->push(static_cast<int8_t>(GetPhonetype()));
 }
 
-void SendEmptyToServer(uint16_t command, int resends) {
-  JDMsgPtr m = MakeEmptyRequest(command, true);
+// A start-up request: its body written by its wire type, kept.
+template <class Body>
+JDMsgPtr MakeStartupRequest(const Body& body) {
+  JDMsgPtr m = NewMessage();
+  body.Write(*m);
+  m->MakeHeader(Body::kCommand, true);
+  return m;
+}
+
+template <class Body>
+void SendToServer(const Body& body, int resends) {
+  JDMsgPtr m = MakeStartupRequest(body);
   SendMsgToServer(m.get(), resends);
 }
 
@@ -110,21 +121,19 @@ JDMsgPtr MakeConfigMsg(uint16_t command, uint8_t configByte, const std::string& 
 JDMsgPtr MakeLogoutMsg(uint32_t userNo) { return MakeUserNoRequest(RequestCommand::Logout, userNo); }
 
 void SendGetServerMsg(const ABSocketAddress& address) {
-  JDMsgPtr m = MakeEmptyRequest(RequestCommand::GetServer, true);
+  JDMsgPtr m = MakeStartupRequest(varnok::wire::GetServerRequest{});
   ComServerManager::getInstance()->copySendMsg(m.get(), address, kResendsDirectory);
 }
 
 void SendServiceStopInfoReq(const ABSocketAddress& address) {
-  JDMsgPtr m = MakeEmptyRequest(RequestCommand::ServiceStopInfo, true);
+  JDMsgPtr m = MakeStartupRequest(varnok::wire::ServiceStopInfoRequest{});
   ComServerManager::getInstance()->copySendMsg(m.get(), address, kResendsDirectory);
 }
 
-void SendReqSeverInfoMsg() { SendEmptyToServer(RequestCommand::ReqServerInfo, kResendsDirectory); }
-void SendReqSystemSettingDate() {
-  SendEmptyToServer(RequestCommand::ReqSystemSettingDate, kResendsDirectory);
-}
-void SendSystemCodeMsg() { SendEmptyToServer(RequestCommand::SystemCode, kResendsDirectory); }
-void SendUpdateAPKInfoMsg() { SendEmptyToServer(RequestCommand::UpdateApkInfo, kResendsUpdate); }
+void SendReqSeverInfoMsg() { SendToServer(varnok::wire::ServerInfoRequest{}, kResendsDirectory); }
+void SendReqSystemSettingDate() { SendToServer(varnok::wire::SystemSettingDateRequest{}, kResendsDirectory); }
+void SendSystemCodeMsg() { SendToServer(varnok::wire::SystemCodeRequest{}, kResendsDirectory); }
+void SendUpdateAPKInfoMsg() { SendToServer(varnok::wire::UpdateApkInfoRequest{}, kResendsUpdate); }
 
 bool SendLoginMsg(const std::string& name, const std::string& password, uint32_t userNo) {
   JDMsgPtr m = MakeLoginMsg(name, password, userNo);
@@ -162,8 +171,7 @@ void SendUserInfo2(uint32_t userNo) {
 }
 
 void SendOfficialViewReq() {
-  JDMsgPtr m = MakeUserNoRequest(RequestCommand::OfficialView, AppUserInfo::getInstance()->UserNo);
-  SendMsgToServer(m.get(), kResendsDirectory);
+  SendToServer(varnok::wire::OfficialViewRequest{AppUserInfo::getInstance()->UserNo}, kResendsDirectory);
 }
 
 bool SendUserLoginCountMsg() {
