@@ -121,6 +121,17 @@ void GroupListLayer::makeBackground() {
   panel->addChild(list.get(), 1);
   m_ScrollView = list.get();
 
+  // A manager's first visit finds an empty list: the hint says what to do, until a group is shown.
+  Poco::AutoPtr<Label> hint =
+      MakeLabel(GetMessageString(m_History ? "group.history.empty" : "group.list.empty"), 40, Color3B::White(),
+                Vec2(0.5f, 0.5f));
+  hint->setPosition(Vec2(view.width / 2, kListBottom + view.height * 0.75f));
+  hint->setHorizontalAlignment(TextHAlignment::Center);
+  FitLabel(hint.get(), view.width - 240, 160);
+  hint->setVisible(false);
+  panel->addChild(hint.get(), 2);
+  m_EmptyHint = hint.get();
+
   Poco::AutoPtr<Sprite> bar = MakePicture("academy_bar_01.png");
   m_Pitch = bar->getContentSize().height + 20;
 }
@@ -224,6 +235,11 @@ void GroupListLayer::OnListReply(JDMsgClass& message) {
     row->setPosition(Vec2(x, RowY(m_Rows.size() - 1)));
   }
   if (first) m_ScrollView->setContentOffset(m_ScrollView->minContainerOffset());
+  ShowEmptyHint();
+}
+
+void GroupListLayer::ShowEmptyHint() {
+  if (m_EmptyHint) m_EmptyHint->setVisible(m_Rows.empty() && !m_FirstLoad);
 }
 
 // ---- rows: edit, delete, view ----
@@ -290,6 +306,7 @@ void GroupListLayer::RemoveRow(GroupBarSprite* row) {
                                    CallFunc::create([this, keep] {
                                      RawPtr(keep)->removeFromParent();
                                      ResizeContent(m_Rows.size());
+                                     ShowEmptyHint();
                                    }).get()})
                      .get());
   for (size_t i = index; i < m_Rows.size(); ++i) {
@@ -305,6 +322,7 @@ void GroupListLayer::InsertRowAtTop(TestGroupInfo* group) {
   const float width = m_ScrollView->getContainerSize().width;
   row->setPosition(Vec2(width / 2 + width, RowY(0)));
   row->runAction(MoveBy::create(kSlideSeconds, Vec2(-width, 0)).get());
+  ShowEmptyHint();
 }
 
 void GroupListLayer::onRegGroupOk(TestGroupInfo* group, GroupBarSprite* row) {
