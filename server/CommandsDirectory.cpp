@@ -38,15 +38,10 @@ JDMsgPtr CommandTable::OnSettings(Call& call) {
   wire::SystemSettingDateRequest::Read(call.body);
   call.body.Finish();
   JDMsgPtr r = Reply(call);
-  wire::SystemSettingsReply settings;
-  settings.settingsDate = config_.settingsDate;
-  settings.serverTime = call.now;
-  settings.stopStart = config_.stopStart;
-  settings.stopEnd = config_.stopEnd;
-  settings.forceVersion = config_.forceVersion;
-  settings.currentVersion = config_.currentVersion;
-  settings.loginVersion = config_.loginVersion;
-  settings.Write(*r);
+  // The seventh field is not used by any client.
+  wire::SystemSettingsReply{config_.settingsDate, call.now, config_.stopStart, config_.stopEnd,
+                            config_.forceVersion, config_.currentVersion, 0, config_.loginVersion}
+      .Write(*r);
   Finish(call, *r);
   return r;
 }

@@ -8,6 +8,7 @@
 #include "groups/FrontGateLayer.h"
 #include "net/ComServerManager.h"
 #include "net/Requests.h"
+#include "net/ServerDirectory.h"
 #include "net/wire/ErrorReply.h"
 #include "net/wire/StartupBodies.h"
 #include "platform/core/Log.h"
@@ -336,14 +337,8 @@ bool JDMainLayer::onComSuccess(JDMsgClass* message, int command, const ABSocketA
       return true;
     }
     case varnok::wire::ServiceStopPush::kCommand: {
-      std::string why;
-      const auto stop = varnok::wire::TryRead<varnok::wire::ServiceStopPush>(*message, &why);
-      if (!stop) {
-        VLOG("damaged service stop (%s), ignored", why.c_str());
-        return true;
-      }
-      AppIni::getInstance()->ServiceStopStart = stop->stopStart;
-      AppIni::getInstance()->ServiceStopEnd = stop->stopEnd;
+      const auto stop = TakeServiceStopPush(*message);
+      if (!stop) return true;
       StopAllWaits();
       if (!CheckInternalMsg(stop->command)) ShowServiceStopMsg2(this, stop->stopStart, stop->stopEnd);
       return true;

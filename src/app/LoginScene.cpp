@@ -12,6 +12,7 @@
 #include "net/codec/MsgDigest.h"
 #include "net/LoginRefusal.h"
 #include "net/Requests.h"
+#include "net/ServerDirectory.h"
 #include "net/UserData.h"
 #include "net/wire/StartupBodies.h"
 #include "platform/core/KeyValueStore.h"
@@ -253,18 +254,9 @@ bool LoginScene::onComSuccess(JDMsgClass* message, int command, const ABSocketAd
       StopActionWaitAnimation(this);
       if (SetUserInfoData(message, AppUserInfo::getInstance()->Password)) GoToMainScene(kMainSceneDelay);
       return true;
-    case varnok::wire::ServiceStopPush::kCommand: {
-      std::string why;
-      const auto stop = varnok::wire::TryRead<varnok::wire::ServiceStopPush>(*message, &why);
-      if (!stop) {
-        VLOG("damaged service stop (%s), ignored", why.c_str());
-        return true;
-      }
-      AppIni::getInstance()->ServiceStopStart = stop->stopStart;
-      AppIni::getInstance()->ServiceStopEnd = stop->stopEnd;
-      ShowServiceStopMsg2(this, stop->stopStart, stop->stopEnd);
+    case varnok::wire::ServiceStopPush::kCommand:
+      if (const auto stop = TakeServiceStopPush(*message)) ShowServiceStopMsg2(this, stop->stopStart, stop->stopEnd);
       return true;
-    }
     case Cmd::LoginReply:
     case Cmd::LoginEduReply:
       varnok::platform::KeyValueStore::Shared().SetText("NickName", AppUserInfo::getInstance()->NickName);

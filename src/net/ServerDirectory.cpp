@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/core/Log.h"
+#include "settings/AppIni.h"
 #include "settings/AppMsg.h"
 #include "settings/AppUserInfo.h"
 #include "settings/Helpers.h"
@@ -56,6 +58,19 @@ std::optional<std::string> ServiceStopMsgText(int64_t now, int64_t start, int64_
     return CutToBuffer(FormatMessageString("msg.service.stop2", {WholeMinutes(now, end)}), kBuffer);
   }
   return std::nullopt;
+}
+
+std::optional<varnok::wire::ServiceStopPush> TakeServiceStopPush(JDMsgClass& message) {
+  message.Position = JDMsgClass::HeaderSize;
+  std::string why;
+  auto stop = varnok::wire::TryRead<varnok::wire::ServiceStopPush>(message, &why);
+  if (!stop) {
+    VLOG("damaged service stop (%s), ignored", why.c_str());
+    return std::nullopt;
+  }
+  AppIni::getInstance()->ServiceStopStart = stop->stopStart;
+  AppIni::getInstance()->ServiceStopEnd = stop->stopEnd;
+  return stop;
 }
 
 UseStopState CheckUseStop(const AppUserInfo& user, int64_t now) {
