@@ -623,4 +623,20 @@ TEST_F(ShellScreens, HostChecksTimeOutAndOnlyTheCheckedHostCounts) {
   EXPECT_EQ(AppIni::getInstance()->GetDnsNameByIPAddress("127.0.0.3")->ResolvedAddress, "127.0.0.3");
 }
 
+// A host-name table cut short is not taken in part: loading goes on with the names it knew.
+TEST_F(ShellScreens, ADamagedHostTableIsDroppedAndLoadingGoesOn) {
+  Launch();
+  Link().Hold(6300);
+  Wait(0.2f);
+  JDMsgPtr table(JDMsgClass::create());
+  table->push(static_cast<uint32_t>(2));
+  table->push(std::string("127.0.0.2"));
+  table->push(std::string("127.0.0.2"));
+  table->MakeHeader(1009, JDMsgClass::GetNewMsgNo(), false);
+  Deliver(1009, table);
+  EXPECT_NE(AwaitLogin(), nullptr);
+  EXPECT_EQ(Link().Sent(1000), 1);
+  EXPECT_EQ(AppIni::getInstance()->GetDnsNameByIPAddress("127.0.0.2"), nullptr);
+}
+
 }  // namespace
