@@ -19,6 +19,7 @@
 using namespace varnok::scene;
 
 namespace {
+constexpr uint16_t kSettingsRequest = varnok::net::Command::SettingsScreen;
 // The test history a test screen asked for (its records: value and level).
 constexpr uint16_t kHistoryReply = 3507;
 constexpr int kSettingsResends = 2;
@@ -180,7 +181,7 @@ bool FrontGateLayer::onComSuccess(JDMsgClass* message, int command, const ABSock
 }
 
 bool FrontGateLayer::onComError(JDMsgClass*, int command, int code, int64_t) {
-  if (command != varnok::wire::SettingsScreenRequest::kCommand) return false;
+  if (command != kSettingsRequest) return false;
   StopActionWaitAnimation(this);
   m_SettingsAsked = false;
   m_ErrorCode = code;

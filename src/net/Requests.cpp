@@ -2,8 +2,8 @@
 
 #include "device/DeviceServices.h"
 #include "net/ComServerManager.h"
-#include "net/codec/MsgDigest.h"
 #include "net/wire/StartupBodies.h"
+#include "net/codec/MsgDigest.h"
 #include "platform/core/KeyValueStore.h"
 #include "platform/core/Log.h"
 #include "settings/AppIni.h"
@@ -34,18 +34,8 @@ void PushDeviceTail(JDMsgClass* m) {
   m->push(static_cast<int8_t>(GetPhonetype()));
 }
 
-// A start-up request: its body written by its wire type, kept.
-template <class Body>
-JDMsgPtr MakeStartupRequest(const Body& body) {
-  JDMsgPtr m = NewMessage();
-  body.Write(*m);
-  m->MakeHeader(Body::kCommand, true);
-  return m;
-}
-
-template <class Body>
-void SendToServer(const Body& body, int resends) {
-  JDMsgPtr m = MakeStartupRequest(body);
+void SendEmptyToServer(uint16_t command, int resends) {
+  JDMsgPtr m = MakeEmptyRequest(command, true);
   SendMsgToServer(m.get(), resends);
 }
 
@@ -121,19 +111,22 @@ JDMsgPtr MakeConfigMsg(uint16_t command, uint8_t configByte, const std::string& 
 JDMsgPtr MakeLogoutMsg(uint32_t userNo) { return MakeUserNoRequest(RequestCommand::Logout, userNo); }
 
 void SendGetServerMsg(const ABSocketAddress& address) {
-  JDMsgPtr m = MakeStartupRequest(varnok::wire::GetServerRequest{});
+  JDMsgPtr m = MakeEmptyRequest(varnok::wire::GetServerRequest::kCommand, true);
   ComServerManager::getInstance()->copySendMsg(m.get(), address, kResendsDirectory);
 }
 
 void SendServiceStopInfoReq(const ABSocketAddress& address) {
-  JDMsgPtr m = MakeStartupRequest(varnok::wire::ServiceStopInfoRequest{});
+  JDMsgPtr m = MakeEmptyRequest(varnok::wire::ServiceStopInfoRequest::kCommand, true);
   ComServerManager::getInstance()->copySendMsg(m.get(), address, kResendsDirectory);
 }
 
-void SendReqSeverInfoMsg() { SendToServer(varnok::wire::ServerInfoRequest{}, kResendsDirectory); }
-void SendReqSystemSettingDate() { SendToServer(varnok::wire::SystemSettingDateRequest{}, kResendsDirectory); }
-void SendSystemCodeMsg() { SendToServer(varnok::wire::SystemCodeRequest{}, kResendsDirectory); }
-void SendUpdateAPKInfoMsg() { SendToServer(varnok::wire::UpdateApkInfoRequest{}, kResendsUpdate); }
+// The start-up requests carry no body: their wire types name the command alone.
+void SendReqSeverInfoMsg() { SendEmptyToServer(varnok::wire::ServerInfoRequest::kCommand, kResendsDirectory); }
+void SendReqSystemSettingDate() {
+  SendEmptyToServer(varnok::wire::SystemSettingDateRequest::kCommand, kResendsDirectory);
+}
+void SendSystemCodeMsg() { SendEmptyToServer(varnok::wire::SystemCodeRequest::kCommand, kResendsDirectory); }
+void SendUpdateAPKInfoMsg() { SendEmptyToServer(varnok::wire::UpdateApkInfoRequest::kCommand, kResendsUpdate); }
 
 bool SendLoginMsg(const std::string& name, const std::string& password, uint32_t userNo) {
   JDMsgPtr m = MakeLoginMsg(name, password, userNo);
@@ -171,7 +164,11 @@ void SendUserInfo2(uint32_t userNo) {
 }
 
 void SendOfficialViewReq() {
-  SendToServer(varnok::wire::OfficialViewRequest{AppUserInfo::getInstance()->UserNo}, kResendsDirectory);
+  const varnok::wire::OfficialViewRequest body{AppUserInfo::getInstance()->UserNo};
+  JDMsgPtr m = NewMessage();
+  body.Write(*m);
+  m->MakeHeader(body.kCommand, true);
+  SendMsgToServer(m.get(), kResendsDirectory);
 }
 
 bool SendUserLoginCountMsg() {

@@ -55,13 +55,14 @@ constexpr uint16_t TestStart = 3606;
 constexpr uint16_t AddBoards = 3610;
 constexpr uint16_t AllBoards = 3612;
 constexpr uint16_t BoardData = 4148;
+// The test history list arrives under its own number, whatever asked for it.
+constexpr uint16_t TestHistoryReply = 3507;
 
 // Replies that are not their request's command + 1.
 constexpr uint16_t LoginReply = 1341;      // of 1340 and of a registration
 constexpr uint16_t LoginEduReply = 1343;   // of 1342 and of a registration
 constexpr uint16_t UserRegReply = 1321;    // of 1320, the login reply's body
 constexpr uint16_t AccountReply = 1311;    // an account created or logged in directly, the login reply's body
-constexpr uint16_t TestHistoryReply = 3507;  // the strength-test history list
 // Messages the server sends on its own.
 constexpr uint16_t ServerTimePush = 1021;   // the server time after a login
 constexpr uint16_t ServiceStopPush = 6330;  // a service stop announced
