@@ -68,10 +68,8 @@ JDMsgPtr CommandTable::OnServerList(Call& call) {
       }
     }
   }
-  wire::ServerListReply list;
-  for (const auto& e : entries) list.entries.push_back({e.type, e.host, e.firstPort, e.portCount});
   JDMsgPtr r = Reply(call);
-  list.Write(*r);
+  wire::ServerListReply{std::move(entries)}.Write(*r);
   Finish(call, *r);
   return r;
 }
@@ -79,13 +77,8 @@ JDMsgPtr CommandTable::OnServerList(Call& call) {
 JDMsgPtr CommandTable::OnSystemCodes(Call& call) {
   wire::SystemCodeRequest::Read(call.body);
   call.body.Finish();
-  wire::SystemCodesReply codes;
-  codes.codeByte1 = config_.boardsPerTest;
-  codes.codeByte2 = config_.codeByte2;
-  for (const auto& s : config_.steps) codes.steps.push_back({s.aStep, s.scoreLimit, s.bStep, s.stepSub});
-  for (const auto& g : config_.levelGroups) codes.groups.push_back({g.groupNo, g.minAStep, g.maxAStep});
   JDMsgPtr r = Reply(call);
-  codes.Write(*r);
+  wire::SystemCodesReply{config_.boardsPerTest, config_.codeByte2, config_.steps, config_.levelGroups}.Write(*r);
   Finish(call, *r);
   return r;
 }
