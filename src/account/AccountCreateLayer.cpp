@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "account/CredentialRules.h"
-#include "app/LoadMachine.h"
 #include "device/DeviceServices.h"
 #include "net/ComServerManager.h"
 #include "net/codec/MsgDigest.h"
@@ -17,6 +16,7 @@
 #include "settings/Helpers.h"
 #include "settings/Language.h"
 #include "ui/MessageBoxLayer.h"
+#include "ui/Navigation.h"
 
 using namespace varnok::scene;
 
@@ -163,7 +163,7 @@ bool AccountCreateLayer::onComSuccess(JDMsgClass* message, int command, const AB
     case Cmd::OfficialView + 1: break;
     default: return false;
   }
-  if (!LoadReceivedOK2(message, command, nullptr, this, true)) return true;
+  if (!TakeStartupLoadReply(message, command, this)) return true;
   if (command == Cmd::LoginReply || command == Cmd::LoginEduReply) {
     varnok::platform::KeyValueStore::Shared().SetText("NickName", AppUserInfo::getInstance()->NickName);
   }
@@ -177,7 +177,7 @@ bool AccountCreateLayer::onComSuccess(JDMsgClass* message, int command, const AB
 }
 
 bool AccountCreateLayer::onComError(JDMsgClass* message, int command, int code, int64_t messageNo) {
-  if (command == Cmd::UserInfo2 || command == Cmd::OfficialView) ReturnToLoginStep();
+  if (command == Cmd::UserInfo2 || command == Cmd::OfficialView) ReturnStartupLoadToLogin();
   StopWait();
   ShowLater(code == varnok::net::kErrWrongNameOrPassword ? GetErrMsg(code) : ErrorTextOf(message, code), -1);
   (void)messageNo;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/JDMainLayer.h"
 #include "groups/GroupRequests.h"
 #include "groups/GroupScreenKit.h"
 #include "net/ComServerManager.h"
@@ -18,6 +17,7 @@
 #include "ui/LanguageButtons.h"
 #include "ui/MessageBoxLayer.h"
 #include "ui/ModalLayer.h"
+#include "ui/Navigation.h"
 
 using namespace varnok::scene;
 
@@ -153,8 +153,7 @@ bool GroupListLayer::onKeyBack() {
 }
 
 void GroupListLayer::onBack() {
-  if (JDMainLayer* main = AppIni::getInstance()->MainLayer) main->MakeFrontGateLayer();
-  else VLOG("no main layer: the front gate cannot be shown");
+  if (!ShowScreen(NextScreen::FrontGate)) VLOG("no main layer: the front gate cannot be shown");
 }
 
 // ---- loading and paging ----
@@ -282,8 +281,9 @@ void GroupListLayer::onMsgBoxOkEnd(int id) {
 }
 
 void GroupListLayer::onGroupView(GroupBarSprite*, TestGroupInfo* group) {
-  if (JDMainLayer* main = AppIni::getInstance()->MainLayer) main->MakeGroupUserListLayer(m_User.get(), group);
-  else VLOG("no main layer: group %lld cannot be opened", static_cast<long long>(group->GroupKey));
+  if (!ShowScreen(NextScreen::GroupMembers, {m_User.get(), group})) {
+    VLOG("no main layer: group %lld cannot be opened", static_cast<long long>(group->GroupKey));
+  }
 }
 
 void GroupListLayer::OnDeleteReply(JDMsgClass& message) {
