@@ -131,7 +131,7 @@ JDMsgPtr CommandTable::LoginReply(Call& call, AccountRecord& account, uint16_t r
       VLOG("user %u logged in elsewhere; telling %s:%d", account.userNo, old.client.host.c_str(),
            old.client.port);
       call.out.pushes.push_back({old.client, old.socketIndex, MakePush(wire::LoggedInElsewherePush::kCommand, [&](JDMsgClass& m) {
-                                   wire::LoggedInElsewherePush{account.userNo}.Write(m);
+                                   wire::LoggedInElsewherePush{{account.userNo}}.Write(m);
                                  })});
     }
   }

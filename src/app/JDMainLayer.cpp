@@ -313,11 +313,8 @@ bool JDMainLayer::onComSuccess(JDMsgClass* message, int command, const ABSocketA
     case varnok::wire::ServerTimePush::kCommand: {
       // Also the reply of the server-time request: nobody waits on it any more.
       StopAllWaits();
-      std::string why;
-      if (const auto time = varnok::wire::TryRead<varnok::wire::ServerTimePush>(*message, &why)) {
+      if (const auto time = ReadReply<varnok::wire::ServerTimePush>(message, "server time")) {
         ResetServerMainTime(time->serverTime);
-      } else {
-        VLOG("damaged server time (%s), ignored", why.c_str());
       }
       return true;
     }

@@ -61,13 +61,8 @@ bool OnMainServer(JDMsgClass* m) {
 }
 
 bool OnSettings(JDMsgClass* m, Sprite* gauge, Node* layer) {
-  m->Position = JDMsgClass::HeaderSize;
-  std::string why;
-  const auto settings = varnok::wire::TryRead<varnok::wire::SystemSettingsReply>(*m, &why);
-  if (!settings) {
-    VLOG("damaged settings reply (%s), ignored", why.c_str());
-    return false;
-  }
+  const auto settings = ReadReply<varnok::wire::SystemSettingsReply>(m, "system settings");
+  if (!settings) return false;
   const varnok::wire::SystemSettingsReply& s = *settings;
   AppIni* ini = AppIni::getInstance();
   ini->SystemSettingDate = s.settingsDate;

@@ -162,18 +162,13 @@ void LoadScene::onEnter() {
 }
 
 void LoadScene::OnServiceState(JDMsgClass* message, bool announcement) {
-  message->Position = JDMsgClass::HeaderSize;
-  std::string why;
   std::optional<varnok::wire::ServiceStateReply> state;
   if (!announcement) {
-    state = varnok::wire::TryRead<varnok::wire::ServiceStateReply>(*message, &why);
-  } else if (const auto push = varnok::wire::TryRead<varnok::wire::ServiceStopPush>(*message, &why)) {
+    state = ReadReply<varnok::wire::ServiceStateReply>(message, "service state");
+  } else if (const auto push = ReadReply<varnok::wire::ServiceStopPush>(message, "service stop")) {
     state = varnok::wire::ServiceStateReply{push->stopStart, push->stopEnd};  // its command is not used here
   }
-  if (!state) {
-    VLOG("damaged service state %d (%s), ignored", message->Command, why.c_str());
-    return;
-  }
+  if (!state) return;
   const int64_t start = state->stopStart;
   const int64_t end = state->stopEnd;
   AppIni* ini = AppIni::getInstance();
@@ -201,16 +196,12 @@ bool LoadScene::onComSuccess(JDMsgClass* message, int command, const ABSocketAdd
     case varnok::wire::ServiceStateReply::kCommand: OnServiceState(message, false); return true;
     case varnok::wire::ServiceStopPush::kCommand: OnServiceState(message, true); return true;
     case varnok::wire::HostNameTable::kCommand: {
-      message->Position = JDMsgClass::HeaderSize;
       AppIni* ini = AppIni::getInstance();
-      std::string why;
-      if (const auto table = varnok::wire::TryRead<varnok::wire::HostNameTable>(*message, &why)) {
+      // A damaged table is dropped whole: loading goes on with the names already known.
+      if (const auto table = ReadReply<varnok::wire::HostNameTable>(message, "host-name table")) {
         for (const auto& entry : table->entries) {
           if (!entry.name.empty() && !entry.address.empty()) ini->AddNameByIPAddress(entry.name, entry.address);
         }
-      } else {
-        // Loading goes on with the names already known.
-        VLOG("damaged host-name table (%s), ignored", why.c_str());
       }
       ini->FirstDnsAddrIndex();
       DnsNameInfoPtr first = ini->GetDnsAddressByIndex();

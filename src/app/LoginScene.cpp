@@ -240,10 +240,8 @@ bool LoginScene::onComSuccess(JDMsgClass* message, int command, const ABSocketAd
   message->Position = JDMsgClass::HeaderSize;
   switch (command) {
     case varnok::wire::UpdateLocationPush::kCommand: {
-      std::string why;
-      const auto update = varnok::wire::TryRead<varnok::wire::UpdateLocationPush>(*message, &why);
-      if (!update) VLOG("damaged update location (%s)", why.c_str());
-      else if (update->flag != 0) GotoUpdateServer(update->location);
+      const auto update = ReadReply<varnok::wire::UpdateLocationPush>(message, "update location");
+      if (update && update->flag != 0) GotoUpdateServer(update->location);
       // The app quits in either case: this version is not to be used any longer.
       Quit();
       return true;
@@ -274,14 +272,12 @@ bool LoginScene::onComSuccess(JDMsgClass* message, int command, const ABSocketAd
 
 void LoginScene::OnUpdatePackage(JDMsgClass* message) {
   StopActionWaitAnimation(this);
-  std::string why;
-  const auto update = varnok::wire::TryRead<varnok::wire::UpdatePackageReply>(*message, &why);
+  const auto update = ReadReply<varnok::wire::UpdatePackageReply>(message, "update package");
   if (update && update->flag == 0) {
     Quit();
     return;
   }
   // A damaged reply names no package: the person is told the download failed.
-  if (!update) VLOG("damaged update package reply (%s)", why.c_str());
   const std::string text = update ? update->location : std::string();
   const size_t slash = text.rfind('/');
   const std::string file = slash == std::string::npos ? text : text.substr(slash + 1);

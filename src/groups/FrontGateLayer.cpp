@@ -3,6 +3,7 @@
 
 #include "ui/ScreenPieces.h"
 #include "net/ComServerManager.h"
+#include "net/Requests.h"
 #include "net/wire/StartupBodies.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Director.h"
@@ -129,11 +130,9 @@ bool FrontGateLayer::onComSuccess(JDMsgClass* message, int command, const ABSock
   if (command == varnok::wire::SettingsScreenReply::kCommand) {
     StopActionWaitAnimation(this);
     // The count of finished tests follows the user number (a server without it sends none).
-    message->Position = JDMsgClass::HeaderSize;
     AppUserInfo* user = AppUserInfo::getInstance();
-    std::string why;
-    const auto reply = varnok::wire::TryRead<varnok::wire::SettingsScreenReply>(*message, &why);
-    if (!reply) VLOG("damaged settings reply (%s); the screen opens without the count", why.c_str());
+    // A damaged reply opens the settings all the same, without the count.
+    const auto reply = ReadReply<varnok::wire::SettingsScreenReply>(message, "settings screen");
     if (reply && reply->userNo == user->UserNo && reply->finishedTests && *reply->finishedTests >= 0) {
       user->FinishedTests = *reply->finishedTests;
     }

@@ -150,10 +150,7 @@ void SendUserInfo2(uint32_t userNo) {
 }
 
 void SendOfficialViewReq() {
-  const varnok::wire::OfficialViewRequest body{AppUserInfo::getInstance()->UserNo};
-  JDMsgPtr m = NewMessage();
-  body.Write(*m);
-  m->MakeHeader(body.kCommand, true);
+  JDMsgPtr m = MakeRequest(varnok::wire::OfficialViewRequest{{AppUserInfo::getInstance()->UserNo}});
   SendMsgToServer(m.get(), kResendsDirectory);
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/core/Log.h"
+#include "net/Requests.h"
 #include "settings/AppIni.h"
 #include "settings/AppMsg.h"
 #include "settings/AppUserInfo.h"
@@ -61,13 +61,8 @@ std::optional<std::string> ServiceStopMsgText(int64_t now, int64_t start, int64_
 }
 
 std::optional<varnok::wire::ServiceStopPush> TakeServiceStopPush(JDMsgClass& message) {
-  message.Position = JDMsgClass::HeaderSize;
-  std::string why;
-  auto stop = varnok::wire::TryRead<varnok::wire::ServiceStopPush>(message, &why);
-  if (!stop) {
-    VLOG("damaged service stop (%s), ignored", why.c_str());
-    return std::nullopt;
-  }
+  auto stop = ReadReply<varnok::wire::ServiceStopPush>(&message, "service stop");
+  if (!stop) return std::nullopt;
   AppIni::getInstance()->ServiceStopStart = stop->stopStart;
   AppIni::getInstance()->ServiceStopEnd = stop->stopEnd;
   return stop;

@@ -81,7 +81,7 @@ TEST(StartupBodies, EveryBodyReadsBackAsWritten) {
   ExpectRoundTrip(ServerList(), "server list");
   ExpectRoundTrip(wire::ServerListReply{}, "empty server list");
   ExpectRoundTrip(SystemCodes(), "system codes");
-  ExpectRoundTrip(wire::OfficialViewRequest{0xA0B0C0D0u}, "notices request");
+  ExpectRoundTrip(wire::OfficialViewRequest{{0xA0B0C0D0u}}, "notices request");
   ExpectRoundTrip(wire::OfficialListRequest{5u}, "notice list with a user");
   ExpectRoundTrip(wire::OfficialListRequest{}, "notice list without a user");
   ExpectRoundTrip(Notices(), "notices");
@@ -90,7 +90,7 @@ TEST(StartupBodies, EveryBodyReadsBackAsWritten) {
   ExpectRoundTrip(wire::UpdatePackageReply{0, ""}, "no update package");
   ExpectRoundTrip(wire::UpdateLocationPush{1, "market://details"}, "update location");
   ExpectRoundTrip(wire::ServerTimePush{INT64_MIN}, "server time");
-  ExpectRoundTrip(wire::LoggedInElsewherePush{77}, "logged in elsewhere");
+  ExpectRoundTrip(wire::LoggedInElsewherePush{{77}}, "logged in elsewhere");
   ExpectRoundTrip(wire::SettingsScreenRequest{-2, 1}, "settings screen request");
   ExpectRoundTrip(wire::SettingsScreenReply{1, 4}, "settings screen reply");
   ExpectRoundTrip(wire::SettingsScreenReply{1, std::nullopt}, "settings screen reply without the count");
@@ -112,7 +112,7 @@ TEST(StartupBodies, TheRecordedBytes) {
             recorded::Bytes("1122334455667788" "00000001"));
   EXPECT_EQ(BytesOf(wire::SettingsScreenReply{1, 0}), recorded::Bytes(recorded::kSettingsReply));
   // The notices request carries the user number alone.
-  EXPECT_EQ(BytesOf(wire::OfficialViewRequest{5}), recorded::Bytes("00000005"));
+  EXPECT_EQ(BytesOf(wire::OfficialViewRequest{{5}}), recorded::Bytes("00000005"));
   // A service stop: the command it answers, then start and end.
   EXPECT_EQ(BytesOf(wire::ServiceStopPush{0, 0x0102030405060708LL, -1}),
             recorded::Bytes("0000" "0102030405060708" "ffffffffffffffff"));

@@ -153,10 +153,6 @@ SystemCodesReply SystemCodesReply::Read(WireReader& in) {
   return r;
 }
 
-void OfficialViewRequest::Write(JDMsgClass& msg) const { msg.push(userNo); }
-
-OfficialViewRequest OfficialViewRequest::Read(WireReader& in) { return {in.U32()}; }
-
 void OfficialListRequest::Write(JDMsgClass& msg) const {
   if (userNo) msg.push(*userNo);
 }
@@ -230,10 +226,6 @@ template struct UpdateBody<net::Command::UpdateApkInfo + 1>;
 void ServerTimePush::Write(JDMsgClass& msg) const { msg.push(serverTime); }
 
 ServerTimePush ServerTimePush::Read(WireReader& in) { return {in.I64()}; }
-
-void LoggedInElsewherePush::Write(JDMsgClass& msg) const { msg.push(userNo); }
-
-LoggedInElsewherePush LoggedInElsewherePush::Read(WireReader& in) { return {in.U32()}; }
 
 void SettingsScreenRequest::Write(JDMsgClass& msg) const {
   msg.push(loginKey);

@@ -10,6 +10,7 @@
 
 #include "net/codec/JDMsgClass.h"
 #include "net/codec/ProtocolNumbers.h"
+#include "net/wire/AccountBodies.h"
 #include "net/wire/WireReader.h"
 
 namespace varnok::wire {
@@ -130,14 +131,8 @@ struct SystemCodesReply {
   static SystemCodesReply Read(WireReader& in);
 };
 
-// 11072: the notices in the asking user's language.
-struct OfficialViewRequest {
-  static constexpr uint16_t kCommand = net::Command::OfficialView;
-  uint32_t userNo = 0;
-  // User number (uint32).
-  void Write(JDMsgClass& msg) const;
-  static OfficialViewRequest Read(WireReader& in);
-};
+// 11072: the notices in the asking user's language; the user number (uint32).
+using OfficialViewRequest = UserNoMessage<net::Command::OfficialView>;
 
 // 11070: the notices; the asking user's number may be left out.
 struct OfficialListRequest {
@@ -202,14 +197,8 @@ struct ServerTimePush {
   static ServerTimePush Read(WireReader& in);
 };
 
-// 8010: the account logged in elsewhere; told to the older session.
-struct LoggedInElsewherePush {
-  static constexpr uint16_t kCommand = net::Command::LoggedInElsewhere;
-  uint32_t userNo = 0;
-  // User number (uint32).
-  void Write(JDMsgClass& msg) const;
-  static LoggedInElsewherePush Read(WireReader& in);
-};
+// 8010: the account logged in elsewhere, told to the older session; the user number (uint32).
+using LoggedInElsewherePush = UserNoMessage<net::Command::LoggedInElsewhere>;
 
 // 4506: what the settings screen shows, for the logged-in user.
 struct SettingsScreenRequest {
