@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "net/wire/StartupBodies.h"
+#include "net/wire/StrengthBodies.h"
 
 namespace varnok::server {
 
@@ -27,17 +28,7 @@ using LevelGroupRow = wire::LevelGroupRow;
 using ServerListEntry = wire::ServerListEntry;
 
 // Prepared data for one board of a test, matched by data number (board number + 1).
-struct BoardDataRow {
-  int16_t valueA = 0;
-  int32_t dataNo = 0;
-  uint8_t blackCount = 5;
-  uint8_t whiteCount = 5;
-  uint8_t valueB = 0;
-  int8_t valueC = 0;
-  int8_t valueD = 0;
-  uint8_t boardSize = 9;
-  std::vector<uint8_t> givenStones;  // two bytes per stone
-};
+using BoardDataRow = wire::BoardData;
 
 struct NoticeRow {
   int64_t noticeNo = 0;
