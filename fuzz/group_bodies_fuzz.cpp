@@ -5,33 +5,16 @@
 // Seeds: the bodies of tests/wire/groups_test.cpp.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+#include <string>
 #include <vector>
 
-#include "NetFuzzSupport.h"
-#include "net/codec/JDMsgClass.h"
+#include "WireFuzzSupport.h"
 #include "net/wire/CleanText.h"
 #include "net/wire/GroupBodies.h"
 
 namespace {
 
 using namespace varnok::wire;
-
-JDMsgPtr Received(const uint8_t* body, size_t n) {
-  ByteBufferPtr bytes(ByteBuffer::create(static_cast<int32_t>(JDMsgClass::HeaderSize + n)));
-  std::memset(bytes->data, 0, JDMsgClass::HeaderSize);
-  if (n > 0) std::memcpy(bytes->data + JDMsgClass::HeaderSize, body, n);
-  JDMsgPtr m(JDMsgClass::create(bytes.get(), ABSocketAddress()));
-  m->Position = JDMsgClass::HeaderSize;
-  return m;
-}
-
-template <class T>
-std::vector<uint8_t> Written(const T& body) {
-  JDMsgPtr m(JDMsgClass::create());
-  body.Write(*m);
-  return std::vector<uint8_t>(m->Bytes() + JDMsgClass::HeaderSize, m->Bytes() + m->Position);
-}
 
 void RequireText(const std::string& text, size_t maxBytes) {
   netfuzz::Require(text.size() <= maxBytes && IsCleanText(text));
@@ -66,15 +49,11 @@ void RequireBounds(const StudentListReply& r) {
 
 template <class T>
 void Check(const uint8_t* body, size_t n) {
-  JDMsgPtr m = Received(body, n);
-  const auto taken = TryRead<T>(*m);
-  netfuzz::Require(m->Position <= m->Length);
-  if (!taken) return;
-  RequireBounds(*taken);
-  const std::vector<uint8_t> once = Written(*taken);
-  const auto again = TryRead<T>(*Received(once.data(), once.size()));
-  netfuzz::Require(again.has_value() && *again == *taken);
-  netfuzz::Require(Written(*again) == once);
+  if (const auto taken = wirefuzz::CheckRoundTrip<T>(body, n)) {
+    RequireBounds(*taken);
+    const std::vector<uint8_t> once = wirefuzz::Written(*taken);
+    netfuzz::Require(TryRead<T>(*wirefuzz::Received(once.data(), once.size())) == taken);
+  }
 }
 
 }  // namespace

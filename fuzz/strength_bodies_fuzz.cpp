@@ -4,43 +4,17 @@
 // and the reader of each body agree. Seeds: the recorded bodies of tests/wire/strength_test.cpp.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <vector>
 
-#include "NetFuzzSupport.h"
-#include "net/codec/JDMsgClass.h"
+#include "WireFuzzSupport.h"
 #include "net/wire/StrengthBodies.h"
 
 namespace {
 
 using namespace varnok::wire;
 
-JDMsgPtr Received(const uint8_t* body, size_t n) {
-  ByteBufferPtr bytes(ByteBuffer::create(static_cast<int32_t>(JDMsgClass::HeaderSize + n)));
-  std::memset(bytes->data, 0, JDMsgClass::HeaderSize);
-  if (n > 0) std::memcpy(bytes->data + JDMsgClass::HeaderSize, body, n);
-  JDMsgPtr m(JDMsgClass::create(bytes.get(), ABSocketAddress()));
-  m->Position = JDMsgClass::HeaderSize;
-  return m;
-}
-
-template <class T>
-std::vector<uint8_t> Written(const T& body) {
-  JDMsgPtr m(JDMsgClass::create());
-  body.Write(*m);
-  return std::vector<uint8_t>(m->Bytes() + JDMsgClass::HeaderSize, m->Bytes() + m->Position);
-}
-
 template <class T>
 void Check(const uint8_t* body, size_t n) {
-  JDMsgPtr m = Received(body, n);
-  const auto taken = TryRead<T>(*m);
-  netfuzz::Require(m->Position <= m->Length);
-  if (!taken) return;
-  const std::vector<uint8_t> once = Written(*taken);
-  const auto again = TryRead<T>(*Received(once.data(), once.size()));
-  netfuzz::Require(again.has_value());
-  netfuzz::Require(Written(*again) == once);
+  wirefuzz::CheckRoundTrip<T>(body, n);
 }
 
 }  // namespace
