@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "board/BKPanView.h"
-#include "board/BoardPictures.h"
+#include "ui/SpriteFactory.h"
 #include "device/DeviceServices.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Actions.h"
@@ -201,7 +201,7 @@ void BKPanView::AddSinglePreventDolVector() {
   if (!board_) return;
   for (const auto& e : prevent_) {
     const BKPoint* p = GetBKPointByColRow(e->col, e->row);
-    SpritePtr shield = BoardPicture(e->color == 0 ? "icon_death_black.png" : "icon_death_white.png");
+    SpritePtr shield = createSprite(e->color == 0 ? "icon_death_black.png" : "icon_death_white.png");
     if (!shield) {
       // A red cross in a ring, drawn when the picture is missing.
       shield = Sprite::create();

@@ -2,6 +2,7 @@
 #include "platform/scene/ScrollView.h"
 #include "ui/ControlButtons.h"
 #include "ui/ModalLayer.h"
+#include "ui/ScreenPieces.h"
 #include "ui/ScrollableButton.h"
 #include "ui/SpriteFactory.h"
 #include "ui_fixture.h"
@@ -72,7 +73,7 @@ TEST_F(Buttons, MakeControlButtonStatesShowTheirImagesAtTheNormalSize) {
 // so it stays a target a finger can hit and its neighbours keep their places.
 TEST_F(Buttons, ADialogButtonWithoutItsPictureKeepsItsSizeWhenPressed) {
   int fired = 0;
-  auto b = MakeDialogButton("missing.png", [&] { ++fired; });
+  auto b = ButtonOrStandIn(GetImageNameByLang("missing.png"), {}, [&] { ++fired; });
   ASSERT_TRUE(b);
   b->setPreferredSize(sc::Size(220, 120));
   b->setPosition(540, 960);
