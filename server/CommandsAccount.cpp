@@ -2,6 +2,7 @@
 #include <Poco/String.h>
 
 #include "net/codec/MsgDigest.h"
+#include "net/wire/AccountBodies.h"
 #include "platform/core/Log.h"
 #include "server/CommandTable.h"
 
@@ -9,18 +10,7 @@ namespace varnok::server {
 
 namespace {
 
-constexpr size_t kMaxDigest = 128;
-constexpr size_t kMaxName = 15 * 4;  // 15 characters of up to 4 UTF-8 bytes
-constexpr size_t kMaxEmail = 100 * 4;
 constexpr int64_t kAnnounceMicros = 12LL * 3600 * 1000000;
-
-// The device block that account requests append.
-struct DeviceBlock {
-  std::string country, operatorName, language, email;
-  int8_t storeType = 0;
-  int32_t osVersion = 0;
-  int8_t phoneType = 0;
-};
 
 void RequireDigest(const std::string& digest) {
   if (digest.empty()) throw RequestError(kErrInvalidField);
@@ -42,9 +32,19 @@ void RequireDeviceName(const std::string& name) {
   }
 }
 
-std::string Country2(const std::string& country) {
-  std::string c = country.substr(0, 2);
-  return c.empty() ? "kr" : c;
+// A new account of that name made at now, with what its device block tells.
+AccountRecord NewAccount(const std::string& name, const wire::DeviceBlock& d, int64_t now) {
+  AccountRecord a;
+  a.name = name;
+  a.email = d.email;
+  a.country = wire::BlockCountry(d.country);
+  a.flagNation = a.country;
+  a.language = d.language;
+  a.operatorName = d.operatorName;
+  a.storeType = d.storeType;
+  a.osVersion = d.osVersion;
+  a.created = now;
+  return a;
 }
 
 // A keyed digest of the request's number and content, never 0.
@@ -136,24 +136,22 @@ JDMsgPtr CommandTable::LoginReply(Call& call, AccountRecord& account, uint16_t r
   }
   VLOG("user %u logged in from %s:%d", account.userNo, call.client.host.c_str(), call.client.port);
 
+  wire::LoginReply body;
+  body.loginKey = static_cast<int64_t>(s.loginKey);
+  body.userNo = account.userNo;
+  body.useStop = account.useStop ? 1 : 0;
+  body.adminFlag = account.adminFlag ? 1 : 0;
+  body.gold = account.gold;
+  body.gem = account.gem;
+  body.configByte = account.configByte;
+  body.nickName = account.nickName;
+  body.userName = account.name;
+  body.country = account.country;
+  body.flagNation = account.flagNation;
+  body.language = account.language;
+  body.pushRegId = account.pushRegId;
   JDMsgPtr r = Reply(call);
-  r->push(static_cast<int64_t>(s.loginKey));
-  r->push(account.userNo);
-  r->push(static_cast<uint32_t>(0));
-  r->push(static_cast<uint8_t>(account.useStop ? 1 : 0));
-  r->push(static_cast<int8_t>(account.adminFlag ? 1 : 0));
-  r->push(static_cast<int8_t>(0));
-  r->push(static_cast<int64_t>(0));
-  r->push(static_cast<int64_t>(account.gold));
-  r->push(static_cast<int64_t>(account.gem));
-  r->push(static_cast<uint8_t>(0));
-  r->push(account.configByte);
-  r->push(account.nickName);
-  r->push(account.name);
-  r->push(account.country);
-  r->push(account.flagNation);
-  r->push(account.language);
-  r->push(account.pushRegId);
+  body.Write(*r);
   Finish(call, *r, replyCommand);
 
   // The client's clock follows the server's; an announced stop is told at once.
@@ -172,19 +170,12 @@ JDMsgPtr CommandTable::LoginReply(Call& call, AccountRecord& account, uint16_t r
 }
 
 JDMsgPtr CommandTable::OnLogin(Call& call) {
-  call.body.U32();  // the user number the device remembers; the name decides
-  std::string name = call.body.Text(kMaxName);
-  std::string digest = call.body.Text(kMaxDigest);
-  DeviceBlock d;
-  d.country = call.body.Text(64);
-  std::string deviceName = call.body.Text(256);
-  d.operatorName = call.body.Text(256);
-  d.language = call.body.Text(64);
-  d.email = call.body.Text(kMaxEmail);
-  d.storeType = call.body.I8();
-  d.osVersion = call.body.I32();
-  d.phoneType = call.body.I8();
+  const wire::LoginRequest req = wire::LoginRequest::Read(call.body);
   call.body.Finish();
+  const std::string& name = req.name;
+  const std::string& digest = req.digest;
+  const wire::DeviceBlock& d = req.device;
+  const std::string& deviceName = d.deviceName;
   if (name.empty()) throw RequestError(kErrInvalidField);
 
   // Guessing is slowed per account, per source and per host before any hash is checked, so
@@ -208,7 +199,7 @@ JDMsgPtr CommandTable::OnLogin(Call& call) {
   // A captured login sent again, from anywhere, is never newer than the one it copies.
   if (call.request.MsgNo <= account->lastLoginMsgNo) throw RequestError(kErrReplay);
   if (account->language.empty()) account->language = d.language;
-  if (account->country.empty()) account->country = Country2(d.country);
+  if (account->country.empty()) account->country = wire::BlockCountry(d.country);
   account->operatorName = d.operatorName;
   account->storeType = d.storeType;
   account->osVersion = d.osVersion;
@@ -217,18 +208,12 @@ JDMsgPtr CommandTable::OnLogin(Call& call) {
 }
 
 JDMsgPtr CommandTable::OnDeviceRegister(Call& call) {
-  std::string name = call.body.Text(256);
-  std::string digest = call.body.Text(kMaxDigest);
-  DeviceBlock d;
-  d.country = call.body.Text(64);
-  std::string deviceId = call.body.Text(256);
-  d.operatorName = call.body.Text(256);
-  d.language = call.body.Text(64);
-  d.email = call.body.Text(kMaxEmail);
-  d.storeType = call.body.I8();
-  d.osVersion = call.body.I32();
-  d.phoneType = call.body.I8();
+  const wire::UserRegRequest req = wire::UserRegRequest::Read(call.body);
   call.body.Finish();
+  const std::string& name = req.name;
+  std::string digest = req.digest;
+  const wire::DeviceBlock& d = req.device;
+  const std::string& deviceId = d.deviceName;
   if (name.empty()) throw RequestError(kErrInvalidField);
   // A device that registers itself while loading sends its stored password, which is still
   // empty on a fresh install; its later logins carry the digest of its identifier, so that
@@ -253,19 +238,10 @@ JDMsgPtr CommandTable::OnDeviceRegister(Call& call) {
   if (!AllowOnce(call, deviceRegistrationsPerAddress_, call.client.host, "device registrations")) {
     throw RequestError(kErrWithText, "Too many new accounts from this address. Please try again later.");
   }
-  AccountRecord a;
-  a.name = name;
+  AccountRecord a = NewAccount(name, d, call.now);
   a.passwordHash = HashPassword(call, digest);
   a.nickName = name.substr(0, 15);
   a.deviceId = deviceId;
-  a.country = Country2(d.country);
-  a.flagNation = a.country;
-  a.language = d.language;
-  a.email = d.email;
-  a.operatorName = d.operatorName;
-  a.storeType = d.storeType;
-  a.osVersion = d.osVersion;
-  a.created = call.now;
   storage_.InsertAccount(a);
   History(a.userNo, "device registered", call.now);
   VLOG("device account %u registered", a.userNo);
@@ -273,11 +249,12 @@ JDMsgPtr CommandTable::OnDeviceRegister(Call& call) {
 }
 
 JDMsgPtr CommandTable::OnRegisterCheck(Call& call) {
-  RegistrationKeyRecord k;
-  k.realName = call.body.Text(kMaxName);
-  k.birthDate = call.body.I32();
-  k.phone = call.body.Text(64);
+  const wire::RegisterCheckRequest req = wire::RegisterCheckRequest::Read(call.body);
   call.body.Finish();
+  RegistrationKeyRecord k;
+  k.realName = req.realName;
+  k.birthDate = req.birthDate;
+  k.phone = req.phone;
   bool ok = !Poco::trim(k.realName).empty() && k.birthDate > 0 && !Poco::trim(k.phone).empty();
   if (ok) AllowRegistration(call, registrationChecksPerAddress_, registrationChecksOverall_, "registration checks");
   JDMsgPtr r = Reply(call);
@@ -288,25 +265,18 @@ JDMsgPtr CommandTable::OnRegisterCheck(Call& call) {
     k.created = call.now;
     storage_.PutRegistrationKey(k);
   }
-  r->push(static_cast<int64_t>(ok ? k.key : 0));
-  r->push(static_cast<int8_t>(ok ? 1 : 0));
+  wire::RegisterCheckReply{ok ? k.key : 0, static_cast<int8_t>(ok ? 1 : 0)}.Write(*r);
   Finish(call, *r);
   return r;
 }
 
 JDMsgPtr CommandTable::OnRegister(Call& call) {
-  int64_t key = call.body.I64();
-  std::string name = call.body.Text(kMaxName);
-  std::string digest = call.body.Text(kMaxDigest);
-  DeviceBlock d;
-  d.country = call.body.Text(64);
-  d.operatorName = call.body.Text(256);
-  d.language = call.body.Text(64);
-  d.email = call.body.Text(kMaxEmail);
-  d.storeType = call.body.I8();
-  d.osVersion = call.body.I32();
-  d.phoneType = call.body.I8();
+  const wire::RegisterRequest req = wire::RegisterRequest::Read(call.body);
   call.body.Finish();
+  const int64_t key = req.key;
+  const std::string& name = req.name;
+  const std::string& digest = req.digest;
+  const wire::DeviceBlock& d = req.device;
   RequireName(name);
   RequireDigest(digest);
   if (d.email.find('@') == std::string::npos) throw RequestError(kErrInvalidField);
@@ -321,17 +291,9 @@ JDMsgPtr CommandTable::OnRegister(Call& call) {
     if (!reg || key == 0) {
       throw RequestError(kErrWithText, "The registration has expired. Please start again.");
     }
-    a.name = name;
+    a = NewAccount(name, d, call.now);
     a.passwordHash = HashPassword(call, digest);
     a.nickName = name;
-    a.email = d.email;
-    a.country = Country2(d.country);
-    a.flagNation = a.country;
-    a.language = d.language;
-    a.operatorName = d.operatorName;
-    a.storeType = d.storeType;
-    a.osVersion = d.osVersion;
-    a.created = call.now;
     storage_.InsertAccount(a);
     History(a.userNo, "registered", call.now);
   });
@@ -340,26 +302,23 @@ JDMsgPtr CommandTable::OnRegister(Call& call) {
 }
 
 JDMsgPtr CommandTable::OnUserDetails(Call& call) {
-  uint32_t userNo = call.body.U32();
+  const uint32_t userNo = wire::UserInfoRequest::Read(call.body).userNo;
   call.body.Finish();
   AddressSession(call, userNo);
   AccountRecord a = LoadAccount(userNo);
   JDMsgPtr r = Reply(call);
-  r->push(a.userNo);
-  r->push(a.useStopFlag);
-  r->push(a.useStopReason);
-  r->push(static_cast<int64_t>(a.useStopUntil));
-  r->push(a.bpowerAStep);
-  r->push(static_cast<int64_t>(a.bpowerTestId));
+  wire::UserInfoReply{a.userNo, a.useStopFlag, a.useStopReason, a.useStopUntil, a.bpowerAStep, a.bpowerTestId}
+      .Write(*r);
   Finish(call, *r);
   return r;
 }
 
 JDMsgPtr CommandTable::OnPasswordChange(Call& call) {
-  uint32_t userNo = call.body.U32();
-  std::string oldDigest = call.body.Text(kMaxDigest);
-  std::string newDigest = call.body.Text(kMaxDigest);
+  const wire::PasswordChangeRequest req = wire::PasswordChangeRequest::Read(call.body);
   call.body.Finish();
+  const uint32_t userNo = req.userNo;
+  const std::string& oldDigest = req.oldDigest;
+  const std::string& newDigest = req.newDigest;
   AddressSession(call, userNo);
   RequireDigest(newDigest);
   AccountRecord a = LoadAccount(userNo);
@@ -370,33 +329,31 @@ JDMsgPtr CommandTable::OnPasswordChange(Call& call) {
   History(userNo, "password changed", call.now);
   VLOG("user %u changed the password", userNo);
   JDMsgPtr r = Reply(call);
-  r->push(userNo);
-  r->push(newDigest);
+  wire::PasswordChangeReply{userNo, newDigest}.Write(*r);
   Finish(call, *r);
   return r;
 }
 
 JDMsgPtr CommandTable::OnEmailQuery(Call& call) {
-  uint32_t userNo = call.body.U32();
+  const uint32_t userNo = wire::EmailQueryRequest::Read(call.body).userNo;
   call.body.Finish();
   AddressSession(call, userNo);
   AccountRecord a = LoadAccount(userNo);
   JDMsgPtr r = Reply(call);
-  r->push(userNo);
-  r->push(a.email);
+  wire::EmailReply{userNo, a.email}.Write(*r);
   Finish(call, *r);
   return r;
 }
 
 JDMsgPtr CommandTable::OnEmailChange(Call& call) {
-  uint32_t userNo = call.body.U32();
-  std::string oldEmail = call.body.Text(kMaxEmail);
-  std::string newEmail = call.body.Text(kMaxEmail);
-  std::string digest = call.body.Text(kMaxDigest);
+  const wire::EmailChangeRequest req = wire::EmailChangeRequest::Read(call.body);
   call.body.Finish();
+  const uint32_t userNo = req.userNo;
+  const std::string& oldEmail = req.oldEmail;
+  const std::string& newEmail = req.newEmail;
   AddressSession(call, userNo);
   AccountRecord a = LoadAccount(userNo);
-  if (!PasswordMatches(call, a, digest)) throw RequestError(kErrWrongNameOrPassword);
+  if (!PasswordMatches(call, a, req.digest)) throw RequestError(kErrWrongNameOrPassword);
   if (newEmail.find('@') == std::string::npos) throw RequestError(kErrInvalidField);
   if (Poco::toLower(oldEmail) != Poco::toLower(a.email)) {
     throw RequestError(kErrWithText, "The old e-mail address does not match.");
@@ -405,17 +362,17 @@ JDMsgPtr CommandTable::OnEmailChange(Call& call) {
   storage_.UpdateAccount(a);
   History(userNo, "e-mail changed", call.now);
   JDMsgPtr r = Reply(call);
-  r->push(userNo);
-  r->push(newEmail);
+  wire::EmailReply{userNo, newEmail}.Write(*r);
   Finish(call, *r);
   return r;
 }
 
 JDMsgPtr CommandTable::OnLostPassword(Call& call) {
-  std::string name = call.body.Text(kMaxName);
-  call.body.Text(64);  // language of the mail; the mail is written in English
-  std::string email = call.body.Text(kMaxEmail);
+  // The language of the mail is not used: the mail is written in English.
+  const wire::LostPasswordRequest req = wire::LostPasswordRequest::Read(call.body);
   call.body.Finish();
+  const std::string& name = req.name;
+  const std::string& email = req.email;
   // Anyone who knows a manager's name and e-mail can ask; the mails stay few, and the old
   // password keeps working until the mailed one is used.
   const std::string tooMany = "Too many requests for a new password. Please try again later.";
@@ -481,47 +438,37 @@ JDMsgPtr CommandTable::OnLostPassword(Call& call) {
   VLOG("new password mail %lld for user %u queued for delivery", static_cast<long long>(mail.id),
        a->userNo);
   JDMsgPtr r = Reply(call);
-  r->push(a->userNo);
+  wire::LostPasswordReply{{a->userNo}}.Write(*r);
   Finish(call, *r);
   return r;
 }
 
 JDMsgPtr CommandTable::OnConfigSet(Call& call) {
-  int64_t key = call.body.I64();
-  uint32_t userNo = call.body.U32();
-  uint8_t configByte = call.body.U8();
-  std::string flag = call.body.Text(64);
-  std::string language = call.body.Text(64);
+  const wire::ConfigRequest req = wire::ConfigRequest::Read(call.body);
   call.body.Finish();
-  KeySession(call, key, userNo);
+  const uint32_t userNo = req.userNo;
+  KeySession(call, req.loginKey, userNo);
   AccountRecord a = LoadAccount(userNo);
-  a.configByte = configByte;
-  if (!flag.empty()) a.flagNation = flag;
-  if (!language.empty()) a.language = language;
+  a.configByte = req.configByte;
+  if (!req.flagNation.empty()) a.flagNation = req.flagNation;
+  if (!req.language.empty()) a.language = req.language;
   storage_.UpdateAccount(a);
   JDMsgPtr r = Reply(call);
-  r->push(userNo);
-  r->push(a.configByte);
-  r->push(a.flagNation);
-  r->push(a.language);
+  wire::ConfigReply{userNo, a.configByte, a.flagNation, a.language}.Write(*r);
   Finish(call, *r);
   return r;
 }
 
 JDMsgPtr CommandTable::OnConfigChanged(Call& call) {
-  int64_t key = call.body.I64();
-  uint32_t userNo = call.body.U32();
-  call.body.U8();
-  call.body.Text(64);
-  call.body.Text(64);
+  const wire::ConfigRequest req = wire::ConfigRequest::Read(call.body);
   call.body.Finish();
   // Sent to every main server after a change was confirmed; this server already holds it.
-  KeySession(call, key, userNo);
+  KeySession(call, req.loginKey, req.userNo);
   return {};
 }
 
 JDMsgPtr CommandTable::OnLogout(Call& call) {
-  uint32_t userNo = call.body.U32();
+  const uint32_t userNo = wire::LogoutRequest::Read(call.body).userNo;
   call.body.Finish();
   // One copy goes to every main server; the first one ends the session, the others are
   // confirmed all the same. Its number is admitted like any other, so a copy captured in an
@@ -535,27 +482,28 @@ JDMsgPtr CommandTable::OnLogout(Call& call) {
     VLOG("user %u logged out", userNo);
   }
   JDMsgPtr r = Reply(call);
-  r->push(userNo);
+  wire::LogoutReply{{userNo}}.Write(*r);
   Finish(call, *r);
   return r;
 }
 
 JDMsgPtr CommandTable::OnLoginCount(Call& call) {
+  wire::LoginCountRequest::Read(call.body);
   call.body.Finish();
   // A notification that is not kept: acknowledged by the packet layer, no reply.
   return {};
 }
 
 JDMsgPtr CommandTable::OnPushRegister(Call& call) {
-  uint32_t userNo = call.body.U32();
-  std::string id = call.body.Text(1024);
+  const wire::PushRegisterRequest req = wire::PushRegisterRequest::Read(call.body);
   call.body.Finish();
+  const uint32_t userNo = req.userNo;
   AddressSession(call, userNo);
   AccountRecord a = LoadAccount(userNo);
-  a.pushRegId = id;
+  a.pushRegId = req.pushId;
   storage_.UpdateAccount(a);
   JDMsgPtr r = Reply(call);
-  r->push(userNo);
+  wire::PushRegisterReply{{userNo}}.Write(*r);
   Finish(call, *r);
   return r;
 }

@@ -25,17 +25,11 @@
 #include <optional>
 #include <thread>
 
-#include "net/codec/JDMsgClass.h"
-#include "platform/core/Assets.h"
-#include "platform/core/Deployment.h"
-#include "platform/core/KeyValueStore.h"
 #include "platform/core/Log.h"
 #include "platform/gtp/GtpClient.h"
 #include "platform/gtp/GtpEngine.h"
 #include "platform/gtp/GtpProtocol.h"
-#include "settings/AppIni.h"
-#include "settings/AppUserInfo.h"
-#include "strength/TestSession.h"
+#include "strength/HeadlessSession.h"
 
 using Clock = std::chrono::steady_clock;
 using varnok::platform::GtpEngineSettings;
@@ -98,40 +92,18 @@ class BareEngine {
 class Rig {
  public:
   explicit Rig(int size) {
-    varnok::platform::Deployment::Shared().Set("secret.digest", "bench-secret");
     varnok::platform::SetLogSink([](const std::string&) {});
-    varnok::platform::KeyValueStore::Shared().Reset();
-    AppIni::resetInstance();
-    AppIni* ini = AppIni::getInstance();
-    ini->Language = "en";
-    ini->SystemCodeByte1 = 1;
-    BPowerStepInfo2Ptr step(new BPowerStepInfo2());
-    step->AStep = 1;
-    step->ScoreLimit = 1000;
-    ini->StepTable = {step};
     engine_ = std::make_shared<varnok::platform::GtpEngine>(GtpEngineSettings::Defaults());
     varnok::platform::InstallAIEngine(engine_);
-    AppUserInfo::getInstance()->UserNo = 7;
-    group_ = TestGroupInfo::create();
-    group_->Owner = 7;
-    group_->GroupKey = 7001;
-    student_ = TestUserInfo::create();
-    student_->Owner = 7;
-    student_->GroupKey = 7001;
-    student_->StudentNo = 42;
-    student_->TryLevel = 1;
-    student_->Name = "Bench";
-    TestSession::MyBPowerLine = size;
-    session_ = std::make_unique<TestSession>(AppUserInfo::getInstance(), group_.get(), student_.get());
-    session_->SetSender([this](JDMsgClass&) { return ++sent_; });
-    session_->ShowEmptyBoard();
-    session_->Open();
+    strength::HeadlessSetup setup;
+    setup.size = size;
+    setup.name = "Bench";
+    test_ = std::make_unique<strength::HeadlessSession>(setup);
   }
   ~Rig() {
-    session_.reset();
+    test_.reset();
     varnok::platform::InstallAIEngine(nullptr);
     engine_.reset();
-    AppIni::resetInstance();
     varnok::platform::SetLogSink({});
   }
 
@@ -143,7 +115,7 @@ class Rig {
       const double behind = Ms(Clock::now() - start_) / 1000.0 - virtual_;
       if (behind >= 1.0 / 60) {
         const auto t0 = Clock::now();
-        session_->Tick(1.f / 60);
+        Session().Tick(1.f / 60);
         longest = std::max(longest, Ms(Clock::now() - t0));
         virtual_ += 1.0 / 60;
       } else {
@@ -172,36 +144,23 @@ class Rig {
     }
     return pred();
   }
-  bool Locked() const { return session_->Surface()->Locked(); }
+  bool Locked() const { return Session().Surface()->Locked(); }
+  TestSession& Session() const { return test_->Session(); }
 
   // The board list (A = B, nothing stored), ready, the board open.
-  bool StartBoard(int size) {
+  bool StartBoard() {
+    if (!test_->OpenEmptyTest()) return false;
     start_ = Clock::now();
     virtual_ = 0;
-    Follow(Clock::now() + std::chrono::milliseconds(200));
-    Deliver(3613, [&](JDMsgClass& m) {
-      m.push(uint32_t{7});
-      m.push(int64_t{7001});
-      m.push(uint32_t{42});
-      m.push(int16_t{0});
-      m.push(int32_t{0});
-      m.push(int32_t{0});
-      m.push(int32_t{0});
-    });
-    session_->GetBoards()->Board(0)->boardSize = static_cast<uint8_t>(size);
-    Deliver(3611, [](JDMsgClass& m) {
-      m.push(uint32_t{7});
-      m.push(int32_t{1});
-    });
-    session_->ReadyToPlay();
-    return RunUntil([&] { return session_->StudentsTurn(); }, 300);
+    Session().ReadyToPlay();
+    return RunUntil([&] { return Session().StudentsTurn(); }, 300);
   }
 
   // One student stone on a free point and the computer's answer, timed; the position the
   // computer answered in goes to *position.
   Split Move(std::vector<std::array<int, 4>>* position) {
     Split s;
-    BKPanData* record = session_->Record();
+    BKPanData* record = Session().Record();
     const int n = record->Header()->panSize;
     int col = -1, row = -1;
     for (int c = 2; c < n - 2 && col < 0; ++c)
@@ -209,10 +168,10 @@ class Rig {
         if (!record->GetDolAlive(c, r) && record->ChecktDol(c, r, 0) == 1) col = c, row = r;
     if (col < 0) return s;
     const size_t before = record->Moves().size();
-    const int measured = session_->Score().studentMoves;
+    const int measured = Session().Score().studentMoves;
     maxTick_ = 0;
     const auto tap = Clock::now();
-    if (!session_->PlayStone(col, row)) return s;
+    if (!Session().PlayStone(col, row)) return s;
     position->clear();
     for (const auto& d : record->Moves()) position->push_back({d->col, d->row, d->color, d->isStone});
     double idleLocked = 0, idle = 0, thinking = 0;
@@ -220,9 +179,9 @@ class Rig {
     auto last = Clock::now();
     const bool done = RunUntil([&] {
       const auto now = Clock::now();
-      if (session_->Thinking()) thinking += Ms(now - last);
+      if (Session().Thinking()) thinking += Ms(now - last);
       last = now;
-      if (!valued && session_->Score().studentMoves > measured) valued = now;
+      if (!valued && Session().Score().studentMoves > measured) valued = now;
       if (!drawn && record->Moves().size() > before + 1) drawn = now;
       return valued && drawn && !Locked();
     }, 300, &idleLocked, &idle);
@@ -240,20 +199,8 @@ class Rig {
   }
 
  private:
-  template <class Fill>
-  void Deliver(uint16_t command, Fill fill) {
-    JDMsgPtr m(JDMsgClass::create());
-    fill(*m);
-    m->MakeHeader(command, int64_t{1}, false);
-    m->Position = JDMsgClass::HeaderSize;
-    session_->OnReply(*m, command, 1);
-  }
-
   std::shared_ptr<varnok::platform::GtpEngine> engine_;
-  Poco::AutoPtr<TestGroupInfo> group_;
-  Poco::AutoPtr<TestUserInfo> student_;
-  std::unique_ptr<TestSession> session_;
-  int64_t sent_ = 0;
+  std::unique_ptr<strength::HeadlessSession> test_;
   double maxTick_ = 0;
   Clock::time_point start_;
   double virtual_ = 0;
@@ -263,7 +210,7 @@ void BM_TapToComputerStone(benchmark::State& state) {
   const int size = static_cast<int>(state.range(0));
   Rig rig(size);
   BareEngine bare(GtpEngineSettings::Defaults());
-  if (!rig.StartBoard(size)) {
+  if (!rig.StartBoard()) {
     state.SkipWithError("the board did not open (is GNU Go installed?)");
     return;
   }

@@ -4,11 +4,11 @@
 #include <cstdlib>
 
 #include "account/CredentialRules.h"
-#include "app/LoadMachine.h"
 #include "device/DeviceServices.h"
 #include "net/ComServerManager.h"
 #include "net/codec/MsgDigest.h"
 #include "net/Requests.h"
+#include "net/wire/AccountBodies.h"
 #include "platform/core/KeyValueStore.h"
 #include "platform/core/Log.h"
 #include "settings/AppIni.h"
@@ -17,13 +17,13 @@
 #include "settings/Helpers.h"
 #include "settings/Language.h"
 #include "ui/MessageBoxLayer.h"
+#include "ui/Navigation.h"
 
 using namespace varnok::scene;
 
 namespace {
 namespace Cmd = varnok::net::Command;
-constexpr uint16_t kRegisterCheck = Cmd::RegisterCheck;
-constexpr uint16_t kRegister = Cmd::Register;
+namespace Wire = varnok::wire;
 constexpr int kResends = 5;
 constexpr float kBoxY[] = {800, 650, 520};
 constexpr int kDateMax = 20;
@@ -91,12 +91,8 @@ void AccountCreateLayer::doNext() {
     return;
   }
   StartWait();
-  JDMsgPtr m(JDMsgClass::create());
-  m->push(name);
-  m->push(static_cast<int32_t>(std::atoi(date.c_str())));
-  m->push(phone);
-  m->MakeHeader(kRegisterCheck, true);
-  SendToFirstMainServer(m.get());
+  SendToFirstMainServer(
+      MakeRequest(Wire::RegisterCheckRequest{name, static_cast<int32_t>(std::atoi(date.c_str())), phone}).get());
 }
 
 void AccountCreateLayer::doBackToStep1() {
@@ -126,34 +122,23 @@ void AccountCreateLayer::doRegister() {
   user->Password = m_Digest;  // in memory only; the load machine logs in with it
   user->UserName = name;
   user->EMail = email;
-  JDMsgPtr m(JDMsgClass::create());
-  m->push(m_Key);
-  m->push(name);
-  m->push(m_Digest);
-  m->push(GetDeviceCountryCode());
-  m->push(GetOperatorName());
-  m->push(GetLanguage());
-  m->push(email);
-  m->push(static_cast<int8_t>(GetStoreType()));
-  m->push(static_cast<int32_t>(GetMyVersionNumber()));
-  m->push(static_cast<int8_t>(0));
-  m->MakeHeader(kRegister, true);
-  SendToFirstMainServer(m.get());
+  Wire::RegisterRequest body{m_Key, name, m_Digest, GetDeviceBlock()};
+  body.device.email = email;
+  SendToFirstMainServer(MakeRequest(body).get());
 }
 
 bool AccountCreateLayer::onComSuccess(JDMsgClass* message, int command, const ABSocketAddress&, int64_t) {
   message->Position = JDMsgClass::HeaderSize;
   switch (command) {
-    case kRegisterCheck + 1: {
+    case Wire::RegisterCheckReply::kCommand: {
       StopWait();
-      const int64_t key = message->pop64();
-      const int8_t result = message->pop8();
-      if (message->Status != JDMsgClass::StatusOk || result < 1) {
+      const auto reply = ReadReply<Wire::RegisterCheckReply>(message, "registration check reply");
+      if (!reply || reply->result < 1) {
         m_Key = 0;
         ShowMessageBox(GetMessageString("account.not.regno.msg"), this, -1);
         return true;
       }
-      m_Key = key;
+      m_Key = reply->key;
       BuildStep2();
       return true;
     }
@@ -163,7 +148,7 @@ bool AccountCreateLayer::onComSuccess(JDMsgClass* message, int command, const AB
     case Cmd::OfficialView + 1: break;
     default: return false;
   }
-  if (!LoadReceivedOK2(message, command, nullptr, this, true)) return true;
+  if (!TakeStartupLoadReply(message, command, this)) return true;
   if (command == Cmd::LoginReply || command == Cmd::LoginEduReply) {
     varnok::platform::KeyValueStore::Shared().SetText("NickName", AppUserInfo::getInstance()->NickName);
   }
@@ -177,7 +162,7 @@ bool AccountCreateLayer::onComSuccess(JDMsgClass* message, int command, const AB
 }
 
 bool AccountCreateLayer::onComError(JDMsgClass* message, int command, int code, int64_t messageNo) {
-  if (command == Cmd::UserInfo2 || command == Cmd::OfficialView) ReturnToLoginStep();
+  if (command == Cmd::UserInfo2 || command == Cmd::OfficialView) ReturnStartupLoadToLogin();
   StopWait();
   ShowLater(code == varnok::net::kErrWrongNameOrPassword ? GetErrMsg(code) : ErrorTextOf(message, code), -1);
   (void)messageNo;

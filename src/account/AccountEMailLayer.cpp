@@ -4,6 +4,8 @@
 #include "account/CredentialRules.h"
 #include "net/ComServerManager.h"
 #include "net/codec/MsgDigest.h"
+#include "net/Requests.h"
+#include "net/wire/AccountBodies.h"
 #include "settings/AppMsg.h"
 #include "settings/AppUserInfo.h"
 #include "settings/Helpers.h"
@@ -12,8 +14,7 @@
 using namespace varnok::scene;
 
 namespace {
-constexpr uint16_t kEmailChange = varnok::net::Command::EmailChange;
-constexpr uint16_t kEmailQuery = varnok::net::Command::EmailQuery;
+namespace Wire = varnok::wire;
 constexpr int kResends = 5;
 }  // namespace
 
@@ -35,10 +36,7 @@ void AccountEMailLayer::onEnter() {
   if (m_Asked) return;
   m_Asked = true;
   StartWait();
-  JDMsgPtr m(JDMsgClass::create());
-  m->push(AppUserInfo::getInstance()->UserNo);
-  m->MakeHeader(kEmailQuery, true);
-  SendMsgToServer(m.get(), kResends);
+  SendMsgToServer(MakeRequest(Wire::EmailQueryRequest{{AppUserInfo::getInstance()->UserNo}}).get(), kResends);
 }
 
 void AccountEMailLayer::doOk() {
@@ -54,26 +52,19 @@ void AccountEMailLayer::doOk() {
     return;
   }
   StartWait();
-  JDMsgPtr m(JDMsgClass::create());
-  m->push(AppUserInfo::getInstance()->UserNo);
-  m->push(old);
-  m->push(fresh);
-  m->push(GetPasswordString(password));
-  m->MakeHeader(kEmailChange, true);
-  SendMsgToServer(m.get(), kResends);
+  const Wire::EmailChangeRequest body{AppUserInfo::getInstance()->UserNo, old, fresh, GetPasswordString(password)};
+  SendMsgToServer(MakeRequest(body).get(), kResends);
 }
 
 bool AccountEMailLayer::onComSuccess(JDMsgClass* message, int command, const ABSocketAddress&, int64_t) {
-  if (command != kEmailQuery + 1 && command != kEmailChange + 1) return false;
-  message->Position = JDMsgClass::HeaderSize;
-  const uint32_t userNo = message->popu32();
-  StrBufferPtr email = message->popjdptr();
+  if (command != Wire::EmailReply::kCommand && command != Wire::EmailReply::kChangeCommand) return false;
+  const auto reply = ReadReply<Wire::EmailReply>(message, "e-mail reply");
   AppUserInfo* user = AppUserInfo::getInstance();
-  if (message->Status != JDMsgClass::StatusOk || userNo != user->UserNo) return true;
+  if (!reply || reply->userNo != user->UserNo) return true;
   StopWait();
-  const std::string address = email ? email->str() : std::string();
+  const std::string& address = reply->email;
   GetBoxes()[0]->setText(address);
-  if (command == kEmailChange + 1) {
+  if (command == Wire::EmailReply::kChangeCommand) {
     user->EMail = address;
     GetBoxes()[1]->setText("");
     GetBoxes()[2]->setText("");

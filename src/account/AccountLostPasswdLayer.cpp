@@ -3,6 +3,8 @@
 
 #include "account/CredentialRules.h"
 #include "net/ComServerManager.h"
+#include "net/Requests.h"
+#include "net/wire/AccountBodies.h"
 #include "settings/AppIni.h"
 #include "settings/AppMsg.h"
 #include "settings/Helpers.h"
@@ -11,7 +13,7 @@
 using namespace varnok::scene;
 
 namespace {
-constexpr uint16_t kLostPassword = varnok::net::Command::LostPassword;
+namespace Wire = varnok::wire;
 constexpr int kResends = 5;
 constexpr float kReplyWait = 2.0f;
 }  // namespace
@@ -47,19 +49,14 @@ void AccountLostPasswdLayer::doOk() {
     return;
   }
   StartWait();
-  JDMsgPtr m(JDMsgClass::create());
-  m->push(name);
-  m->push(AppIni::getInstance()->Language);  // the mail is written in the language the person reads
-  m->push(email);
-  m->MakeHeader(kLostPassword, true);
-  SendMsgToServer(m.get(), kResends);
+  // The mail is written in the language the person reads.
+  const Wire::LostPasswordRequest body{name, AppIni::getInstance()->Language, email};
+  SendMsgToServer(MakeRequest(body).get(), kResends);
 }
 
 bool AccountLostPasswdLayer::onComSuccess(JDMsgClass* message, int command, const ABSocketAddress&, int64_t) {
-  if (command != kLostPassword + 1) return false;
-  message->Position = JDMsgClass::HeaderSize;
-  message->popu32();  // the account whose password was sent
-  if (message->Status != JDMsgClass::StatusOk) {
+  if (command != Wire::LostPasswordReply::kCommand) return false;
+  if (!ReadReply<Wire::LostPasswordReply>(message, "lost password reply")) {
     StopWait();
     ShowLater(GetMessageString("msg.invlaid.user.pass"), -1);
     return true;

@@ -4,6 +4,8 @@
 #include "account/CredentialRules.h"
 #include "net/ComServerManager.h"
 #include "net/codec/MsgDigest.h"
+#include "net/Requests.h"
+#include "net/wire/AccountBodies.h"
 #include "settings/AppMsg.h"
 #include "settings/AppUserInfo.h"
 #include "ui/MessageBoxLayer.h"
@@ -11,7 +13,7 @@
 using namespace varnok::scene;
 
 namespace {
-constexpr uint16_t kPasswordChange = varnok::net::Command::PasswordChange;
+namespace Wire = varnok::wire;
 constexpr int kResends = 5;
 }  // namespace
 
@@ -44,24 +46,19 @@ void AccountPasswordLayer::doOk() {
     return;
   }
   StartWait();
-  JDMsgPtr m(JDMsgClass::create());
-  m->push(AppUserInfo::getInstance()->UserNo);
-  m->push(GetPasswordString(old));
-  m->push(GetPasswordString(fresh));
-  m->MakeHeader(kPasswordChange, true);
-  SendMsgToServer(m.get(), kResends);
+  const Wire::PasswordChangeRequest body{AppUserInfo::getInstance()->UserNo, GetPasswordString(old),
+                                         GetPasswordString(fresh)};
+  SendMsgToServer(MakeRequest(body).get(), kResends);
 }
 
 bool AccountPasswordLayer::onComSuccess(JDMsgClass* message, int command, const ABSocketAddress&, int64_t) {
-  if (command != kPasswordChange + 1) return false;
-  message->Position = JDMsgClass::HeaderSize;
-  const uint32_t userNo = message->popu32();
-  StrBufferPtr digest = message->popjdptr();
+  if (command != Wire::PasswordChangeReply::kCommand) return false;
+  const auto reply = ReadReply<Wire::PasswordChangeReply>(message, "password change reply");
   AppUserInfo* user = AppUserInfo::getInstance();
-  if (message->Status != JDMsgClass::StatusOk || userNo != user->UserNo) return true;
+  if (!reply || reply->userNo != user->UserNo) return true;
   StopWait();
   for (EditBox* box : GetBoxes()) box->setText("");
-  if (digest) user->Password = digest->str();
+  if (!reply->digest.empty()) user->Password = reply->digest;
   ShowLater(GetMessageString("msg.change.password.ok"), AccountBox::Done);
   return true;
 }

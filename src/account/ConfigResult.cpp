@@ -2,6 +2,7 @@
 
 #include "net/codec/JDMsgClass.h"
 #include "net/Requests.h"
+#include "net/wire/AccountBodies.h"
 #include "platform/core/KeyValueStore.h"
 #include "platform/core/Log.h"
 #include "settings/AppIni.h"
@@ -13,23 +14,16 @@
 ConfigResult ApplyConfigResult(JDMsgClass* message) {
   ConfigResult result;
   if (!message) return result;
-  message->Position = JDMsgClass::HeaderSize;
-  const uint32_t userNo = message->popu32();
-  const uint8_t configByte = message->popu8();
-  StrBufferPtr flag = message->popjdptr();
-  StrBufferPtr language = message->popjdptr();
-  if (message->Status != JDMsgClass::StatusOk) {
-    VLOG("damaged configuration result, ignored");
-    return result;
-  }
+  const auto reply = ReadReply<varnok::wire::ConfigReply>(message, "configuration result");
+  if (!reply) return result;
   AppUserInfo* user = AppUserInfo::getInstance();
-  if (userNo != user->UserNo) return result;
+  if (reply->userNo != user->UserNo) return result;
   result.ownUser = true;
-  user->ConfigByte = configByte;
-  if (flag && !flag->str().empty()) user->FlagNation = flag->str();
+  user->ConfigByte = reply->configByte;
+  if (!reply->flagNation.empty()) user->FlagNation = reply->flagNation;
   AppIni* ini = AppIni::getInstance();
-  if (language && !language->str().empty() && language->str() != ini->Language) {
-    const std::string code = language->str();
+  if (!reply->language.empty() && reply->language != ini->Language) {
+    const std::string& code = reply->language;
     if (IsSafeLanguageCode(code)) {
       ini->SetLanguage(code);
       varnok::platform::KeyValueStore::Shared().SetText("LanguageSave", code);

@@ -1,9 +1,7 @@
 #pragma once
 // The configuration result (6001) as the main layer and the settings popup both apply it, so
 // a change confirmed while the popup is up is the one that stays.
-//
-// 6001 body: user number (uint32), configuration byte (uint8), flag nation (text, may be
-// absent), language (text, may be absent).
+// The 6001 body is wire::ConfigReply (net/wire/AccountBodies.h).
 class JDMsgClass;
 
 struct ConfigResult {
@@ -14,6 +12,7 @@ struct ConfigResult {
 // For the logged-in user: the configuration byte; a present flag nation; a present language
 // that differs (and is a plain language code) becomes the language, is stored under
 // "LanguageSave", reloads the catalogue and the font and drops the banned-word filter. Then
-// every main-server group gets 6004 at its next endpoint. A reply for another user, or a
-// damaged one, changes nothing and sends nothing.
+// every main-server group gets 6004 at its next endpoint. A reply for another user, or one
+// the reader refuses (cut short, bytes after its fields, a text not clean or too long),
+// changes nothing and sends nothing.
 ConfigResult ApplyConfigResult(JDMsgClass* message);

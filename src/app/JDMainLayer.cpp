@@ -8,6 +8,7 @@
 #include "groups/FrontGateLayer.h"
 #include "net/ComServerManager.h"
 #include "net/Requests.h"
+#include "net/wire/AccountBodies.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Director.h"
 #include "settings/AppIni.h"
@@ -231,11 +232,7 @@ void JDMainLayer::PushRegistrationCheck() {
   AppUserInfo* user = AppUserInfo::getInstance();
   if (id.empty() || id == user->PushRegId) return;
   user->PushRegId = id;
-  JDMsgPtr m(JDMsgClass::create());
-  m->push(user->UserNo);
-  m->push(id);
-  m->MakeHeader(Cmd::PushRegister, true);
-  SendMsgToServer(m.get(), 5);
+  SendMsgToServer(MakeRequest(varnok::wire::PushRegisterRequest{user->UserNo, id}).get(), 5);
   VLOG("GCM reg id = %s", id.c_str());
 }
 

@@ -1,8 +1,6 @@
 #include "groups/FrontGateLayer.h"
 #include "net/codec/ProtocolNumbers.h"
 
-#include "account/ConfigLayer.h"
-#include "app/JDMainLayer.h"
 #include "ui/ScreenPieces.h"
 #include "net/ComServerManager.h"
 #include "platform/core/Log.h"
@@ -13,6 +11,7 @@
 #include "ui/JDComWaitSprite.h"
 #include "ui/MessageBoxLayer.h"
 #include "ui/ModalLayer.h"
+#include "ui/Navigation.h"
 #include "ui/NodeHelpers.h"
 
 using namespace varnok::scene;
@@ -98,12 +97,12 @@ bool FrontGateLayer::onKeyMenu() {
 
 void FrontGateLayer::doGroupList() {
   if (CheckUseStopFlag(this, true)) return;
-  if (JDMainLayer* main = AppIni::getInstance()->MainLayer) main->MakeGroupListLayer(AppUserInfo::getInstance(), 0);
+  ShowScreen(NextScreen::GroupList, {AppUserInfo::getInstance()});
 }
 
 void FrontGateLayer::doHistory() {
   if (CheckUseStopFlag(this, true)) return;
-  if (JDMainLayer* main = AppIni::getInstance()->MainLayer) main->MakeGroupListLayer(AppUserInfo::getInstance(), 1);
+  ShowScreen(NextScreen::GroupHistory, {AppUserInfo::getInstance()});
 }
 
 void FrontGateLayer::doSettings() {
@@ -122,11 +121,7 @@ void FrontGateLayer::doSettings() {
 void FrontGateLayer::doLogout() {
   // The button ends the app: the same question as Back and the window's close button, and its
   // OK logs out (the main layer's quit box).
-  if (JDMainLayer* main = AppIni::getInstance()->MainLayer) {
-    ShowMessageBoxEndApp(GetMessageString("msg.end.check"), main, MainBox::Quit, 1);
-  } else {
-    AppEndFunction();
-  }
+  if (!ShowScreen(NextScreen::QuitQuestion)) AppEndFunction();
 }
 
 bool FrontGateLayer::onComSuccess(JDMsgClass* message, int command, const ABSocketAddress&, int64_t) {
@@ -142,9 +137,7 @@ bool FrontGateLayer::onComSuccess(JDMsgClass* message, int command, const ABSock
     if (!m_SettingsAsked) return true;  // a late copy opens nothing
     m_SettingsAsked = false;
     scheduleOnce(
-        [](float) {
-          if (JDMainLayer* main = AppIni::getInstance()->MainLayer) ShowConfigLayer(main);
-        },
+        [](float) { ShowScreen(NextScreen::Settings); },
         kOpenDelay, "FrontGateLayer::config");
     return true;
   }

@@ -4,9 +4,9 @@
 // the Menu key), which opens the settings as their button does, and the power button, which
 // asks before it logs out and ends the app.
 //
-// The group list itself is made by the main layer's group-list hook
-// (SetMainScreenFactories in app/JDMainLayer.h): the test button asks for flag 0, the history
-// button for flag 1, both only when the account is not blocked.
+// The group list is asked for through the navigation table (ui/Navigation.h): the test button
+// asks for the group list, the history button for the list of closed groups, both only when
+// the account is not blocked.
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/JDMainLayer.h"
 #include "groups/GroupRequests.h"
 #include "groups/GroupScreenKit.h"
 #include "net/ComServerManager.h"
@@ -18,6 +17,7 @@
 #include "ui/LanguageButtons.h"
 #include "ui/MessageBoxLayer.h"
 #include "ui/ModalLayer.h"
+#include "ui/Navigation.h"
 #include "ui/ScreenPieces.h"
 
 using namespace varnok::scene;
@@ -122,6 +122,17 @@ void GroupListLayer::makeBackground() {
   panel->addChild(list.get(), 1);
   m_ScrollView = list.get();
 
+  // A manager's first visit finds an empty list: the hint says what to do, until a group is shown.
+  Poco::AutoPtr<Label> hint =
+      MakeLabel(GetMessageString(m_History ? "group.history.empty" : "group.list.empty"), 40, Color3B::White(),
+                Vec2(0.5f, 0.5f));
+  hint->setPosition(Vec2(view.width / 2, kListBottom + view.height * 0.75f));
+  hint->setHorizontalAlignment(TextHAlignment::Center);
+  FitLabel(hint.get(), view.width - 240, 160);
+  hint->setVisible(false);
+  panel->addChild(hint.get(), 2);
+  m_EmptyHint = hint.get();
+
   Poco::AutoPtr<Sprite> bar = PictureOrStandIn("academy_bar_01.png");
   m_Pitch = bar->getContentSize().height + 20;
 }
@@ -143,8 +154,7 @@ bool GroupListLayer::onKeyBack() {
 }
 
 void GroupListLayer::onBack() {
-  if (JDMainLayer* main = AppIni::getInstance()->MainLayer) main->MakeFrontGateLayer();
-  else VLOG("no main layer: the front gate cannot be shown");
+  if (!ShowScreen(NextScreen::FrontGate)) VLOG("no main layer: the front gate cannot be shown");
 }
 
 // ---- loading and paging ----
@@ -225,6 +235,11 @@ void GroupListLayer::OnListReply(JDMsgClass& message) {
     row->setPosition(Vec2(x, RowY(m_Rows.size() - 1)));
   }
   if (first) m_ScrollView->setContentOffset(m_ScrollView->minContainerOffset());
+  ShowEmptyHint();
+}
+
+void GroupListLayer::ShowEmptyHint() {
+  if (m_EmptyHint) m_EmptyHint->setVisible(m_Rows.empty() && !m_FirstLoad);
 }
 
 // ---- rows: edit, delete, view ----
@@ -267,8 +282,9 @@ void GroupListLayer::onMsgBoxOkEnd(int id) {
 }
 
 void GroupListLayer::onGroupView(GroupBarSprite*, TestGroupInfo* group) {
-  if (JDMainLayer* main = AppIni::getInstance()->MainLayer) main->MakeGroupUserListLayer(m_User.get(), group);
-  else VLOG("no main layer: group %lld cannot be opened", static_cast<long long>(group->GroupKey));
+  if (!ShowScreen(NextScreen::GroupMembers, {m_User.get(), group})) {
+    VLOG("no main layer: group %lld cannot be opened", static_cast<long long>(group->GroupKey));
+  }
 }
 
 void GroupListLayer::OnDeleteReply(JDMsgClass& message) {
@@ -291,6 +307,7 @@ void GroupListLayer::RemoveRow(GroupBarSprite* row) {
                                    CallFunc::create([this, keep] {
                                      RawPtr(keep)->removeFromParent();
                                      ResizeContent(m_Rows.size());
+                                     ShowEmptyHint();
                                    }).get()})
                      .get());
   for (size_t i = index; i < m_Rows.size(); ++i) {
@@ -306,6 +323,7 @@ void GroupListLayer::InsertRowAtTop(TestGroupInfo* group) {
   const float width = m_ScrollView->getContainerSize().width;
   row->setPosition(Vec2(width / 2 + width, RowY(0)));
   row->runAction(MoveBy::create(kSlideSeconds, Vec2(-width, 0)).get());
+  ShowEmptyHint();
 }
 
 void GroupListLayer::onRegGroupOk(TestGroupInfo* group, GroupBarSprite* row) {

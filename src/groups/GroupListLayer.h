@@ -72,6 +72,8 @@ class GroupListLayer : public JDAnimationLayer,
   Poco::AutoPtr<GroupBarSprite> MakeRow(TestGroupInfo* group);
   void InsertRowAtTop(TestGroupInfo* group);
   void RemoveRow(GroupBarSprite* row);
+  // Shows the empty-list hint while the loaded list has no row.
+  void ShowEmptyHint();
 
   AppUserInfoPtr m_User;
   bool m_History = false;
@@ -85,6 +87,7 @@ class GroupListLayer : public JDAnimationLayer,
   TestGroupInfoPtr m_DeleteGroup;
   Poco::AutoPtr<GroupBarSprite> m_DeleteRow;
   varnok::scene::ScrollView* m_ScrollView = nullptr;
+  varnok::scene::Label* m_EmptyHint = nullptr;
   varnok::scene::ControlButton* m_AddButton = nullptr;
   varnok::scene::ControlButton* m_BackButton = nullptr;
   int64_t m_ListMsgNo = 0;    // the list request in flight (0: none)

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/JDMainLayer.h"
 #include "groups/GroupRequests.h"
 #include "groups/GroupScreenKit.h"
 #include "groups/LevelRules.h"
@@ -18,6 +17,7 @@
 #include "ui/LanguageButtons.h"
 #include "ui/MessageBoxLayer.h"
 #include "ui/ModalLayer.h"
+#include "ui/Navigation.h"
 #include "ui/ScreenPieces.h"
 #include "ui/SliderMsgBoxLayer.h"
 
@@ -211,8 +211,7 @@ void GroupUserListLayer::onMsgBoxOkEnd(int id) {
 }
 
 void GroupUserListLayer::Leave() {
-  if (JDMainLayer* main = AppIni::getInstance()->MainLayer) main->PopMidLayer(true);
-  else VLOG("no main layer: the member list cannot be left");
+  if (!ShowScreen(NextScreen::Previous)) VLOG("no main layer: the member list cannot be left");
 }
 
 bool GroupUserListLayer::Answers(int64_t& inFlight, int64_t messageNo) {
@@ -347,8 +346,9 @@ void GroupUserListLayer::OnTestStart(JDMsgClass& message) {
 }
 
 void GroupUserListLayer::OpenTestScreen() {
-  if (JDMainLayer* main = AppIni::getInstance()->MainLayer) main->MakeRivovAdureFieldLayer(m_User.get(), m_Group.get(), m_Chosen.get());
-  else VLOG("no main layer: the test of student %u cannot be shown", m_Chosen->StudentNo);
+  if (!ShowScreen(NextScreen::StrengthTest, {m_User.get(), m_Group.get(), m_Chosen.get()})) {
+    VLOG("no main layer: the test of student %u cannot be shown", m_Chosen->StudentNo);
+  }
 }
 
 void GroupUserListLayer::onTestBPowerError(const std::string& text) { ShowSliderMsgBox(text, this, -1); }

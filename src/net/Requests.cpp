@@ -3,6 +3,7 @@
 #include "device/DeviceServices.h"
 #include "net/ComServerManager.h"
 #include "net/codec/MsgDigest.h"
+#include "net/wire/AccountBodies.h"
 #include "platform/core/KeyValueStore.h"
 #include "platform/core/Log.h"
 #include "settings/AppIni.h"
@@ -21,17 +22,6 @@ constexpr int kResendsLogout = 3;
 
 JDMsgPtr NewMessage() { return JDMsgPtr(JDMsgClass::create()); }
 
-// Country, then what follows the device name: operator, language, e-mail, store type,
-// OS version, phone type. The device name sits between them in both account requests.
-void PushCountry(JDMsgClass* m) { m->push(GetDeviceCountryCode()); }
-void PushDeviceTail(JDMsgClass* m) {
-  m->push(GetOperatorName());
-  m->push(GetLanguage());
-  m->push(AppUserInfo::getInstance()->EMail);
-  m->push(static_cast<int8_t>(GetStoreType()));
-  m->push(static_cast<int32_t>(GetMyVersionNumber()));
-  m->push(static_cast<int8_t>(GetPhonetype()));
-}
 
 void SendEmptyToServer(uint16_t command, int resends) {
   JDMsgPtr m = MakeEmptyRequest(command, true);
@@ -40,11 +30,25 @@ void SendEmptyToServer(uint16_t command, int resends) {
 
 }  // namespace
 
+void LogRefusedReply(const char* what, int command, const std::string& why) {
+  VLOG("%s (%d) refused: %s", what, command, why.c_str());
+}
+
 int GetPhonetype() { return 0; }
 
-std::string GetDeviceCountryCode() {
-  std::string country = SubStringUTF8(GetCountrylso(), 2);
-  return country.empty() ? std::string("kr") : country;
+std::string GetDeviceCountryCode() { return varnok::wire::BlockCountry(GetCountrylso()); }
+
+varnok::wire::DeviceBlock GetDeviceBlock(const std::string& deviceName) {
+  varnok::wire::DeviceBlock d;
+  d.country = GetDeviceCountryCode();
+  d.deviceName = deviceName;
+  d.operatorName = GetOperatorName();
+  d.language = GetLanguage();
+  d.email = AppUserInfo::getInstance()->EMail;
+  d.storeType = static_cast<int8_t>(GetStoreType());
+  d.osVersion = static_cast<int32_t>(GetMyVersionNumber());
+  d.phoneType = static_cast<int8_t>(GetPhonetype());
+  return d;
 }
 
 JDMsgPtr MakeEmptyRequest(uint16_t command, bool keep) {
@@ -64,50 +68,31 @@ JDMsgPtr MakeLoginMsg(const std::string& name, const std::string& password, uint
     deviceName = login;
     pass = GetPasswordString(login);
   }
-  JDMsgPtr m = NewMessage();
-  m->push(userNo);
-  m->push(login);
-  m->push(pass);
-  PushCountry(m.get());
-  m->push(deviceName);
-  PushDeviceTail(m.get());
-  m->MakeHeader(academy ? RequestCommand::LoginEdu : RequestCommand::Login, true);
-  return m;
+  const varnok::wire::LoginRequest body{userNo, login, pass, GetDeviceBlock(deviceName)};
+  return MakeRequest(body, academy ? body.kEduCommand : body.kCommand, true);
 }
 
 JDMsgPtr MakeUserRegMsg(const std::string& name, const std::string& password,
                         const std::string& deviceId) {
-  JDMsgPtr m = NewMessage();
-  m->push(name);
-  m->push(password);
-  PushCountry(m.get());
-  m->push(deviceId);
-  PushDeviceTail(m.get());
-  m->MakeHeader(RequestCommand::UserReg, true);
-  return m;
+  const varnok::wire::UserRegRequest body{name, password, GetDeviceBlock(deviceId)};
+  return MakeRequest(body);
 }
 
 JDMsgPtr MakeUserNoRequest(uint16_t command, uint32_t userNo) {
-  JDMsgPtr m = NewMessage();
-  m->push(userNo);
-  m->MakeHeader(command, true);
-  return m;
+  return MakeRequest(varnok::wire::UserNoBody{userNo}, command);
 }
 
 JDMsgPtr MakeConfigMsg(uint16_t command, uint8_t configByte, const std::string& flagNation,
                        const std::string& language) {
   const AppUserInfo* user = AppUserInfo::getInstance();
-  JDMsgPtr m = NewMessage();
-  m->push(user->LoginKey);
-  m->push(user->UserNo);
-  m->push(configByte);
-  m->push(flagNation);
-  m->push(language);
-  m->MakeHeader(command, command == RequestCommand::ConfigSet);
-  return m;
+  const varnok::wire::ConfigRequest body{user->LoginKey, user->UserNo, configByte, flagNation, language};
+  return MakeRequest(body, command, command == body.kCommand);
 }
 
-JDMsgPtr MakeLogoutMsg(uint32_t userNo) { return MakeUserNoRequest(RequestCommand::Logout, userNo); }
+JDMsgPtr MakeLogoutMsg(uint32_t userNo) {
+  const varnok::wire::LogoutRequest body{{userNo}};
+  return MakeRequest(body);
+}
 
 void SendGetServerMsg(const ABSocketAddress& address) {
   JDMsgPtr m = MakeEmptyRequest(RequestCommand::GetServer, true);
@@ -157,7 +142,8 @@ bool SendUserRegMsg() {
 }
 
 void SendUserInfo2(uint32_t userNo) {
-  JDMsgPtr m = MakeUserNoRequest(RequestCommand::UserInfo2, userNo);
+  const varnok::wire::UserInfoRequest body{{userNo}};
+  JDMsgPtr m = MakeRequest(body);
   SendMsgToServer(m.get(), kResendsLogin);
 }
 
@@ -172,7 +158,8 @@ bool SendUserLoginCountMsg() {
     VLOG("no main server known, login count not sent");
     return false;
   }
-  JDMsgPtr m = MakeEmptyRequest(RequestCommand::UserLoginCount, false);
+  const varnok::wire::LoginCountRequest body;
+  JDMsgPtr m = MakeRequest(body, body.kCommand, false);
   ComServerManager::getInstance()->copySendMsg(m.get(), to, kResendsLoginCount);
   return true;
 }

@@ -4,14 +4,16 @@
 // order, header made) without sending it; each Send* function builds and hands the message to
 // the transport with its destination and resend limit. Main thread.
 //
-// The device block some account requests carry is read from the device at the moment of
-// building: country (first 2 characters, "kr" when empty), operator, language, store type
-// (int8), OS version (int32), phone type (int8, always 0).
+// The device block the login and registration requests carry (net/wire/DeviceBlock.h) is
+// read from the device at the moment of building.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include "net/codec/ABSocketAddress.h"
 #include "net/codec/JDMsgClass.h"
 #include "net/codec/ProtocolNumbers.h"
+#include "net/wire/DeviceBlock.h"
+#include "net/wire/WireReader.h"
 
 // Command numbers of the requests built here (and of every other request).
 namespace RequestCommand = varnok::net::Command;
@@ -20,6 +22,36 @@ namespace RequestCommand = varnok::net::Command;
 int GetPhonetype();
 // The device's country code cut to its first 2 characters; "kr" when the device has none.
 std::string GetDeviceCountryCode();
+// The device block as the device gives it now: that country, deviceName (where the request
+// carries one), operator, language, AppUserInfo::EMail, store type, OS version, phone type.
+varnok::wire::DeviceBlock GetDeviceBlock(const std::string& deviceName = {});
+
+// A request of body (a wire type) under command, kept or not.
+template <class Body>
+JDMsgPtr MakeRequest(const Body& body, uint16_t command = Body::kCommand, bool keep = true) {
+  JDMsgPtr m(JDMsgClass::create());
+  body.Write(*m);
+  m->MakeHeader(command, keep);
+  return m;
+}
+
+// Logs a reply the client drops: what it is, its command and why it was refused.
+void LogRefusedReply(const char* what, int command, const std::string& why);
+
+// The body of a received reply as Body reads it, from the start of its body to its end; none,
+// and a log line naming what, when the message is absent or unreadable or the reader refuses it.
+template <class Body>
+std::optional<Body> ReadReply(JDMsgClass* message, const char* what) {
+  std::string why = "unreadable message";
+  std::optional<Body> body;
+  if (message && message->Bytes() && message->Status == JDMsgClass::StatusOk &&
+      message->Length >= JDMsgClass::HeaderSize) {
+    message->Position = JDMsgClass::HeaderSize;
+    body = varnok::wire::TryRead<Body>(*message, &why);
+  }
+  if (!body) LogRefusedReply(what, message ? message->Command : 0, why);
+  return body;
+}
 
 // An empty-bodied request; keep as given.
 JDMsgPtr MakeEmptyRequest(uint16_t command, bool keep);

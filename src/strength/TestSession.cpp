@@ -138,7 +138,13 @@ void TestSession::MakeNewPanViewAll(int size) {
   MakeNewPanView();
   TestPanInfo2* board = Current();
   if (!surface_ || !board) return;
-  if (board->moves.empty()) {
+  if (board->moves.empty() && prepare_) {
+    // A set start is drawn into the board's moves and placed as a stored one is.
+    board->boardSize = static_cast<uint8_t>(size);
+    prepare_(*board);
+    MakeBTestPrevDol();
+    SendBTestInfoAddReq(*board);
+  } else if (board->moves.empty()) {
     MakePrevRandomDol();
     SendBTestInfoAddReq(*board);
   } else {
@@ -152,6 +158,11 @@ void TestSession::RemakePanView() {
   view_->ElapsedChanged(0);
   feed_.Score().Reset();
   if (TestPanInfo2* b = Current()) MakeNewPanViewAll(b->boardSize);
+}
+
+BTestBoardList::Prepare TestSession::Preparer() const {
+  if (prepare_) return prepare_;
+  return [](TestPanInfo2& b) { strength::MakePrevRandomDol2(b); };
 }
 
 void TestSession::MakePrevRandomDol() {
@@ -253,8 +264,9 @@ void TestSession::StartShown() {
 
 void TestSession::UnlockWhenReady() {
   // The board opens once the start display has run and the stones it starts from have all
-  // been valued (the engine must stand on the whole position before the student moves).
-  if (!surface_ || !started_ || !inPlay_ || computer_ != Computer::kIdle || feed_.Busy()) return;
+  // been valued (the engine must stand on the whole position before the student moves). An
+  // ended board waiting for its count never opens again.
+  if (!surface_ || !started_ || !inPlay_ || computer_ != Computer::kIdle || feed_.Busy() || Running("judge")) return;
   view_->ProgressChanged(feed_.Started(), feed_.Started(), false);
   boardOpened_ = true;
   surface_->SetLocked(false);
@@ -373,7 +385,7 @@ void TestSession::ProcessBTestAllReq(JDMsgClass& m, int64_t) {
   if (!reply) return;
   const BTestOwner who{student_->Owner ? student_->Owner : user_->UserNo, group_->GroupKey, student_->StudentNo};
   if (!boards_) boards_ = std::make_unique<BTestBoardList>(who, gameCount_, static_cast<uint8_t>(MyBPowerLine));
-  const auto next = boards_->ApplyAllReply(*reply, [](TestPanInfo2& b) { strength::MakePrevRandomDol2(b); });
+  const auto next = boards_->ApplyAllReply(*reply, Preparer());
   if (next.kind == BTestBoardList::Next::kDrop) return;
   // Boards that ended here before but never reached the server go out again as they ended.
   for (const auto& listed : boards_->Boards()) {
@@ -400,7 +412,7 @@ void TestSession::ProcessBTestDataMultiReq(JDMsgClass& m, int64_t) {
   if (!boards_) return;
   const auto reply = ReadBTestDataReply(m);
   if (!reply) return;
-  FollowBoardList(boards_->ApplyDataReply(*reply, [](TestPanInfo2& b) { strength::MakePrevRandomDol2(b); }));
+  FollowBoardList(boards_->ApplyDataReply(*reply, Preparer()));
 }
 
 void TestSession::FollowBoardList(const BTestBoardList::Next& next) {
@@ -500,6 +512,7 @@ void TestSession::Apply(const MeasuredMove& m) {
   TestPanInfo2* board = Current();
   if (!board) return;
   measured_[board->boardNo].push_back(m);
+  if (measuredHook_) measuredHook_(m);
   if (m.colour == 1) {
     board->studentWorthSum += m.worth;
     board->studentMoves += 1;

@@ -13,9 +13,10 @@
 // computer is asked; a pass: measured at once), the computer answers (a stone is placed and
 // valued; a pass). The pass flag is set by a pass of either side and cleared only by a stone
 // of the computer, so the second pass in a row (as that flag counts them) ends the board:
-// it is counted 1.0 s later, finished 2.0 s after the count (graded, saved as ended, its game
-// file written), its result shown, and the next board that has not ended starts. After the
-// last board the end check waits until the server has acknowledged every ended board.
+// it stays closed, is counted 1.0 s later, finished 2.0 s after the count (graded, saved as
+// ended, its game file written), its result shown, and the next board that has not ended
+// starts. After the last board the end check waits until the server has acknowledged every
+// ended board.
 #include <Poco/AutoPtr.h>
 
 #include <cstdint>
@@ -104,6 +105,14 @@ class TestSession {
   // Where messages go (by default the transport's server socket, 5 resends); returns the
   // message number.
   void SetSender(std::function<int64_t(JDMsgClass&)> send) { send_ = std::move(send); }
+  // How a board the server holds no moves for gets its prepared stones (the test's random
+  // start by default); a tool sets a seeded one to replay the same start.
+  void SetPrepare(BTestBoardList::Prepare prepare) { prepare_ = std::move(prepare); }
+  // Called with every move measured on the board in play, in the order measured, both sides'
+  // (calibration tools sum worths of their own from it). A stone is reported right after the
+  // engine's value of it was read: the engine has started nothing since, so whatever else it
+  // measured for that stone can still be read from it.
+  void SetMeasuredHook(std::function<void(const MeasuredMove&)> hook) { measuredHook_ = std::move(hook); }
 
   // ---- driving ----
   // The empty, locked board shown before the test's boards are known.
@@ -198,6 +207,8 @@ class TestSession {
   void MakeNewPanViewAll(int size);
   void RemakePanView();
   void MakePrevRandomDol();
+  // The prepare function in use: the one set, or the test's random start.
+  BTestBoardList::Prepare Preparer() const;
   void MakeBTestPrevDol();
   void PBInitGame();
   void StartEndBTest();
@@ -240,6 +251,8 @@ class TestSession {
   TestSessionView* view_;
   TestSessionView none_;
   std::function<int64_t(JDMsgClass&)> send_;
+  BTestBoardList::Prepare prepare_;
+  std::function<void(const MeasuredMove&)> measuredHook_;
   TestFeed feed_;
   Poco::AutoPtr<AppUserInfo> user_;
   Poco::AutoPtr<TestGroupInfo> group_;

@@ -82,8 +82,13 @@ TEST_F(GroupList, ManagerCreatesThreeGroupsEditsOneDeletesOne) {
   GroupListLayer* list = OpenList();
   EXPECT_TRUE(list->GetRows().empty());
   EXPECT_NE(tk::FindLabelByText(Scene(), "[lee]"), nullptr);
+  // A first visit says what to do with the empty list, and the hint goes with the first group.
+  const std::string hint = "No groups yet. Tap \"Add group\" to start.";
+  ASSERT_NE(tk::FindLabelByText(Scene(), hint), nullptr);
+  EXPECT_TRUE(tk::FindLabelByText(Scene(), hint)->isVisibleInTree());
 
   CreateGroup(list, "Class A");
+  EXPECT_FALSE(tk::FindLabelByText(Scene(), hint)->isVisibleInTree());
   CreateGroup(list, "Class B");
   CreateGroup(list, "Class C");
   // The newest group comes in at the top.

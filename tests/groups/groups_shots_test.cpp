@@ -36,6 +36,11 @@ class Shots : public GroupsScreenTest, public ::testing::WithParamInterface<cons
   }
 };
 
+TEST_P(Shots, EmptyGroupListWithItsHint) {
+  ASSERT_NE(OpenList(), nullptr);
+  Shot("group_list_empty");
+}
+
 TEST_P(Shots, GroupListFormMembersAndPopups) {
   const std::string names[] = {"Baduk Class A", "Saturday Juniors", "Advanced Dan Group"};
   for (int i = 0; i < 3; ++i) {

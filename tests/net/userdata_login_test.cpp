@@ -163,6 +163,32 @@ TEST_F(UserDataTest, EveryTruncatedLoginReply) {
   EXPECT_FALSE(SetUserInfoData(nullptr, "p"));
 }
 
+// A reply the strict reader refuses (a byte after the push id, a text that is not clean or
+// over its limit) is dropped whole: nothing of it reaches the user.
+TEST_F(UserDataTest, ARefusedLoginReplyChangesNothing) {
+  Body longer = LoginReply(Texts());
+  longer.u8(0);
+  Texts control;
+  control.nick = "Ni\x1b[2Jck";
+  Texts longLanguage;
+  const std::string language(65, 'e');
+  longLanguage.language = language.c_str();
+  const std::pair<const char*, Body> cases[] = {
+      {"a byte after the push id", longer},
+      {"a control character in the nickname", LoginReply(control)},
+      {"a language over its limit", LoginReply(longLanguage)},
+  };
+  for (const auto& [what, body] : cases) {
+    SCOPED_TRACE(what);
+    ClearUser();
+    AppUserInfo::getInstance()->NickName = "before";
+    EXPECT_FALSE(SetUserInfoData(Reply(1341, body.bytes).get(), "p"));
+    EXPECT_EQ(AppUserInfo::getInstance()->NickName, "before");
+    EXPECT_EQ(AppUserInfo::getInstance()->UserNo, 0u);
+    EXPECT_EQ(AppUserInfo::getInstance()->LoginKey, 0);
+  }
+}
+
 Body Details(uint32_t userNo) { return Body().u32(userNo).i8(1).i8(4).i64(1'800'000'000'000'000LL).u16(612).i64(-9); }
 
 TEST_F(UserDataTest, UserDetailsForTheLoggedInUser) {
@@ -181,6 +207,11 @@ TEST_F(UserDataTest, UserDetailsForAnotherUserOrCutShortChangeNothing) {
   u->UserNo = 31337;
   EXPECT_FALSE(SetUserInfoData2(Reply(1371, Details(31338).bytes).get()));
   EXPECT_FALSE(u->UseStopFlag);
+  EXPECT_EQ(u->BPowerAStep, 0);
+
+  Body longer = Details(31337);
+  longer.u8(0);
+  EXPECT_FALSE(SetUserInfoData2(Reply(1371, longer.bytes).get()));
   EXPECT_EQ(u->BPowerAStep, 0);
 
   const Body full = Details(31337);

@@ -150,6 +150,24 @@ TEST_F(Sessionless, DeviceRegistrationCannotTakeAcademyNames) {
   EXPECT_EQ(Send(DeviceRegistration("0123456789abcdef1000"), B)->Command, Command::UserRegReply);
 }
 
+// A device registers under an identifier of up to 64 characters, and logs in under it later.
+TEST_F(Sessionless, TheLongestDeviceIdentifierLogsIn) {
+  const std::string id(64, 'f');
+  ASSERT_EQ(Send(DeviceRegistration(id), B)->Command, Command::UserRegReply);
+  EXPECT_EQ(Send(Login(id, "device"), B)->Command, Command::LoginEduReply);
+  EXPECT_EQ(Code(Send(Login(id + "f", "device"), B)), kErrInvalidField);
+}
+
+// The account keeps the device's country as whole characters, whatever letters it is in.
+TEST_F(Sessionless, TheCountryIsKeptAsWholeCharacters) {
+  const std::string id = "0123456789abcdef-country";
+  Req r(Command::UserReg);
+  r.text(id).text(Digest("device")).text("\xed\x95\x9c\xea\xb5\xad").text(id).text("op").text("ko").text("")
+      .i8(0).i32(33).i8(0);
+  ASSERT_EQ(Send(r, B)->Command, Command::UserRegReply);
+  EXPECT_EQ(db->FindAccountByName(id)->country, "\xed\x95\x9c\xea\xb5\xad");
+}
+
 // Lost-password mails are limited per account and requesting address, per account from
 // strangers' addresses and per address; none of them locks the manager out, and strangers
 // cannot use up the manager's own share.

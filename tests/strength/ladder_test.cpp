@@ -112,9 +112,10 @@ TEST(LadderStats, SwappedFoldsTradeTheFittingAndTheHeldOutTests) {
   }
 }
 
-// A tiny ladder played through the test's feed: a random mover and GNU Go level 0, one short
-// board each on the same start; every candidate summed, the feed's own sums the engine's default worth.
-TEST(Ladder, PlaysBoardsThroughTheFeedWithEveryCandidate) {
+// A tiny ladder played on the test's session: a random mover and GNU Go level 0, one short
+// board each on the same start; every candidate summed, the session's own sums the engine's
+// default worth.
+TEST(Ladder, PlaysBoardsOnTheTestSessionWithEveryCandidate) {
   const char* gnugo = "/usr/games/gnugo";
   VARNOK_REQUIRE(varnok::testsupport::MissingGnuGo());
   std::vector<int> strengths[2];
@@ -134,6 +135,8 @@ TEST(Ladder, PlaysBoardsThroughTheFeedWithEveryCandidate) {
       InstallAIEngine(nullptr);
       ASSERT_TRUE(r.ok) << r.error;
       EXPECT_GT(r.studentMoves, 0);
+      EXPECT_EQ(r.studentStones + r.studentPasses, r.studentMoves);  // every student move was measured
+      EXPECT_EQ(r.moves, setup.maxMoves);
       EXPECT_EQ(r.studentSums.size(), ladder::Candidates().size());
       // The engine's default worth (bounded at 20) is the candidate the table is fitted to.
       EXPECT_EQ(r.studentSums[static_cast<size_t>(ladder::CandidateIndex("choice-b20"))], r.feedStudentSum);
@@ -271,4 +274,41 @@ TEST(Ladder, TwoStudentsPlayASpacingGame) {
   EXPECT_NE(r.marginHalfPoints % 2, 0);  // half a point for white: never a draw
   EXPECT_GT(black.RandomMoves(), 0);
   EXPECT_EQ(white.RandomMoves(), 6);
+}
+
+// A board ends by the test's own rule: at a pass of either side when the computer passed before
+// and has played no stone since. A random student plays on after GNU Go's first pass; the
+// computer's next pass ends the board there.
+TEST(Ladder, ABoardEndsByTheTestsRule) {
+  const char* gnugo = "/usr/games/gnugo";
+  VARNOK_REQUIRE(varnok::testsupport::MissingGnuGo());
+  GtpEngineSettings s = GtpEngineSettings::Defaults();
+  s.command = {gnugo, "--mode", "gtp", "--level", "1", "--seed", "1"};
+  s.chooseAside = false;  // as the ladder plays
+  auto engine = std::make_shared<GtpEngine>(s);
+  InstallAIEngine(engine);
+  auto mover = robot::MakeRandomMover(5001u);
+  ladder::BoardSetup setup;
+  setup.seed = 1;
+  const auto r = ladder::PlayBoard(*engine, *mover, setup);
+  InstallAIEngine(nullptr);
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_GE(r.played.size(), 3u);
+  bool passed = false;  // a pass since the computer's last stone
+  size_t end = 0;
+  for (size_t i = 0; i < r.played.size() && !end; ++i) {
+    const auto& m = r.played[i];
+    if (m.pass && passed) end = i + 1;
+    if (m.pass) passed = true;
+    if (!m.pass && m.colour == 1) passed = false;
+  }
+  EXPECT_EQ(end, r.played.size());  // nothing was played after the end
+  const auto& last = r.played.back();
+  const auto& before = r.played[r.played.size() - 2];
+  // This board ends on "computer pass, student stone, computer pass".
+  EXPECT_TRUE(last.pass && last.colour == 1);
+  EXPECT_TRUE(!before.pass && before.colour == 0);
+  EXPECT_TRUE(r.played[r.played.size() - 3].pass);
+  EXPECT_EQ(r.moves, static_cast<int>(r.played.size()) - 1);  // the ending pass is not counted
+  EXPECT_EQ(r.studentStones + r.studentPasses, r.studentMoves);
 }

@@ -24,6 +24,7 @@
 #include "settings/AppUserInfo.h"
 #include "RobotStudent.h"
 #include "board/BKDolData.h"
+#include "strength/HeadlessSession.h"
 #include "strength/RivovAdureFieldLayer.h"
 #include "strength/RivovAdureHisLayer.h"
 #include "ui/MessageBoxLayer.h"
@@ -125,17 +126,18 @@ class DataPath : public DeviceServices {
 class Screen : public ::testing::Test {
  protected:
   void SetUp() override {
-    Deployment::Shared().Set("secret.digest", "t3st-s3cret-key");
     // The pictures drawn at build time, found as the app finds them.
     Assets::Shared().SetRoot(std::string(VARNOK_SOURCE_DIR) + "/assets");
     oldPaths = Assets::Shared().SearchPaths();
     Assets::Shared().SetSearchPaths({"imagefont", "images", "images/large", "flag"});
-    KeyValueStore::Shared().Reset();
-    AppIni::resetInstance();
-    AppIni* ini = AppIni::getInstance();
-    ini->Language = "en";
-    ini->SystemCodeByte1 = 2;
-    ini->StepTable = {MakeStepRow(3, -100, 3, 1), MakeStepRow(2, 0, 2, 1), MakeStepRow(1, 100, 1, 0)};
+    strength::HeadlessSetup setup;
+    setup.boards = 2;
+    setup.steps = {MakeStepRow(3, -100, 3, 1), MakeStepRow(2, 0, 2, 1), MakeStepRow(1, 100, 1, 0)};
+    setup.tryLevel = 2;
+    setup.name = "Min";
+    app = std::make_unique<strength::HeadlessApp>(setup);
+    group = app->Group();
+    student = app->Student();
     packageDir = fs::temp_directory_path() / ("varnok-screen-" + std::to_string(getpid()));
     fs::create_directories(packageDir / "lib");
     InstallDeviceServices(std::make_shared<DataPath>(packageDir.string()));
@@ -150,16 +152,6 @@ class Screen : public ::testing::Test {
     harness = std::make_unique<tk::Harness>();
     AppIni::getInstance()->TabletFlag = tk::CurrentTestScreen().tablet;
     scene = harness->runEmptyScene();
-    AppUserInfo::getInstance()->UserNo = 7;
-    group = TestGroupInfo::create();
-    group->Owner = 7;
-    group->GroupKey = 7001;
-    student = TestUserInfo::create();
-    student->Owner = 7;
-    student->GroupKey = 7001;
-    student->StudentNo = 42;
-    student->TryLevel = 2;
-    student->Name = "Min";
   }
   void TearDown() override {
     screen.reset();
@@ -169,7 +161,7 @@ class Screen : public ::testing::Test {
     com.reset();
     InstallDeviceServices(nullptr);
     fs::remove_all(packageDir);
-    AppIni::resetInstance();
+    app.reset();
     Assets::Shared().SetSearchPaths(oldPaths);
     Assets::Shared().SetWritablePath("");
   }
@@ -177,7 +169,7 @@ class Screen : public ::testing::Test {
 
   void Open(int tryLevel = 2) {
     student->TryLevel = static_cast<int16_t>(tryLevel);
-    screen = RivovAdureFieldLayer::create(AppUserInfo::getInstance(), group.get(), student.get());
+    screen = RivovAdureFieldLayer::create(AppUserInfo::getInstance(), group, student);
     screen->SetCloseHandler([this] {
       closed = true;
       screen->removeFromParent();
@@ -219,40 +211,21 @@ class Screen : public ::testing::Test {
     m->Position = JDMsgClass::HeaderSize;
     screen->onComSuccess(m.get(), command, ABSocketAddress("127.0.0.1", 1), msgNo);
   }
+  void Deliver(JDMsgPtr m) {
+    m->Position = JDMsgClass::HeaderSize;
+    screen->onComSuccess(m.get(), m->Command, ABSocketAddress("127.0.0.1", 1), m->MsgNo);
+  }
   // 3613 with no records and A = B: the screen draws every board and sends 3610.
   void DeliverEmptyTest(uint32_t studentNo = 42) {
-    Deliver(3613, link->Last(3612)->msgNo, [&](JDMsgClass& m) {
-      m.push(uint32_t{7});
-      m.push(int64_t{7001});
-      m.push(studentNo);
-      m.push(int16_t{0});
-      m.push(int32_t{0});
-      m.push(int32_t{0});
-      m.push(int32_t{0});
-    });
+    Deliver(strength::EmptyTestReply(link->Last(3612)->msgNo, {7, 7001, studentNo}));
   }
-  void DeliverMultiAdd() {
-    Deliver(3611, link->Last(3610)->msgNo, [](JDMsgClass& m) {
-      m.push(uint32_t{7});
-      m.push(int32_t{2});
-    });
-  }
+  void DeliverMultiAdd() { Deliver(strength::BoardsStoredReply(link->Last(3610)->msgNo, 7, 2)); }
   // The 3603 a server gives for the last 3602.
   void AckLastSave(int8_t testState = 1) {
     const auto* s = link->Last(3602);
     ASSERT_TRUE(s);
     const uint8_t boardNo = s->body[16];
-    Deliver(3603, s->msgNo, [&](JDMsgClass& m) {
-      m.push(uint32_t{7});
-      m.push(int64_t{7001});
-      m.push(uint32_t{42});
-      m.push(boardNo);
-      m.push(int16_t{2});
-      m.push(testState);
-      m.push(int8_t{1});
-      m.push(int16_t{2});
-      m.push(int64_t{9});
-    });
+    Deliver(strength::BoardSavedReply(s->msgNo, {7, 7001, 42}, boardNo, 2, testState, 1, 2, 9));
   }
   // Up to the first board in play: the list, the ready screen, Yes, the start animation.
   void StartFirstBoard() {
@@ -288,13 +261,14 @@ class Screen : public ::testing::Test {
   }
   sc::Node* MessageBox() const { return tk::FindByTag(scene, DialogTag::MessageBox); }
 
+  std::unique_ptr<strength::HeadlessApp> app;
   std::shared_ptr<ScriptedEngine> engine = std::make_shared<ScriptedEngine>();
   std::shared_ptr<RecordingLink> link;
   std::unique_ptr<ComServerManager> com;
   std::unique_ptr<tk::Harness> harness;
   sc::Scene* scene = nullptr;
-  Poco::AutoPtr<TestGroupInfo> group;
-  Poco::AutoPtr<TestUserInfo> student;
+  TestGroupInfo* group = nullptr;  // both held by app
+  TestUserInfo* student = nullptr;
   Poco::AutoPtr<RivovAdureFieldLayer> screen;
   fs::path packageDir;
   bool closed = false;

@@ -289,6 +289,10 @@ ladder::BoardRecord PlayOne(const Options& o, int rank, int board) {
   // A measuring run on a loaded machine: only a truly stuck engine should fail a board.
   s.commandTimeoutMicros = 60000000;
   s.worth = o.engineWorth;
+  // The computer chooses on the process that values the stones, as the ladder's boards were
+  // always played: a second process gets the same seed, but GNU Go's answers depend on what
+  // its process was asked before, so a second one chooses (and the first values) otherwise.
+  s.chooseAside = false;
   auto engine = std::make_shared<varnok::platform::GtpEngine>(s);
   varnok::platform::InstallAIEngine(engine);
   // The student's own seed and the same generous time-out as the computer's (earlier runs

@@ -2,17 +2,19 @@
 
 #include <algorithm>
 #include <chrono>
-#include <random>
 #include <optional>
+#include <random>
 #include <thread>
 
 #include "board/BKDolData.h"
 #include "board/BKPanData.h"
 #include "Territory.h"
 #include "strength/GameScoring.h"
+#include "strength/HeadlessSession.h"
 #include "strength/PreparedPositions.h"
 #include "strength/TestFeed.h"
 #include "strength/TestPanInfo2.h"
+#include "strength/TestSession.h"
 
 namespace ladder {
 namespace {
@@ -46,6 +48,18 @@ int16_t Candidate::Worth(const varnok::platform::GtpStoneMeasures& m) const {
 
 namespace {
 
+// Adds a measured move to the sums of the candidates that engine measures (the separate ones,
+// or the opponent's).
+void AddSums(BoardResult& r, const MeasuredMove& m, const varnok::platform::GtpStoneMeasures& e, bool separate) {
+  const auto& cands = Candidates();
+  int passes = 0;
+  for (size_t c = 0; c < cands.size(); ++c) {
+    if (cands[c].separate != separate) continue;
+    const int32_t w = m.stone ? strength::MeasureMove(m.seq, m.colour, true, m.score, cands[c].Worth(e), passes).worth : m.worth;
+    (m.colour == 1 ? r.studentSums : r.computerSums)[c] += w;
+  }
+}
+
 // Replays the finished board through a fresh feed to the evaluator: the prepared stones as the
 // test hands them over, then every played stone of both sides in order (none of them is the
 // evaluator's own move, so each is valued against its choice), the student's passes measured
@@ -56,7 +70,6 @@ bool MeasureSeparately(varnok::platform::GtpEngine& evaluator, int size, const s
   feed.Start(varnok::platform::InstalledAIEngine(), size, prepared);
   std::vector<std::pair<MeasuredMove, varnok::platform::GtpStoneMeasures>> measured;
   if (!Drain(feed, evaluator, measured)) return false;
-  const auto& cands = Candidates();
   for (const auto& mv : moves) {
     measured.clear();
     if (mv.pass) {
@@ -66,26 +79,24 @@ bool MeasureSeparately(varnok::platform::GtpEngine& evaluator, int size, const s
       feed.Queue(GoMove::Stone(mv.col, mv.row, mv.colour), mv.seq);
       if (!Drain(feed, evaluator, measured)) return false;
     }
-    for (const auto& [m, e] : measured) {
-      int passes = 0;
-      for (size_t c = 0; c < cands.size(); ++c) {
-        if (!cands[c].separate) continue;
-        const int32_t w = m.stone ? strength::MeasureMove(m.seq, m.colour, true, m.score, cands[c].Worth(e), passes).worth : m.worth;
-        (m.colour == 1 ? r.studentSums : r.computerSums)[c] += w;
-      }
-    }
+    for (const auto& [m, e] : measured) AddSums(r, m, e, true);
   }
   return true;
 }
 
-// The prepared stones, drawn by the test's own code from a seeded source, on a fresh record;
-// null for a size the record does not take.
-Poco::AutoPtr<BKPanData> PreparedStart(const BoardSetup& setup, Poco::AutoPtr<TestPanInfo2>& board) {
-  board = TestPanInfo2::create();
+// The prepared stones of a board drawn by the test's own code from a source seeded with seed,
+// so that every student of the ladder starts that board from the same position.
+void PrepareFromSeed(uint32_t seed, TestPanInfo2& board) {
+  std::mt19937 rng(seed);
+  strength::MakePrevRandomDol2(board, [&rng](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n + 1)); });
+}
+
+// The prepared stones on a fresh record; null for a size the record does not take.
+Poco::AutoPtr<BKPanData> PreparedStart(const BoardSetup& setup) {
+  Poco::AutoPtr<TestPanInfo2> board = TestPanInfo2::create();
   board->boardSize = static_cast<uint8_t>(setup.size);
   board->testData = BTestDataInfo::create();
-  std::mt19937 rng(setup.seed);
-  strength::MakePrevRandomDol2(*board, [&rng](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n + 1)); });
+  PrepareFromSeed(setup.seed, *board);
   Poco::AutoPtr<BKPanData> record(BKPanData::create(setup.size));
   if (!record) return record;
   for (size_t i = 0; i + 1 < board->moves.size(); i += 2) {
@@ -137,110 +148,106 @@ BoardResult PlayBoard(varnok::platform::GtpEngine& engine, robot::Mover& student
                       std::shared_ptr<varnok::platform::GtpEngine> evaluator) {
   const auto started = Clock::now();
   BoardResult r;
-  const size_t nc = Candidates().size();
-  r.studentSums.assign(nc, 0);
-  r.computerSums.assign(nc, 0);
+  r.studentSums.assign(Candidates().size(), 0);
+  r.computerSums.assign(Candidates().size(), 0);
   const int size = setup.size;
 
-  Poco::AutoPtr<TestPanInfo2> board;
-  Poco::AutoPtr<BKPanData> record = PreparedStart(setup, board);
-  if (!record) {
+  // One test of one board, played on the test's own session as a student plays it.
+  strength::HeadlessSetup headless;
+  headless.size = size;
+  strength::HeadlessSession test(headless);
+  TestSession& session = test.Session();
+  session.SetPrepare([&setup](TestPanInfo2& b) { PrepareFromSeed(setup.seed, b); });
+  // Every candidate is summed from what the engine measured for each stone the session reads;
+  // the engine has started nothing since, so its measures are still that stone's.
+  session.SetMeasuredHook([&](const MeasuredMove& m) {
+    const varnok::platform::GtpStoneMeasures e = m.stone ? engine.LastMeasures() : varnok::platform::GtpStoneMeasures{};
+    if (m.colour == 1) r.studentDetail.push_back({m.seq, !m.stone, m.stone ? e.choiceWorth : m.worth});
+    AddSums(r, m, e, false);
+  });
+  if (!test.OpenEmptyTest()) {
+    r.error = "the test did not start";
+    return r;
+  }
+  session.ReadyToPlay();
+  if (!session.Record()) {
     r.error = "no record for that size";
     return r;
   }
-
-  TestFeed feed;
-  feed.Start(varnok::platform::InstalledAIEngine(), size, board->moves);
-  std::vector<std::pair<MeasuredMove, varnok::platform::GtpStoneMeasures>> measured;
-  if (!Drain(feed, engine, measured)) {
-    r.error = "the engine failed on the prepared stones";
-    return r;
-  }
-  const auto add = [&](const MeasuredMove& m, const varnok::platform::GtpStoneMeasures& e) {
-    if (m.colour == 1) r.studentDetail.push_back({m.seq, !m.stone, m.stone ? e.choiceWorth : m.worth});
-    int passes = 0;
-    for (size_t c = 0; c < nc; ++c) {
-      if (Candidates()[c].separate) continue;
-      const int32_t w = m.stone ? strength::MeasureMove(m.seq, m.colour, true, m.score, Candidates()[c].Worth(e), passes).worth : m.worth;
-      (m.colour == 1 ? r.studentSums : r.computerSums)[c] += w;
-    }
+  const size_t prepared = session.Record()->Moves().size();
+  const auto played = [&] { return static_cast<int>(session.Record()->Moves().size() - prepared); };
+  // The session's timers only count the seconds and wait for the count of an ended board:
+  // time runs by a frame a tick while the board is in play, and stands still after, so that
+  // the ended board is never graded, saved or written out.
+  const auto tick = [&] {
+    session.Tick(session.BoardInPlay() ? 1.f / 60 : 0.f);
+    if (engine.Busy() || engine.ChoosingAside()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return !session.EngineFailed();
   };
-
-  bool studentPassed = false, computerPassed = false;
-  for (bool black = true; r.moves < setup.maxMoves; black = !black, ++r.moves) {
-    measured.clear();
-    if (black) {
-      const auto move = student.Choose(*record);
-      if (!student.Error().empty()) {
-        r.error = "student: " + student.Error();
-        return r;
-      }
-      bool placed = false;
-      if (move && record->PutDolColor(move->col, move->row, 0) == 1) {
-        placed = true;
-        const int seq = static_cast<int>(record->Moves().size()) - 1;
-        feed.Queue(GoMove::Stone(move->col, move->row, 0), seq);
-        r.played.push_back({move->col, move->row, 0, seq, false});
-        const auto t = Clock::now();
-        if (!Drain(feed, engine, measured)) {
-          r.error = "the engine failed on a student stone";
-          return r;
-        }
-        r.evaluationSeconds += Since(t);
-        ++r.studentStones;
-      }
-      if (!placed) {
-        // A refused point is passed, as the robot student does on the screen.
-        record->PassDol(0);
-        const int seq = static_cast<int>(record->Moves().size()) - 1;
-        r.played.push_back({0, 0, 0, seq, true});
-        measured.push_back({feed.MeasurePass(1, seq), {}});
-        ++r.studentPasses;
-      }
-      studentPassed = !placed;
-      for (const auto& [m, e] : measured) add(m, e);
-      if (studentPassed && computerPassed) break;
-      continue;
-    }
-    if (!feed.ReadyForComputer() || !engine.Choose(1) || !engine.IsReady()) {
-      r.error = "the engine failed to move";
+  bool valuing = false;  // a student stone waits for its value since tapped
+  Clock::time_point tapped;
+  int measuredBefore = 0;
+  bool stopped = false;  // --max-moves reached
+  for (long i = 0; i < 20000000; ++i) {
+    if (!tick()) {
+      r.error = session.Started() ? "the engine failed during the board" : "the engine failed on the prepared stones";
       return r;
     }
-    const GoMove chosen = engine.Chosen();
-    bool placed = false;
-    if (chosen.IsStone()) {
-      engine.PlayOwn(chosen);
-      const int col = chosen.col, row = chosen.row;
-      if (record->PutDolColor(col, row, 1) == 1) {
-        placed = true;
-        feed.Queue(GoMove::Stone(col, row, 1), static_cast<int>(record->Moves().size()) - 1);
-        r.played.push_back({col, row, 1, static_cast<int>(record->Moves().size()) - 1, false});
-        if (!Drain(feed, engine, measured)) {
-          r.error = "the engine failed on its own stone";
-          return r;
-        }
-      }
+    if (valuing && session.Score().studentMoves > measuredBefore) {
+      r.evaluationSeconds += Since(tapped);
+      valuing = false;
     }
-    if (!placed) {
-      record->PassDol(1);  // the computer's pass is recorded, never measured
-      r.played.push_back({0, 0, 1, static_cast<int>(record->Moves().size()) - 1, true});
+    if (!session.BoardInPlay() || stopped) {
+      if (session.Settled() && !valuing) break;
+      continue;
     }
-    computerPassed = !placed;
-    for (const auto& [m, e] : measured) add(m, e);
-    if (studentPassed && computerPassed) break;
+    if (!session.StudentsTurn()) continue;
+    if (played() >= setup.maxMoves) {
+      stopped = true;
+      continue;
+    }
+    const auto move = student.Choose(*session.Record());
+    if (!student.Error().empty()) {
+      r.error = "student: " + student.Error();
+      return r;
+    }
+    measuredBefore = session.Score().studentMoves;
+    if (move && session.PlayStone(move->col, move->row)) {
+      valuing = true;
+      tapped = Clock::now();
+      ++r.studentStones;
+    } else {
+      // A refused point is passed, as the robot student does on the screen.
+      session.Pass();
+      ++r.studentPasses;
+    }
   }
-  r.studentMoves = feed.Score().studentMoves;
-  r.feedStudentSum = feed.Score().studentWorthSum;
-  r.feedComputerSum = feed.Score().computerWorthSum;
-  if (const auto margin = Margin(*record, size)) {
+  if (!session.Settled() || (session.BoardInPlay() && !stopped)) {
+    r.error = "the board did not end";
+    return r;
+  }
+  BKPanData& record = *session.Record();
+  for (size_t i = prepared; i < record.Moves().size(); ++i) {
+    const auto& d = record.Moves()[i];
+    r.played.push_back({d->col, d->row, d->color, static_cast<int>(i), !d->isStone});
+  }
+  // Counted as the ladder always counted them: the pass that ends a board is not a move.
+  r.moves = played() - (stopped ? 0 : 1);
+  r.studentMoves = session.Score().studentMoves;
+  r.feedStudentSum = session.Score().studentWorthSum;
+  r.feedComputerSum = session.Score().computerWorthSum;
+  if (const auto margin = Margin(record, size)) {
     r.marginHalfPoints = *margin;
     r.counted = true;
   }
   if (evaluator) {
     const auto t = Clock::now();
+    std::vector<uint8_t> start = record.MoveBytes();
+    start.resize(2 * prepared);
+    const auto installed = varnok::platform::InstalledAIEngine();
     varnok::platform::InstallAIEngine(evaluator);
-    const bool measured = MeasureSeparately(*evaluator, size, board->moves, r.played, r);
-    varnok::platform::InstallAIEngine(nullptr);
+    const bool measured = MeasureSeparately(*evaluator, size, start, r.played, r);
+    varnok::platform::InstallAIEngine(installed);
     if (!measured) {
       r.error = "the separate evaluator failed";
       return r;
@@ -260,8 +267,7 @@ namespace ladder {
 MatchResult PlayMatch(Student& black, Student& white, const BoardSetup& setup) {
   const auto started = Clock::now();
   MatchResult r;
-  Poco::AutoPtr<TestPanInfo2> board;
-  Poco::AutoPtr<BKPanData> record = PreparedStart(setup, board);
+  Poco::AutoPtr<BKPanData> record = PreparedStart(setup);
   if (!record) {
     r.error = "no record for that size";
     return r;

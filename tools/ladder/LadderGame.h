@@ -1,10 +1,12 @@
 #pragma once
-// One board of a strength test played for the ladder: prepared stones drawn as the test draws
-// them, the robot student's mover as black, the computer engine behind the bridge as white,
-// every stone handed over and measured by the test's feed, and besides the engine's own worth
-// every candidate worth summed from what the engine measured for the stone. With a separate
-// evaluator the finished board is replayed through a second feed to a second engine that is
-// not the opponent, and every stone of both sides (the computer's too) is measured there.
+// One board of a strength test played for the ladder on the test's own session (one fresh
+// session per board, no screen, no server): prepared stones drawn as the test draws them from
+// the board's seed, the robot student's mover as black, the computer engine behind the bridge
+// as white, and the board ending by the test's own rule. Besides the engine's own worth,
+// every candidate worth is summed from what the engine measured for each stone the session
+// had valued. With a separate evaluator the finished board is replayed through a second feed
+// to a second engine that is not the opponent, and every stone of both sides (the computer's
+// too) is measured there.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -35,7 +37,7 @@ int CandidateIndex(const std::string& name);
 struct BoardSetup {
   int size = 9;
   uint32_t seed = 1;    // prepared stones and the random mover
-  int maxMoves = 250;   // moves after the prepared stones
+  int maxMoves = 250;   // moves after the prepared stones, checked at the student's turn
 };
 
 // One move of the played board after the prepared stones, as the record took it.
@@ -49,7 +51,7 @@ struct PlayedMove {
 struct BoardResult {
   bool ok = false;
   std::string error;
-  int moves = 0;
+  int moves = 0;          // after the prepared stones, the pass that ended the board not counted
   int studentMoves = 0;   // measured, passes included
   int studentPasses = 0;
   int marginHalfPoints = 0;  // black (student) - white by the territory count
@@ -75,7 +77,10 @@ struct BoardResult {
 };
 
 // Plays one board. The engine must be installed as the bridge's engine (InstallAIEngine) and
-// measure in choice mode so that every candidate can be formed. With an evaluator (choice
+// measure in choice mode so that every candidate can be formed. The board ends when the
+// session ends it (a pass of each side with no computer stone between them), or at the
+// student's first turn after maxMoves moves. The process-wide state of a headless test (the
+// app's settings, the key-value store) is set up for the board and reset after it. With an evaluator (choice
 // mode, not yet installed) the board is then measured again by it for the separate candidates;
 // the evaluator is installed as the bridge's engine while it measures and uninstalled after.
 BoardResult PlayBoard(varnok::platform::GtpEngine& engine, robot::Mover& student, const BoardSetup& setup,
