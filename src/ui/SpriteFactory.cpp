@@ -26,25 +26,23 @@ void TellMissing(const std::string& name) {
   VLOG("no picture %s", name.c_str());
 }
 
+// The image file, else the sheet frame, as a sprite of kind S; none (told once) otherwise.
+template <typename S>
+Poco::AutoPtr<S> FromFileOrFrame(const std::string& name) {
+  if (ImageCache::Shared().find(name)) return S::create(name);
+  if (SpriteFrame* frame = SpriteFrameCache::Shared().getSpriteFrameByName(name))
+    return S::createWithSpriteFrame(frame);
+  TellMissing(name);
+  return Poco::AutoPtr<S>();
+}
+
 }  // namespace
 
 Poco::AutoPtr<Sprite> createSprite() { return Sprite::create(); }
 
-Poco::AutoPtr<Sprite> createSprite(const std::string& name) {
-  if (ImageCache::Shared().find(name)) return Sprite::create(name);
-  if (SpriteFrame* frame = SpriteFrameCache::Shared().getSpriteFrameByName(name))
-    return Sprite::createWithSpriteFrame(frame);
-  TellMissing(name);
-  return Poco::AutoPtr<Sprite>();
-}
+Poco::AutoPtr<Sprite> createSprite(const std::string& name) { return FromFileOrFrame<Sprite>(name); }
 
-Poco::AutoPtr<Scale9Sprite> createScale9Sprite(const std::string& name) {
-  if (ImageCache::Shared().find(name)) return Scale9Sprite::create(name);
-  if (SpriteFrame* frame = SpriteFrameCache::Shared().getSpriteFrameByName(name))
-    return Scale9Sprite::createWithSpriteFrame(frame);
-  TellMissing(name);
-  return Poco::AutoPtr<Scale9Sprite>();
-}
+Poco::AutoPtr<Scale9Sprite> createScale9Sprite(const std::string& name) { return FromFileOrFrame<Scale9Sprite>(name); }
 
 bool PictureExists(const std::string& name) {
   return ImageCache::Shared().find(name).has_value() ||
