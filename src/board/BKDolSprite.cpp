@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "ui/SpriteFactory.h"
 #include "settings/Language.h"
+#include "ui/SpriteFactory.h"
 
 using namespace varnok::scene;
 

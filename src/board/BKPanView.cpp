@@ -2,7 +2,6 @@
 
 #include <atomic>
 
-#include "ui/SpriteFactory.h"
 #include "engine/JSMain.h"
 #include "engine/JSTypes.h"
 #include "platform/core/Log.h"
@@ -11,6 +10,7 @@
 #include "platform/scene/DrawNode.h"
 #include "settings/AppIni.h"
 #include "settings/Language.h"
+#include "ui/SpriteFactory.h"
 
 using namespace varnok::scene;
 

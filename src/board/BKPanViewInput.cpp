@@ -2,7 +2,6 @@
 #include <cmath>
 
 #include "board/BKPanView.h"
-#include "ui/SpriteFactory.h"
 #include "device/DeviceServices.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Actions.h"
@@ -10,6 +9,7 @@
 #include "platform/scene/DrawNode.h"
 #include "platform/scene/ScrollView.h"
 #include "ui/NodeHelpers.h"
+#include "ui/SpriteFactory.h"
 
 using namespace varnok::scene;
 

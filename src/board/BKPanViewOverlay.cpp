@@ -1,7 +1,7 @@
 // The board view's marks over points: territory and result marks, and the clearing operations.
 #include "board/BKPanView.h"
-#include "ui/SpriteFactory.h"
 #include "platform/scene/DrawNode.h"
+#include "ui/SpriteFactory.h"
 
 using namespace varnok::scene;
 

@@ -1,4 +1,3 @@
-#include "ui/ScreenPieces.h"
 #include "ui/SliderMsgBoxLayer.h"
 
 #include <vector>
@@ -7,6 +6,7 @@
 #include "platform/scene/Director.h"
 #include "settings/Language.h"
 #include "ui/ModalLayer.h"
+#include "ui/ScreenPieces.h"
 
 using namespace varnok::scene;
 
