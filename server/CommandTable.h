@@ -214,7 +214,6 @@ class CommandTable {
   JDMsgPtr OnTestHistory(Call&);     // 3504
 
   // Board helpers.
-  BoardRecord ReadBoardBlock(Call& call);
   // Stores a board of an open test; finishes the test when every board has ended.
   // Returns the stored board and the test as it stands afterwards.
   // view, when given, holds the board's student as read with the admission.
@@ -223,7 +222,6 @@ class CommandTable {
   // The step table in the grading rule's rows, and a board's level by that rule.
   grading::StepTable StepTable() const;
   int16_t BoardLevel(const BoardRecord& board) const;
-  void WriteBoardRecord(JDMsgClass& reply, const BoardRecord& board) const;
 
   // Group helpers: keeps the group's student slots equal to its test count.
   void SyncStudentSlots(const GroupRecord& group);

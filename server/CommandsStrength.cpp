@@ -15,14 +15,46 @@
 #include <algorithm>
 
 #include "grading/Grading.h"
+#include "net/wire/StrengthBodies.h"
 #include "platform/core/Log.h"
 #include "server/CommandTable.h"
 
 namespace varnok::server {
 
 namespace {
-constexpr int kMaxMoveBytes = 2048;
-constexpr int kMaxListed = 32;
+
+// The board a save sent, as storage keeps it (the board number's byte read as int8, so a
+// number past 127 is a negative one and refused).
+BoardRecord StoredBoard(const wire::BoardBlock& sent) {
+  BoardRecord b;
+  b.owner = sent.who.owner;
+  b.groupKey = sent.who.groupKey;
+  b.studentNo = sent.who.studentNo;
+  b.boardNo = static_cast<int8_t>(sent.board.boardNo);
+  b.studentWorth = sent.board.studentWorthSum;
+  b.computerWorth = sent.board.computerWorthSum;
+  b.studentMoves = sent.board.studentMoves;
+  b.status = sent.board.status;
+  b.level = sent.board.level;
+  b.boardSize = sent.board.boardSize;
+  b.moves = sent.board.moves;
+  return b;
+}
+
+// A stored board's record as the list of a test's boards sends it.
+wire::BoardRecord SentRecord(const BoardRecord& b) {
+  wire::BoardRecord r;
+  r.boardNo = static_cast<uint8_t>(b.boardNo);
+  r.studentWorthSum = b.studentWorth;
+  r.computerWorthSum = b.computerWorth;
+  r.studentMoves = b.studentMoves;
+  r.status = b.status;
+  r.level = b.level;
+  r.boardSize = b.boardSize;
+  r.moves = b.moves;
+  return r;
+}
+
 }  // namespace
 
 grading::StepTable CommandTable::StepTable() const {
@@ -33,36 +65,6 @@ grading::StepTable CommandTable::StepTable() const {
 
 int16_t CommandTable::BoardLevel(const BoardRecord& b) const {
   return grading::BoardLevel(StepTable(), {b.studentWorth, b.computerWorth, b.studentMoves});
-}
-
-BoardRecord CommandTable::ReadBoardBlock(Call& call) {
-  BoardRecord b;
-  b.owner = call.body.U32();
-  b.groupKey = call.body.I64();
-  b.studentNo = call.body.U32();
-  b.boardNo = call.body.I8();
-  b.studentWorth = call.body.I32();
-  b.computerWorth = call.body.I32();
-  b.studentMoves = call.body.I32();
-  b.status = call.body.I8();
-  b.level = call.body.I16();
-  b.boardSize = call.body.U8();
-  int n = call.body.Count16(kMaxMoveBytes);
-  b.moves.reserve(n);
-  for (int i = 0; i < n; ++i) b.moves.push_back(call.body.U8());
-  return b;
-}
-
-void CommandTable::WriteBoardRecord(JDMsgClass& m, const BoardRecord& b) const {
-  m.push(static_cast<uint8_t>(b.boardNo));
-  m.push(b.studentWorth);
-  m.push(b.computerWorth);
-  m.push(b.studentMoves);
-  m.push(b.status);
-  m.push(b.level);
-  m.push(b.boardSize);
-  m.push(static_cast<int16_t>(b.moves.size()));
-  for (uint8_t v : b.moves) m.push(v);
 }
 
 std::pair<BoardRecord, TestRecord> CommandTable::SaveBoard(const BoardRecord& sent, int64_t now,
@@ -166,82 +168,59 @@ JDMsgPtr CommandTable::OnTestStart(Call& call) {
 }
 
 JDMsgPtr CommandTable::OnAllBoards(Call& call) {
-  uint32_t userNo = call.body.U32();
-  int64_t groupKey = call.body.I64();
-  uint32_t studentNo = call.body.U32();
-  int16_t tryLevel = call.body.I16();
+  const auto req = wire::AllBoardsRequest::Read(call.body);
   call.body.Finish();
   ReadAhead ahead;
-  ahead.owner = userNo;
-  ahead.groupKey = groupKey;
-  ahead.studentNo = studentNo;
+  ahead.owner = req.who.owner;
+  ahead.groupKey = req.who.groupKey;
+  ahead.studentNo = req.who.studentNo;
   ReadAheadRows read;
-  AddressSessionReading(call, userNo, ahead, read);
+  AddressSessionReading(call, req.who.owner, ahead, read);
   StudentView& view = read.student;
   if (!view.group || !view.student) throw RequestError(kErrNotYours);
   if (view.student->testStatus == 0) throw RequestError(kErrWrongState);
   const auto& boards = view.boards;
   // With prepared board data the client asks for it by data number (board number + 1);
   // without, value A equals value B and the client draws its own positions.
-  int32_t valueA = config_.boardData.empty() ? 0 : 1;
-  int32_t valueB = 0;
+  wire::AllBoardsReply body;
+  body.who = req.who;
+  body.tryLevel = req.tryLevel;
+  body.valueA = config_.boardData.empty() ? 0 : 1;
+  body.valueB = 0;
+  for (const auto& b : boards) body.records.push_back(SentRecord(b));
   JDMsgPtr r = Reply(call);
-  r->push(userNo);
-  r->push(static_cast<int64_t>(groupKey));
-  r->push(studentNo);
-  r->push(tryLevel);
-  r->push(valueA);
-  r->push(valueB);
-  r->push(static_cast<int32_t>(boards.size()));
-  for (const auto& b : boards) WriteBoardRecord(*r, b);
+  body.Write(*r);
   Finish(call, *r);
   return r;
 }
 
 JDMsgPtr CommandTable::OnBoardData(Call& call) {
-  call.body.I16();  // try level; the prepared data is the same for every level
-  int boardCount = call.body.Count16(kMaxListed);
-  std::vector<int32_t> boards;
-  for (int i = 0; i < boardCount; ++i) boards.push_back(call.body.I32());
-  int dataCount = call.body.Count16(kMaxListed);
-  std::vector<int32_t> wanted;
-  for (int i = 0; i < dataCount; ++i) wanted.push_back(call.body.I32());
+  // The try level is not used: the prepared data is the same for every level.
+  const auto req = wire::BoardDataRequest::Read(call.body);
   call.body.Finish();
   AddressSession(call);
-  std::vector<const BoardDataRow*> rows;
-  for (int32_t n : wanted) {
+  wire::BoardDataReply body;
+  body.boards = req.boards;
+  for (int32_t n : req.dataNumbers) {
     for (const auto& d : config_.boardData) {
       if (d.dataNo == n) {
-        rows.push_back(&d);
+        body.data.push_back(d);
         break;
       }
     }
   }
   JDMsgPtr r = Reply(call);
-  r->push(static_cast<int16_t>(boards.size()));
-  for (int32_t b : boards) r->push(b);
-  r->push(static_cast<int32_t>(rows.size()));
-  for (const BoardDataRow* d : rows) {
-    r->push(d->valueA);
-    r->push(d->dataNo);
-    r->push(d->blackCount);
-    r->push(d->whiteCount);
-    r->push(d->valueB);
-    r->push(d->valueC);
-    r->push(d->valueD);
-    r->push(d->boardSize);
-    r->pushbuf(d->givenStones.data(), static_cast<int>(d->givenStones.size()));
-  }
+  body.Write(*r);
   Finish(call, *r);
   return r;
 }
 
 JDMsgPtr CommandTable::OnAddBoards(Call& call) {
-  uint32_t userNo = call.body.U32();
-  int count = call.body.Count32(kMaxListed);
-  std::vector<BoardRecord> boards;
-  for (int i = 0; i < count; ++i) boards.push_back(ReadBoardBlock(call));
+  const auto req = wire::AddBoardsRequest::Read(call.body);
   call.body.Finish();
+  const uint32_t userNo = req.userNo;
+  std::vector<BoardRecord> boards;
+  for (const auto& b : req.boards) boards.push_back(StoredBoard(b));
   AddressSession(call, userNo);
   for (const auto& b : boards) {
     if (b.owner != userNo) throw RequestError(kErrNotYours);
@@ -250,14 +229,13 @@ JDMsgPtr CommandTable::OnAddBoards(Call& call) {
     for (const auto& b : boards) SaveBoard(b, call.now);
   });
   JDMsgPtr r = Reply(call);
-  r->push(userNo);
-  r->push(static_cast<int32_t>(boards.size()));
+  wire::AddBoardsReply{userNo, static_cast<int32_t>(boards.size())}.Write(*r);
   Finish(call, *r);
   return r;
 }
 
 JDMsgPtr CommandTable::OnAddBoard(Call& call) {
-  BoardRecord sent = ReadBoardBlock(call);
+  const BoardRecord sent = StoredBoard(wire::AddBoardRequest::Read(call.body).board);
   call.body.Finish();
   ReadAhead ahead;
   ahead.owner = sent.owner;
@@ -266,16 +244,16 @@ JDMsgPtr CommandTable::OnAddBoard(Call& call) {
   ReadAheadRows read;
   AddressSessionReading(call, sent.owner, ahead, read);
   auto [board, test] = SaveBoard(sent, call.now, &read.student);
+  wire::AddBoardReply body;
+  body.who = {board.owner, board.groupKey, board.studentNo};
+  body.boardNo = static_cast<uint8_t>(board.boardNo);
+  body.level = board.level;
+  body.testState = test.state;
+  body.result = test.result;
+  body.resultLevel = test.resultLevel;
+  body.value1 = test.testId;
   JDMsgPtr r = Reply(call);
-  r->push(board.owner);
-  r->push(static_cast<int64_t>(board.groupKey));
-  r->push(board.studentNo);
-  r->push(static_cast<uint8_t>(board.boardNo));
-  r->push(board.level);
-  r->push(test.state);
-  r->push(test.result);
-  r->push(test.resultLevel);
-  r->push(static_cast<int64_t>(test.testId));
+  body.Write(*r);
   Finish(call, *r);
   return r;
 }
@@ -283,17 +261,15 @@ JDMsgPtr CommandTable::OnAddBoard(Call& call) {
 JDMsgPtr CommandTable::OnTestHistory(Call& call) {
   // The history is the sender's own finished tests: the body is empty or the sender's user
   // number, and nothing more.
-  uint32_t userNo = call.body.Remaining() > 0 ? call.body.U32() : 0;
+  const auto req = wire::TestHistoryRequest::Read(call.body);
   call.body.Finish();
-  Session& s = AddressSession(call, userNo);
-  auto tests = storage_.ListFinishedTests(s.userNo, 100);
+  Session& s = AddressSession(call, req.userNo);
+  wire::TestHistoryReply body;
+  body.userNo = s.userNo;
+  for (const auto& t : storage_.ListFinishedTests(s.userNo, 100)) body.entries.push_back({t.finished, t.resultLevel});
+  // Answered as this request's reply (3505); the client takes the same body under 3507.
   JDMsgPtr r = Reply(call);
-  r->push(s.userNo);
-  r->push(static_cast<int16_t>(tests.size()));
-  for (const auto& t : tests) {
-    r->push(static_cast<int64_t>(t.finished));
-    r->push(t.resultLevel);
-  }
+  body.Write(*r);
   Finish(call, *r);
   return r;
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "net/wire/StrengthBodies.h"
+
 namespace varnok::server {
 
 class ConfigError : public std::runtime_error {
@@ -40,17 +42,7 @@ struct ServerListEntry {
 };
 
 // Prepared data for one board of a test, matched by data number (board number + 1).
-struct BoardDataRow {
-  int16_t valueA = 0;
-  int32_t dataNo = 0;
-  uint8_t blackCount = 5;
-  uint8_t whiteCount = 5;
-  uint8_t valueB = 0;
-  int8_t valueC = 0;
-  int8_t valueD = 0;
-  uint8_t boardSize = 9;
-  std::vector<uint8_t> givenStones;  // two bytes per stone
-};
+using BoardDataRow = wire::BoardData;
 
 struct NoticeRow {
   int64_t noticeNo = 0;

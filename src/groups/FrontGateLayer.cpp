@@ -1,5 +1,6 @@
 #include "groups/FrontGateLayer.h"
 #include "net/codec/ProtocolNumbers.h"
+#include "net/wire/StrengthBodies.h"
 
 #include "ui/ScreenPieces.h"
 #include "net/ComServerManager.h"
@@ -19,7 +20,7 @@ using namespace varnok::scene;
 namespace {
 constexpr uint16_t kSettingsRequest = varnok::net::Command::SettingsScreen;
 // The test history a test screen asked for (its records: value and level).
-constexpr uint16_t kHistoryReply = 3507;
+constexpr uint16_t kHistoryReply = varnok::net::Command::TestHistoryReply;
 constexpr int kSettingsResends = 2;
 constexpr float kOpenDelay = 0.1f;
 const Size kBigButtonFallback(820, 300);
@@ -144,21 +145,16 @@ bool FrontGateLayer::onComSuccess(JDMsgClass* message, int command, const ABSock
   if (command == kHistoryReply) {
     StopActionWaitAnimation(this);
     message->Position = JDMsgClass::HeaderSize;
-    const uint32_t userNo = message->popu32();
-    const int16_t count = message->pop16();
-    std::vector<StudentPowerHis> records;
-    for (int16_t i = 0; i < count && message->Status == JDMsgClass::StatusOk; ++i) {
-      StudentPowerHis h;
-      h.userNo = userNo;
-      h.value = message->pop64();
-      h.level = message->pop16();
-      if (message->Status == JDMsgClass::StatusOk) records.push_back(h);
-    }
-    if (message->Status != JDMsgClass::StatusOk) {
-      VLOG("damaged test history, ignored");
+    // Read as the test screen reads it: a list cut short, miscounted or with bytes left over
+    // is not shown.
+    std::string why;
+    const auto reply = varnok::wire::TryRead<varnok::wire::TestHistoryReply>(*message, &why);
+    if (!reply) {
+      VLOG("test history %d ignored: %s", kHistoryReply, why.c_str());
       return true;
     }
-    m_History = std::move(records);
+    m_History.clear();
+    for (const auto& e : reply->entries) m_History.push_back({reply->userNo, e.time, e.level});
     scheduleOnce(
         [this](float) {
           if (!HistoryFactory()) return;

@@ -9,7 +9,7 @@ bool ValidSize(int size) { return size == 9 || size == 13 || size == 19; }
 }  // namespace
 
 BTestBoardList::BTestBoardList(BTestOwner who, int gameCount, uint8_t defaultSize)
-    : who_(who), gameCount_(std::clamp(gameCount, 1, BTestLimits::kMaxBoards)), defaultSize_(defaultSize) {}
+    : who_(who), gameCount_(std::clamp(gameCount, 1, varnok::wire::TestLimits::kMaxBoards)), defaultSize_(defaultSize) {}
 
 TestPanInfo2* BTestBoardList::Board(int boardNo) const {
   for (const auto& b : boards_) {
@@ -43,14 +43,9 @@ BTestBoardList::Next BTestBoardList::ApplyAllReply(const BTestAllReply& reply, c
       continue;
     }
     TestPanInfo2Ptr b = MakeBoard(r.boardNo);
-    b->studentWorthSum = r.studentWorthSum;
-    b->computerWorthSum = r.computerWorthSum;
-    b->studentMoves = r.studentMoves;
-    b->status = r.status;
-    b->level = r.level;
-    b->boardSize = ValidSize(r.boardSize) ? r.boardSize : defaultSize_;
+    TakeBoardRecord(*b, r);
+    if (!ValidSize(b->boardSize)) b->boardSize = defaultSize_;
     b->testData->boardSize = b->boardSize;
-    b->moves = r.moves;
     if (b->moves.size() % 2) b->moves.pop_back();
     if (b->Ended()) b->sendState = TestPanInfo2::kAcknowledged;
     slots[r.boardNo] = b;
@@ -89,9 +84,9 @@ BTestBoardList::Next BTestBoardList::ApplyDataReply(const BTestDataReply& reply,
     TestPanInfo2* b = Board(n);
     if (!b || !b->moves.empty() || b->Ended()) continue;
     for (const auto& d : reply.data) {
-      if (d->dataNo == n + 1) {
-        b->testData = d->clone();
-        if (ValidSize(d->boardSize)) b->boardSize = d->boardSize;
+      if (d.dataNo == n + 1) {
+        b->testData = BTestDataInfo::create(d);
+        if (ValidSize(d.boardSize)) b->boardSize = d.boardSize;
         break;
       }
     }

@@ -66,13 +66,7 @@ StudentResult MakeStudentResult(TestUserInfo& student, int64_t groupKey, const s
     board->groupKey = groupKey;
     board->studentNo = student.StudentNo;
     board->boardNo = static_cast<int8_t>(r.boardNo);
-    board->studentWorthSum = r.studentWorthSum;
-    board->computerWorthSum = r.computerWorthSum;
-    board->studentMoves = r.studentMoves;
-    board->status = r.status;
-    board->level = r.level;
-    board->boardSize = r.boardSize;
-    board->moves = r.moves;
+    TakeBoardRecord(*board, r);
     out.boards.push_back(board);
 
     BoardResult res;
@@ -228,7 +222,7 @@ void GroupResultsFetch::Finish() {
 }
 
 bool GroupResultsFetch::onComSuccess(JDMsgClass* message, int command, const ABSocketAddress&, int64_t messageNo) {
-  if (command != BTestCommand::AllBoardsReply || messageNo != m_InFlight || !message) return false;
+  if (command != BTestAllReply::kCommand || messageNo != m_InFlight || !message) return false;
   m_InFlight = 0;
   const auto reply = ReadBTestAllReply(*message);
   TestUserInfo& s = *m_Students[m_Results.size()];
@@ -240,7 +234,7 @@ bool GroupResultsFetch::onComSuccess(JDMsgClass* message, int command, const ABS
 }
 
 bool GroupResultsFetch::onComError(JDMsgClass*, int command, int code, int64_t messageNo) {
-  if (command != BTestCommand::AllBoards || (messageNo != 0 && messageNo != m_InFlight)) return false;
+  if (command != varnok::wire::AllBoardsRequest::kCommand || (messageNo != 0 && messageNo != m_InFlight)) return false;
   m_InFlight = 0;
   if (m_Registered) {
     ComServerManager::getInstance()->resetComServerDelegate(this);

@@ -39,48 +39,29 @@ HeadlessApp::~HeadlessApp() {
 
 namespace {
 
-template <class Fill>
-JDMsgPtr Reply(uint16_t command, int64_t msgNo, Fill fill) {
+// The reply a server gives, written by the wire module's writer of its body.
+template <class Body>
+JDMsgPtr Reply(const Body& body, int64_t msgNo) {
   JDMsgPtr m(JDMsgClass::create());
-  fill(*m);
-  m->MakeHeader(command, msgNo, false);
+  body.Write(*m);
+  m->MakeHeader(Body::kCommand, msgNo, false);
   return m;
 }
 
 }  // namespace
 
 JDMsgPtr EmptyTestReply(int64_t msgNo, const BTestOwner& who) {
-  return Reply(BTestCommand::AllBoardsReply, msgNo, [&](JDMsgClass& m) {
-    m.push(who.owner);
-    m.push(who.groupKey);
-    m.push(who.studentNo);
-    m.push(int16_t{0});  // ignored
-    m.push(int32_t{0});  // value A
-    m.push(int32_t{0});  // value B
-    m.push(int32_t{0});  // no records
-  });
+  // Value A = value B and no records: the session draws every board itself.
+  return Reply(BTestAllReply{who, 0, 0, 0, {}}, msgNo);
 }
 
 JDMsgPtr BoardsStoredReply(int64_t msgNo, uint32_t userNo, int32_t boards) {
-  return Reply(BTestCommand::AddBoardsReply, msgNo, [&](JDMsgClass& m) {
-    m.push(userNo);
-    m.push(boards);
-  });
+  return Reply(BTestMultiAddReply{userNo, boards}, msgNo);
 }
 
 JDMsgPtr BoardSavedReply(int64_t msgNo, const BTestOwner& who, uint8_t boardNo, int16_t level, int8_t testState,
                          int8_t result, int16_t resultLevel, int64_t value1) {
-  return Reply(BTestCommand::AddBoardReply, msgNo, [&](JDMsgClass& m) {
-    m.push(who.owner);
-    m.push(who.groupKey);
-    m.push(who.studentNo);
-    m.push(boardNo);
-    m.push(level);
-    m.push(testState);
-    m.push(result);
-    m.push(resultLevel);
-    m.push(value1);
-  });
+  return Reply(BTestAddReply{who, boardNo, level, testState, result, resultLevel, value1}, msgNo);
 }
 
 HeadlessSession::HeadlessSession(const HeadlessSetup& setup, TestSessionView* view)
@@ -115,10 +96,10 @@ bool HeadlessSession::OpenEmptyTest() {
   session_->ShowEmptyBoard();
   session_->Open();
   session_->Tick(0.2f);  // the list is asked for 0.1 s after the test is shown
-  if (Count(BTestCommand::AllBoards) == 0) return false;
-  Deliver(EmptyTestReply(LastNo(BTestCommand::AllBoards), app_.Owner()));
-  if (Count(BTestCommand::AddBoards) == 0) return false;
-  Deliver(BoardsStoredReply(LastNo(BTestCommand::AddBoards), kHeadlessUser, session_->GameCount()));
+  if (Count(varnok::net::Command::AllBoards) == 0) return false;
+  Deliver(EmptyTestReply(LastNo(varnok::net::Command::AllBoards), app_.Owner()));
+  if (Count(varnok::net::Command::AddBoards) == 0) return false;
+  Deliver(BoardsStoredReply(LastNo(varnok::net::Command::AddBoards), kHeadlessUser, session_->GameCount()));
   return true;
 }
 

@@ -2,7 +2,7 @@
 // A group test run with no screen and no server, for the tools, benches and tests that drive
 // a TestSession themselves: the app's settings and the logged-in user the session reads, a
 // group with one student, a sender that keeps what would have left, and the server's replies
-// made by hand. Process-wide state (the app's settings, the key-value store) is set up by the
+// written by the wire module's writers. Process-wide state (the app's settings, the key-value store) is set up by the
 // constructor and reset by the destructor, so one of these lives at a time.
 #include <Poco/AutoPtr.h>
 

@@ -55,7 +55,7 @@ TestPanInfo2Ptr FindPendingEnd(const BTestOwner& who, int boardNo) {
     return {};
   }
   const std::string hex = text.substr(static_cast<size_t>(used));
-  if (hex.size() % 4 != 0 || hex.size() / 2 > static_cast<size_t>(BTestLimits::kMaxMoveBytes)) {
+  if (hex.size() % 4 != 0 || hex.size() / 2 > static_cast<size_t>(varnok::wire::TestLimits::kMaxMoveBytes)) {
     VLOG("FindPendingEnd: %s has a damaged move list, ignored", key.c_str());
     return {};
   }

@@ -419,7 +419,7 @@ void RivovAdureFieldLayer::ShowBox(TestBox box, const std::string& text) {
 
 void RivovAdureFieldLayer::ShowHistory(const BTestHisReply& reply) {
   history_.clear();
-  for (const auto& e : reply.entries) history_.push_back(StudentPowerHis{e.userNo, e.time, e.level});
+  for (const auto& e : reply.entries) history_.push_back(StudentPowerHis{reply.userNo, e.time, e.level});
   scheduleOnce([this](float) {
     Poco::AutoPtr<RivovAdureHisLayer> his = RivovAdureHisLayer::create(history_);
     addChild(his.get(), DialogZ::Dialog, kHistoryTag);

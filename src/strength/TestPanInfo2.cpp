@@ -3,23 +3,20 @@
 int BTestDataInfo::_count = 0;
 int TestPanInfo2::_count = 0;
 
-BTestDataInfo::BTestDataInfo() { ++_count; }
+BTestDataInfo::BTestDataInfo() {
+  valueC = 2;
+  ++_count;
+}
 BTestDataInfo::~BTestDataInfo() { --_count; }
 BTestDataInfo* BTestDataInfo::create() { return new BTestDataInfo(); }
 
-BTestDataInfo* BTestDataInfo::clone() const {
+BTestDataInfo* BTestDataInfo::create(const varnok::wire::BoardData& data) {
   BTestDataInfo* d = create();
-  d->valueA = valueA;
-  d->dataNo = dataNo;
-  d->blackCount = blackCount;
-  d->whiteCount = whiteCount;
-  d->valueB = valueB;
-  d->valueC = valueC;
-  d->valueD = valueD;
-  d->boardSize = boardSize;
-  d->givenStones = givenStones;
+  static_cast<varnok::wire::BoardData&>(*d) = data;
   return d;
 }
+
+BTestDataInfo* BTestDataInfo::clone() const { return create(*this); }
 
 TestPanInfo2::TestPanInfo2() : testData(BTestDataInfo::create()) { ++_count; }
 TestPanInfo2::~TestPanInfo2() { --_count; }

@@ -7,23 +7,18 @@
 #include <cstdint>
 #include <vector>
 
-// The server's data for one board: how many random stones to draw and the given ones.
-class BTestDataInfo : public Poco::RefCountedObject {
+#include "net/wire/StrengthBodies.h"
+
+// The server's data for one board (its fields and their order on the wire are the wire
+// module's BoardData): how many random stones to draw and the given ones.
+class BTestDataInfo : public Poco::RefCountedObject, public varnok::wire::BoardData {
  public:
   // Data as a board made on this device has it: 5 black, 5 white, value c 2.
   static BTestDataInfo* create();
+  // A copy of data received from the server, with its own stone list.
+  static BTestDataInfo* create(const varnok::wire::BoardData& data);
   // A copy with its own stone list.
   BTestDataInfo* clone() const;
-
-  int16_t valueA = 0;
-  int32_t dataNo = 0;  // board number + 1
-  uint8_t blackCount = 5;
-  uint8_t whiteCount = 5;
-  uint8_t valueB = 0;
-  int8_t valueC = 2;
-  int8_t valueD = 0;
-  uint8_t boardSize = 9;
-  std::vector<uint8_t> givenStones;  // two bytes per stone (move code)
 
   static int _count;
 

@@ -350,11 +350,11 @@ int64_t TestSession::SendBTestInfoAddReq(const TestPanInfo2& board) {
 
 const std::vector<std::pair<int, TestSession::ReplyHandler>>& TestSession::Handlers() {
   static const std::vector<std::pair<int, ReplyHandler>> table = {
-      {BTestCommand::HistoryReply, &TestSession::ProcessPowerTestHis},
-      {BTestCommand::AddBoardReply, &TestSession::ProcessBTestAdd},
-      {BTestCommand::AddBoardsReply, &TestSession::ProcessBTestMultiAdd},
-      {BTestCommand::AllBoardsReply, &TestSession::ProcessBTestAllReq},
-      {BTestCommand::BoardDataReply, &TestSession::ProcessBTestDataMultiReq},
+      {BTestHisReply::kCommand, &TestSession::ProcessPowerTestHis},
+      {BTestAddReply::kCommand, &TestSession::ProcessBTestAdd},
+      {BTestMultiAddReply::kCommand, &TestSession::ProcessBTestMultiAdd},
+      {BTestAllReply::kCommand, &TestSession::ProcessBTestAllReq},
+      {BTestDataReply::kCommand, &TestSession::ProcessBTestDataMultiReq},
   };
   return table;
 }
@@ -371,13 +371,14 @@ bool TestSession::OnReply(JDMsgClass& message, int command, int64_t messageNo) {
 
 bool TestSession::OnError(int command, int code) {
   VLOG("TestSession::OnError cmd %d code %d", command, code);
-  if (command == BTestCommand::AllBoards || command == BTestCommand::AddBoards || command == BTestCommand::BoardData) {
+  if (command == varnok::net::Command::AllBoards || command == varnok::net::Command::AddBoards ||
+      command == varnok::net::Command::BoardData) {
     view_->ShowWaiting(false);
     view_->ShowBox(TestBox::kComError, GetErrMsg(code));
     return true;
   }
   // A lost board save is sent again by the next save or the end check.
-  return command == BTestCommand::AddBoard;
+  return command == varnok::net::Command::AddBoard;
 }
 
 void TestSession::ProcessBTestAllReq(JDMsgClass& m, int64_t) {

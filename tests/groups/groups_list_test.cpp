@@ -358,4 +358,42 @@ TEST_F(GroupList, HistoryListsClosedGroupsOnlyAndOffersNoNewGroup) {
   EXPECT_EQ(Find<GroupListLayer>(), nullptr);
 }
 
+// The front gate read a history list with bytes left over or a negative count (an empty list)
+// that the test screen refuses; both screens now take the same whole lists only.
+TEST_F(GroupList, TheFrontGateShowsOnlyAWholeHistoryList) {
+  Wait(0.2f);
+  FrontGateLayer* gate = Find<FrontGateLayer>();
+  ASSERT_NE(gate, nullptr);
+  const uint16_t history = varnok::net::Command::TestHistoryReply;
+  auto entries = [&](int16_t count, int16_t sent) {
+    return [=](JDMsgClass& m) {
+      m.push(static_cast<uint32_t>(7));
+      m.push(count);
+      for (int16_t i = 0; i < sent; ++i) {
+        m.push(int64_t{1766500000000000} + i);
+        m.push(static_cast<int16_t>(10 + i));
+      }
+    };
+  };
+  Deliver(history, JDMsgClass::GetNewMsgNo(), entries(2, 2));
+  Wait(0.3f);
+  ASSERT_EQ(gate->GetHistory().size(), 2u);
+  EXPECT_EQ(gate->GetHistory()[1].userNo, 7u);
+  EXPECT_EQ(gate->GetHistory()[1].value, 1766500000000001);
+  EXPECT_EQ(gate->GetHistory()[1].level, 11);
+  // Damaged lists leave the kept one as it was.
+  Deliver(history, JDMsgClass::GetNewMsgNo(), [&](JDMsgClass& m) {
+    entries(1, 1)(m);
+    m.push(static_cast<uint8_t>(0));
+  });
+  Deliver(history, JDMsgClass::GetNewMsgNo(), entries(-1, 0));
+  Deliver(history, JDMsgClass::GetNewMsgNo(), entries(3, 2));
+  Wait(0.3f);
+  EXPECT_EQ(gate->GetHistory().size(), 2u);
+  // A whole list replaces it, an empty one too.
+  Deliver(history, JDMsgClass::GetNewMsgNo(), entries(0, 0));
+  Wait(0.3f);
+  EXPECT_TRUE(gate->GetHistory().empty());
+}
+
 }  // namespace

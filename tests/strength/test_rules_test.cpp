@@ -379,7 +379,7 @@ TEST(Rules, DamagedRepliesAreRefusedWhole) {
     m->push(static_cast<uint8_t>(9));
     m->push(static_cast<int16_t>(4));
     for (int i = 0; i < sent; ++i) m->push(static_cast<uint8_t>(0x81 + i));
-    m->MakeHeader(BTestCommand::AllBoardsReply, true);
+    m->MakeHeader(BTestAllReply::kCommand, true);
     m->Position = JDMsgClass::HeaderSize;
     return ReadBTestAllReply(*m);
   };

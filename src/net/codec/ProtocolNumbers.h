@@ -51,6 +51,8 @@ constexpr uint16_t TestStart = 3606;
 constexpr uint16_t AddBoards = 3610;
 constexpr uint16_t AllBoards = 3612;
 constexpr uint16_t BoardData = 4148;
+// The test history list arrives under its own number, whatever asked for it.
+constexpr uint16_t TestHistoryReply = 3507;
 
 // Replies that are not their request's command + 1.
 constexpr uint16_t LoginReply = 1341;      // of 1340 and of a registration
