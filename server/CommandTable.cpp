@@ -2,6 +2,7 @@
 
 #include "net/codec/MsgDigest.h"
 #include "net/codec/ProtocolNumbers.h"
+#include "net/wire/ErrorReply.h"
 #include "platform/core/Log.h"
 #include "server/ConflictRetry.h"
 
@@ -82,11 +83,8 @@ CommandTable::CommandTable(const ServerConfig& config, Storage& storage,
 JDMsgPtr CommandTable::MakeError(uint16_t command, int64_t msgNo, int32_t code,
                                  const std::string& text, int32_t retrySeconds) {
   JDMsgPtr m(JDMsgClass::create());
-  m->push(command);
-  m->push(code);
-  if (code == kErrWithText) m->push(text);
-  if (code == kErrTooManyAttempts) m->push(retrySeconds);
-  m->MakeHeader(kErrorReplyCommand, msgNo, false);
+  wire::ErrorReply{command, code, text, retrySeconds}.Write(*m);
+  m->MakeHeader(wire::ErrorReply::kCommand, msgNo, false);
   return m;
 }
 

@@ -5,6 +5,7 @@
 #include "net/wire/AccountBodies.h"
 #include "platform/core/Log.h"
 #include "server/CommandTable.h"
+#include "net/wire/StartupBodies.h"
 
 namespace varnok::server {
 
@@ -129,8 +130,8 @@ JDMsgPtr CommandTable::LoginReply(Call& call, AccountRecord& account, uint16_t r
     if (old.userNo == account.userNo && !(old.client == call.client)) {
       VLOG("user %u logged in elsewhere; telling %s:%d", account.userNo, old.client.host.c_str(),
            old.client.port);
-      call.out.pushes.push_back({old.client, old.socketIndex, MakePush(net::Command::LoggedInElsewhere, [&](JDMsgClass& m) {
-                                   m.push(account.userNo);
+      call.out.pushes.push_back({old.client, old.socketIndex, MakePush(wire::LoggedInElsewherePush::kCommand, [&](JDMsgClass& m) {
+                                   wire::LoggedInElsewherePush{{account.userNo}}.Write(m);
                                  })});
     }
   }
@@ -156,14 +157,12 @@ JDMsgPtr CommandTable::LoginReply(Call& call, AccountRecord& account, uint16_t r
 
   // The client's clock follows the server's; an announced stop is told at once.
   int64_t now = call.now;
-  call.out.pushes.push_back({call.client, call.socketIndex, MakePush(net::Command::ServerTimePush, [&](JDMsgClass& m) {
-                               m.push(static_cast<int64_t>(now));
+  call.out.pushes.push_back({call.client, call.socketIndex, MakePush(wire::ServerTimePush::kCommand, [&](JDMsgClass& m) {
+                               wire::ServerTimePush{now}.Write(m);
                              })});
   if (config_.stopStart != 0 && config_.stopEnd > now && config_.stopStart - now <= kAnnounceMicros) {
-    call.out.pushes.push_back({call.client, call.socketIndex, MakePush(net::Command::ServiceStopPush, [&](JDMsgClass& m) {
-                                 m.push(static_cast<int16_t>(0));
-                                 m.push(static_cast<int64_t>(config_.stopStart));
-                                 m.push(static_cast<int64_t>(config_.stopEnd));
+    call.out.pushes.push_back({call.client, call.socketIndex, MakePush(wire::ServiceStopPush::kCommand, [&](JDMsgClass& m) {
+                                 wire::ServiceStopPush{0, config_.stopStart, config_.stopEnd}.Write(m);
                                })});
   }
   return r;
@@ -509,16 +508,14 @@ JDMsgPtr CommandTable::OnPushRegister(Call& call) {
 }
 
 JDMsgPtr CommandTable::OnSettingsScreen(Call& call) {
-  int64_t key = call.body.I64();
-  uint32_t userNo = call.body.U32();
+  const auto request = wire::SettingsScreenRequest::Read(call.body);
   call.body.Finish();
-  KeySession(call, key, userNo);
+  KeySession(call, request.loginKey, request.userNo);
   // The settings show how many tests the manager's students have finished; a client that
   // reads only the user number leaves the count unread.
-  const int finished = storage_.CountFinishedTests(userNo);
+  const int finished = storage_.CountFinishedTests(request.userNo);
   JDMsgPtr r = Reply(call);
-  r->push(userNo);
-  r->push(static_cast<int32_t>(finished));
+  wire::SettingsScreenReply{request.userNo, static_cast<int32_t>(finished)}.Write(*r);
   Finish(call, *r);
   return r;
 }

@@ -1,6 +1,7 @@
 // Directory, service state, settings, system codes, notices and the update package.
 #include <algorithm>
 
+#include "net/wire/StartupBodies.h"
 #include "server/CommandTable.h"
 
 namespace varnok::server {
@@ -13,42 +14,40 @@ bool StopInProgress(const ServerConfig& c, int64_t now) {
 }  // namespace
 
 JDMsgPtr CommandTable::OnServiceState(Call& call) {
+  wire::ServiceStopInfoRequest::Read(call.body);
   call.body.Finish();
   JDMsgPtr r = Reply(call);
-  bool stopped = StopInProgress(config_, call.now);
-  r->push(static_cast<int64_t>(stopped ? config_.stopStart : 0));
-  r->push(static_cast<int64_t>(stopped ? config_.stopEnd : 0));
+  const bool stopped = StopInProgress(config_, call.now);
+  wire::ServiceStateReply{stopped ? config_.stopStart : 0, stopped ? config_.stopEnd : 0}.Write(*r);
   Finish(call, *r);
   return r;
 }
 
 JDMsgPtr CommandTable::OnMainServer(Call& call) {
+  wire::GetServerRequest::Read(call.body);
   call.body.Finish();
   JDMsgPtr r = Reply(call);
   uint16_t port = mainPorts_.empty() ? config_.mainPort : mainPorts_[nextMainPort_++ % mainPorts_.size()];
-  r->push(static_cast<int64_t>(call.now));
-  r->push(port);
-  r->push(config_.advertisedHost.empty() ? config_.bindHost : config_.advertisedHost);
+  wire::MainServerReply{call.now, port, config_.advertisedHost.empty() ? config_.bindHost : config_.advertisedHost}
+      .Write(*r);
   Finish(call, *r);
   return r;
 }
 
 JDMsgPtr CommandTable::OnSettings(Call& call) {
+  wire::SystemSettingDateRequest::Read(call.body);
   call.body.Finish();
   JDMsgPtr r = Reply(call);
-  r->push(config_.settingsDate);
-  r->push(static_cast<int64_t>(call.now));
-  r->push(static_cast<int64_t>(config_.stopStart));
-  r->push(static_cast<int64_t>(config_.stopEnd));
-  r->push(config_.forceVersion);
-  r->push(config_.currentVersion);
-  r->push(static_cast<int32_t>(0));
-  r->push(config_.loginVersion);
+  // The seventh field is not used by any client.
+  wire::SystemSettingsReply{config_.settingsDate, call.now, config_.stopStart, config_.stopEnd,
+                            config_.forceVersion, config_.currentVersion, 0, config_.loginVersion}
+      .Write(*r);
   Finish(call, *r);
   return r;
 }
 
 JDMsgPtr CommandTable::OnServerList(Call& call) {
+  wire::ServerInfoRequest::Read(call.body);
   call.body.Finish();
   std::vector<ServerListEntry> entries = config_.serverList;
   if (entries.empty()) {
@@ -70,35 +69,16 @@ JDMsgPtr CommandTable::OnServerList(Call& call) {
     }
   }
   JDMsgPtr r = Reply(call);
-  r->push(static_cast<uint32_t>(entries.size()));
-  for (const auto& e : entries) {
-    r->push(e.type);
-    r->push(e.host);
-    r->push(e.firstPort);
-    r->push(e.portCount);
-  }
+  wire::ServerListReply{std::move(entries)}.Write(*r);
   Finish(call, *r);
   return r;
 }
 
 JDMsgPtr CommandTable::OnSystemCodes(Call& call) {
+  wire::SystemCodeRequest::Read(call.body);
   call.body.Finish();
   JDMsgPtr r = Reply(call);
-  r->push(config_.boardsPerTest);
-  r->push(config_.codeByte2);
-  r->push(static_cast<int32_t>(config_.steps.size()));
-  for (const auto& s : config_.steps) {
-    r->push(s.aStep);
-    r->push(s.scoreLimit);
-    r->push(s.bStep);
-    r->push(s.stepSub);
-  }
-  r->push(static_cast<int32_t>(config_.levelGroups.size()));
-  for (const auto& g : config_.levelGroups) {
-    r->push(g.groupNo);
-    r->push(g.minAStep);
-    r->push(g.maxAStep);
-  }
+  wire::SystemCodesReply{config_.boardsPerTest, config_.codeByte2, config_.steps, config_.levelGroups}.Write(*r);
   Finish(call, *r);
   return r;
 }
@@ -107,34 +87,36 @@ JDMsgPtr CommandTable::OnNotices(Call& call) {
   // The asking user's number follows (for the settings screen's request it may be left
   // out); a known user reads the notices in the account's language where the settings have
   // them.
-  std::string language;
-  if (call.request.Command == net::Command::OfficialView || call.body.Remaining() > 0) {
-    const uint32_t userNo = call.body.U32();
-    if (auto account = storage_.FindAccount(userNo)) language = account->language;
-  }
+  const std::optional<uint32_t> userNo = call.request.Command == net::Command::OfficialView
+                                              ? wire::OfficialViewRequest::Read(call.body).userNo
+                                              : wire::OfficialListRequest::Read(call.body).userNo;
   call.body.Finish();
-  auto notices = storage_.ListNotices();
-  JDMsgPtr r = Reply(call);
-  r->push(static_cast<int16_t>(notices.size()));
-  for (const auto& n : notices) {
+  std::string language;
+  if (userNo) {
+    if (auto account = storage_.FindAccount(*userNo)) language = account->language;
+  }
+  wire::NoticesReply reply;
+  for (const auto& n : storage_.ListNotices()) {
     std::string text = n.text;
     for (const auto& row : config_.notices) {
       if (row.noticeNo != n.noticeNo) continue;
       auto it = row.translations.find(language);
       if (it != row.translations.end()) text = it->second;
     }
-    r->push(static_cast<int64_t>(n.noticeNo));
-    r->push(text);
+    reply.notices.push_back({static_cast<int64_t>(n.noticeNo), text});
   }
+  JDMsgPtr r = Reply(call);
+  reply.Write(*r);
   Finish(call, *r);
   return r;
 }
 
 JDMsgPtr CommandTable::OnUpdatePackage(Call& call) {
+  wire::UpdateApkInfoRequest::Read(call.body);
   call.body.Finish();
   JDMsgPtr r = Reply(call);
-  r->push(static_cast<int16_t>(config_.updateLocation.empty() ? 0 : 1));
-  if (!config_.updateLocation.empty()) r->push(config_.updateLocation);
+  wire::UpdatePackageReply{static_cast<int16_t>(config_.updateLocation.empty() ? 0 : 1), config_.updateLocation}
+      .Write(*r);
   Finish(call, *r);
   return r;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "net/wire/StartupBodies.h"
 #include "net/wire/StrengthBodies.h"
 
 namespace varnok::server {
@@ -17,29 +18,14 @@ class ConfigError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// One row of the step table: AStep (key stored and sent; greater is weaker), ScoreLimit in the
-// engine's worth units per student move, BStep (the number shown), StepSub (non-zero: kyu).
-struct StepRow {
-  uint8_t aStep = 0;
-  int32_t scoreLimit = 0;
-  int8_t bStep = 0;
-  int8_t stepSub = 0;
-};
-
-// One row of the group table: the levels from MinAStep to MaxAStep form group GroupNo.
-struct LevelGroupRow {
-  int8_t groupNo = 0;
-  uint8_t minAStep = 0;
-  uint8_t maxAStep = 0;
-};
-
-// One entry of the server list reply (type 1 main, 2, 3 checker, 4 judge).
-struct ServerListEntry {
-  int8_t type = 1;
-  std::string host;
-  uint16_t firstPort = 0;
-  uint8_t portCount = 1;
-};
+// The rows the system codes and the server list carry, as the wire writes them:
+// StepRow (AStep: key stored and sent, greater is weaker; ScoreLimit in the engine's worth
+// units per student move; BStep, the number shown; StepSub non-zero for kyu), LevelGroupRow
+// (the levels from MinAStep to MaxAStep form group GroupNo) and ServerListEntry (type 1 main,
+// 2, 3 checker, 4 judge).
+using StepRow = wire::StepRow;
+using LevelGroupRow = wire::LevelGroupRow;
+using ServerListEntry = wire::ServerListEntry;
 
 // Prepared data for one board of a test, matched by data number (board number + 1).
 using BoardDataRow = wire::BoardData;

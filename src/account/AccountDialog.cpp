@@ -4,6 +4,7 @@
 #include "ui/ScreenPieces.h"
 #include "net/codec/JDMsgClass.h"
 #include "net/LoginRefusal.h"
+#include "net/wire/ErrorReply.h"
 #include "platform/core/Log.h"
 #include "settings/AppMsg.h"
 #include "settings/Language.h"
@@ -123,11 +124,10 @@ void AccountDialog::StopWait() { StopActionWaitAnimation(this); }
 std::string AccountDialog::ErrorTextOf(JDMsgClass* message, int code) {
   if (code == varnok::net::kErrWrongNameOrPassword) return GetMessageString("msg.invlaid.user.pass");
   if (code == varnok::net::kErrTooManyAttempts) return LoginRefusalText(message);
-  if (code == varnok::net::kErrWithText && message && message->Bytes() && message->Length > JDMsgClass::HeaderSize + 6) {
+  if (code == varnok::net::kErrWithText && message) {
     // The server explained the refusal in words: those are the ones to show.
-    message->Position = JDMsgClass::HeaderSize + 2 + 4;
-    StrBufferPtr text = message->popjdptr();
-    if (text && !text->str().empty()) return text->str();
+    const auto reply = varnok::wire::ReadErrorReply(*message);
+    if (reply && !reply->text.empty()) return reply->text;
   }
   return GetErrMsg(code);
 }

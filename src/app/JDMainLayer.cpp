@@ -7,6 +7,9 @@
 #include "device/DeviceServices.h"
 #include "groups/FrontGateLayer.h"
 #include "net/ComServerManager.h"
+#include "net/ServerDirectory.h"
+#include "net/wire/ErrorReply.h"
+#include "net/wire/StartupBodies.h"
 #include "net/Requests.h"
 #include "net/wire/AccountBodies.h"
 #include "platform/core/Log.h"
@@ -34,9 +37,6 @@ constexpr float kNoticeDelay = 0.2f;
 constexpr float kQuitDelay = 0.4f;
 constexpr int64_t kSecond = 1'000'000;
 namespace Cmd = varnok::net::Command;
-// Internal requests (1020 asks for the server time, answered like the push 1021).
-constexpr uint16_t kServerTimeRequest = Cmd::ServerTimePush - 1;
-constexpr uint16_t kInternalRequest2 = 2060;
 const char* const kClockKey = "JDMainLayer::serverClock";
 
 MainScreenFactories& Factories() {
@@ -45,7 +45,7 @@ MainScreenFactories& Factories() {
 }
 
 // Internal requests whose failures and replies nobody is told about.
-bool CheckInternalMsg(int command) { return command == kServerTimeRequest || command == kInternalRequest2; }
+bool CheckInternalMsg(int command) { return command == Cmd::ServerTimeRequest || command == Cmd::InternalRequest; }
 
 int64_t FrameClockMicros() { return Director::getInstance()->getClock().NowMicros(); }
 
@@ -310,11 +310,12 @@ bool JDMainLayer::onComSuccess(JDMsgClass* message, int command, const ABSocketA
   VLOG("--- [Recv] Cmd[%d] sender[%s:%d]", command, address.host.c_str(), address.port);
   message->Position = JDMsgClass::HeaderSize;
   switch (command) {
-    case Cmd::ServerTimePush: {
-      // Also the reply of 1020: nobody waits on it any more.
+    case varnok::wire::ServerTimePush::kCommand: {
+      // Also the reply of the server-time request: nobody waits on it any more.
       StopAllWaits();
-      const int64_t t = message->pop64();
-      if (message->Status == JDMsgClass::StatusOk) ResetServerMainTime(t);
+      if (const auto time = ReadReply<varnok::wire::ServerTimePush>(message, "server time")) {
+        ResetServerMainTime(time->serverTime);
+      }
       return true;
     }
     case Cmd::Logout + 1:
@@ -329,18 +330,14 @@ bool JDMainLayer::onComSuccess(JDMsgClass* message, int command, const ABSocketA
       if (r.languageChanged) RefreshFrontGateLanguage();
       return true;
     }
-    case Cmd::ServiceStopPush: {
-      const int16_t cmd = message->pop16();
-      const int64_t start = message->pop64();
-      const int64_t end = message->pop64();
-      if (message->Status != JDMsgClass::StatusOk) return true;
-      AppIni::getInstance()->ServiceStopStart = start;
-      AppIni::getInstance()->ServiceStopEnd = end;
+    case varnok::wire::ServiceStopPush::kCommand: {
+      const auto stop = TakeServiceStopPush(*message);
+      if (!stop) return true;
       StopAllWaits();
-      if (!CheckInternalMsg(cmd)) ShowServiceStopMsg2(this, start, end);
+      if (!CheckInternalMsg(stop->command)) ShowServiceStopMsg2(this, stop->stopStart, stop->stopEnd);
       return true;
     }
-    case Cmd::LoggedInElsewhere: return true;
+    case varnok::wire::LoggedInElsewherePush::kCommand: return true;
     case Cmd::PushRegister + 1: VLOG("Android Push Reg Id add ok"); return true;
     default:
       if (CheckInternalMsg(command - 1)) {
@@ -362,11 +359,10 @@ bool JDMainLayer::onComError(JDMsgClass* message, int command, int code, int64_t
     return true;
   }
   Node* mid = m_MidLayer ? static_cast<Node*>(m_MidLayer) : this;
-  if (code == varnok::net::kErrWithText && message && message->Bytes()) {
-    message->Position = JDMsgClass::HeaderSize + 2 + 4;
-    StrBufferPtr text = message->popjdptr();
-    if (text && !text->str().empty()) {
-      ShowMessageBoxOKCancel(text->str(), this, MainBox::ServerText, 1);
+  if (code == varnok::net::kErrWithText && message) {
+    const auto reply = varnok::wire::ReadErrorReply(*message);
+    if (reply && !reply->text.empty()) {
+      ShowMessageBoxOKCancel(reply->text, this, MainBox::ServerText, 1);
       return true;
     }
   }

@@ -4,6 +4,7 @@
 #include "app/SceneSwitch.h"
 #include "net/Requests.h"
 #include "net/UserData.h"
+#include "net/wire/StartupBodies.h"
 #include "platform/core/KeyValueStore.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Actions.h"
@@ -20,39 +21,15 @@ const char* const kSystemCodeCacheFile = "rd2213.lsf";
 namespace {
 
 // The replies the machine takes, in step order.
-constexpr uint16_t kMainServerReply = Cmd::GetServer + 1;
-constexpr uint16_t kSettingsReply = Cmd::ReqSystemSettingDate + 1;
-constexpr uint16_t kServerListReply = Cmd::ReqServerInfo + 1;
-constexpr uint16_t kSystemCodeReply = Cmd::SystemCode + 1;
+constexpr uint16_t kMainServerReply = varnok::wire::MainServerReply::kCommand;
+constexpr uint16_t kSettingsReply = varnok::wire::SystemSettingsReply::kCommand;
+constexpr uint16_t kServerListReply = varnok::wire::ServerListReply::kCommand;
+constexpr uint16_t kSystemCodeReply = varnok::wire::SystemCodesReply::kCommand;
 constexpr uint16_t kUserDetailsReply = Cmd::UserInfo2 + 1;
-constexpr uint16_t kNoticesReply = Cmd::OfficialView + 1;
+constexpr uint16_t kNoticesReply = varnok::wire::NoticesReply::kCommand;
 
 constexpr float kGaugeSeconds = 0.1f;
 constexpr int kGaugeActionTag = 0x6a75;
-
-// The settings reply of step 1, in its order.
-struct SystemSettings {
-  int32_t date = 0;
-  int64_t serverTime = 0;
-  int64_t stopStart = 0;
-  int64_t stopEnd = 0;
-  int32_t forceVersion = 0;
-  int32_t currentVersion = 0;
-  int32_t loginVersion = 0;
-};
-
-bool ReadSettings(JDMsgClass* m, SystemSettings& s) {
-  m->Position = JDMsgClass::HeaderSize;
-  s.date = m->pop32();
-  s.serverTime = m->pop64();
-  s.stopStart = m->pop64();
-  s.stopEnd = m->pop64();
-  s.forceVersion = m->pop32();
-  s.currentVersion = m->pop32();
-  m->pop32();  // not used
-  s.loginVersion = m->pop32();
-  return m->Status == JDMsgClass::StatusOk;
-}
 
 // Writes a reply fetched from the server into its cache file; a failed write is remembered so
 // the settings date of this start is not stored.
@@ -84,13 +61,11 @@ bool OnMainServer(JDMsgClass* m) {
 }
 
 bool OnSettings(JDMsgClass* m, Sprite* gauge, Node* layer) {
-  SystemSettings s;
-  if (!ReadSettings(m, s)) {
-    VLOG("damaged settings reply, ignored");
-    return false;
-  }
+  const auto settings = ReadReply<varnok::wire::SystemSettingsReply>(m, "system settings");
+  if (!settings) return false;
+  const varnok::wire::SystemSettingsReply& s = *settings;
   AppIni* ini = AppIni::getInstance();
-  ini->SystemSettingDate = s.date;
+  ini->SystemSettingDate = s.settingsDate;
   ini->ServerTime = s.serverTime;
   ini->ServiceStopStart = s.stopStart;
   ini->ServiceStopEnd = s.stopEnd;
@@ -100,8 +75,8 @@ bool OnSettings(JDMsgClass* m, Sprite* gauge, Node* layer) {
   ini->MainServerGroupSetTime(s.serverTime);
   VLOG("ForceVersion %d CurrentVersion %d", s.forceVersion, s.currentVersion);
   const int stored = varnok::platform::KeyValueStore::Shared().GetInt("SystemSettingDate", 20160318);
-  ini->SystemSettingChanged = !(stored != 0 && stored == s.date);
-  ini->PendingSettingDate = ini->SystemSettingChanged ? s.date : 0;
+  ini->SystemSettingChanged = !(stored != 0 && stored == s.settingsDate);
+  ini->PendingSettingDate = ini->SystemSettingChanged ? s.settingsDate : 0;
   ini->CacheWriteFailed = false;
   ini->LoadStep = 2;  // the replay below finds the next step already set
   NextList(kServerListCacheFile, kServerListReply, SendReqSeverInfoMsg, gauge, layer);

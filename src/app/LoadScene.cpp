@@ -6,6 +6,7 @@
 #include "device/DeviceServices.h"
 #include "net/ComServerManager.h"
 #include "net/Requests.h"
+#include "net/wire/StartupBodies.h"
 #include "platform/core/KeyValueStore.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Audio.h"
@@ -24,9 +25,6 @@ namespace Cmd = varnok::net::Command;
 
 namespace {
 
-// The service state, and the host-name table a router may send before its address.
-constexpr uint16_t kServiceStateReply = Cmd::ServiceStopInfo + 1;
-constexpr uint16_t kHostNameTable = 1009;
 
 constexpr float kFirstRequestDelay = 0.1f;
 constexpr float kMainSceneDelay = 0.2f;
@@ -164,14 +162,15 @@ void LoadScene::onEnter() {
 }
 
 void LoadScene::OnServiceState(JDMsgClass* message, bool announcement) {
-  message->Position = JDMsgClass::HeaderSize;
-  if (announcement) message->pop16();  // not used
-  const int64_t start = message->pop64();
-  const int64_t end = message->pop64();
-  if (message->Status != JDMsgClass::StatusOk) {
-    VLOG("damaged service state %d, ignored", message->Command);
-    return;
+  std::optional<varnok::wire::ServiceStateReply> state;
+  if (!announcement) {
+    state = ReadReply<varnok::wire::ServiceStateReply>(message, "service state");
+  } else if (const auto push = ReadReply<varnok::wire::ServiceStopPush>(message, "service stop")) {
+    state = varnok::wire::ServiceStateReply{push->stopStart, push->stopEnd};  // its command is not used here
   }
+  if (!state) return;
+  const int64_t start = state->stopStart;
+  const int64_t end = state->stopEnd;
   AppIni* ini = AppIni::getInstance();
   if (start != 0) {
     ini->ServiceStopStart = start;
@@ -194,17 +193,15 @@ void LoadScene::SendRouterRequest() {
 bool LoadScene::onComSuccess(JDMsgClass* message, int command, const ABSocketAddress&, int64_t) {
   ClearUnreachable();
   switch (command) {
-    case kServiceStateReply: OnServiceState(message, false); return true;
-    case Cmd::ServiceStopPush: OnServiceState(message, true); return true;
-    case kHostNameTable: {
-      message->Position = JDMsgClass::HeaderSize;
-      const uint32_t count = message->popu32();
+    case varnok::wire::ServiceStateReply::kCommand: OnServiceState(message, false); return true;
+    case varnok::wire::ServiceStopPush::kCommand: OnServiceState(message, true); return true;
+    case varnok::wire::HostNameTable::kCommand: {
       AppIni* ini = AppIni::getInstance();
-      for (uint32_t i = 0; i < count && message->Status == JDMsgClass::StatusOk; ++i) {
-        StrBufferPtr name = message->popjdptr();
-        StrBufferPtr address = message->popjdptr();
-        if (message->Status != JDMsgClass::StatusOk) break;
-        if (name && address) ini->AddNameByIPAddress(name->str(), address->str());
+      // A damaged table is dropped whole: loading goes on with the names already known.
+      if (const auto table = ReadReply<varnok::wire::HostNameTable>(message, "host-name table")) {
+        for (const auto& entry : table->entries) {
+          if (!entry.name.empty() && !entry.address.empty()) ini->AddNameByIPAddress(entry.name, entry.address);
+        }
       }
       ini->FirstDnsAddrIndex();
       DnsNameInfoPtr first = ini->GetDnsAddressByIndex();
@@ -275,7 +272,7 @@ bool LoadScene::onComError(JDMsgClass*, int command, int code, int64_t) {
     ShowMessageBoxOKCancel(text, this, LoadBox::VersionRefused, 1);
   } else if (code == varnok::net::kErrNoSuchUser) {
     SendUserRegMsg();
-  } else if (command == Cmd::GetServer || command == Cmd::GetServer + 1) {
+  } else if (command == Cmd::GetServer || command == varnok::wire::MainServerReply::kCommand) {
     ShowMessageBox(text, this, LoadBox::DirectoryError);
   } else {
     ShowMessageBox(text, this, LoadBox::OtherError);

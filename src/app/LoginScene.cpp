@@ -12,7 +12,9 @@
 #include "net/codec/MsgDigest.h"
 #include "net/LoginRefusal.h"
 #include "net/Requests.h"
+#include "net/ServerDirectory.h"
 #include "net/UserData.h"
+#include "net/wire/StartupBodies.h"
 #include "platform/core/KeyValueStore.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Director.h"
@@ -31,11 +33,6 @@ using namespace varnok::scene;
 namespace Cmd = varnok::net::Command;
 
 namespace {
-
-// The update location and package replies, and the direct account replies.
-constexpr uint16_t kUpdateLocationReply = 1031;
-constexpr uint16_t kUpdatePackageReply = Cmd::UpdateApkInfo + 1;
-constexpr uint16_t kAccountReply = 1311;
 
 constexpr float kVersionCheckDelay = 0.2f;
 constexpr float kMainSceneDelay = 0.1f;
@@ -242,36 +239,27 @@ void LoginScene::GoToMainScene(float delay) {
 bool LoginScene::onComSuccess(JDMsgClass* message, int command, const ABSocketAddress&, int64_t) {
   message->Position = JDMsgClass::HeaderSize;
   switch (command) {
-    case kUpdateLocationReply: {
-      const int16_t flag = message->pop16();
-      if (flag != 0) {
-        StrBufferPtr location = message->popjdptr();
-        GotoUpdateServer(location ? location->str() : std::string());
-      }
+    case varnok::wire::UpdateLocationPush::kCommand: {
+      const auto update = ReadReply<varnok::wire::UpdateLocationPush>(message, "update location");
+      if (update && update->flag != 0) GotoUpdateServer(update->location);
+      // The app quits in either case: this version is not to be used any longer.
       Quit();
       return true;
     }
-    case kUpdatePackageReply: OnUpdatePackage(message); return true;
-    case kAccountReply:
+    case varnok::wire::UpdatePackageReply::kCommand: OnUpdatePackage(message); return true;
+    case Cmd::AccountReply:
     case Cmd::UserRegReply:
       StopActionWaitAnimation(this);
       if (SetUserInfoData(message, AppUserInfo::getInstance()->Password)) GoToMainScene(kMainSceneDelay);
       return true;
-    case Cmd::ServiceStopPush: {
-      message->pop16();
-      const int64_t start = message->pop64();
-      const int64_t end = message->pop64();
-      if (message->Status != JDMsgClass::StatusOk) return true;
-      AppIni::getInstance()->ServiceStopStart = start;
-      AppIni::getInstance()->ServiceStopEnd = end;
-      ShowServiceStopMsg2(this, start, end);
+    case varnok::wire::ServiceStopPush::kCommand:
+      if (const auto stop = TakeServiceStopPush(*message)) ShowServiceStopMsg2(this, stop->stopStart, stop->stopEnd);
       return true;
-    }
     case Cmd::LoginReply:
     case Cmd::LoginEduReply:
       varnok::platform::KeyValueStore::Shared().SetText("NickName", AppUserInfo::getInstance()->NickName);
       break;
-    case Cmd::ServerTimePush: StopActionWaitAnimation(this); break;
+    case varnok::wire::ServerTimePush::kCommand: StopActionWaitAnimation(this); break;
     default: break;
   }
   LoadReceivedOK2(message, command, nullptr, this, true);
@@ -284,13 +272,13 @@ bool LoginScene::onComSuccess(JDMsgClass* message, int command, const ABSocketAd
 
 void LoginScene::OnUpdatePackage(JDMsgClass* message) {
   StopActionWaitAnimation(this);
-  const int16_t flag = message->pop16();
-  if (flag == 0) {
+  const auto update = ReadReply<varnok::wire::UpdatePackageReply>(message, "update package");
+  if (update && update->flag == 0) {
     Quit();
     return;
   }
-  StrBufferPtr location = message->popjdptr();
-  const std::string text = location ? location->str() : std::string();
+  // A damaged reply names no package: the person is told the download failed.
+  const std::string text = update ? update->location : std::string();
   const size_t slash = text.rfind('/');
   const std::string file = slash == std::string::npos ? text : text.substr(slash + 1);
   VLOG("serverPathStr %s filename %s", text.c_str(), file.c_str());

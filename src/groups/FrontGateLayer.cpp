@@ -4,6 +4,8 @@
 
 #include "ui/ScreenPieces.h"
 #include "net/ComServerManager.h"
+#include "net/Requests.h"
+#include "net/wire/StartupBodies.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Director.h"
 #include "settings/AppIni.h"
@@ -111,10 +113,10 @@ void FrontGateLayer::doSettings() {
   RunActionWaitAnimation(this);
   m_SettingsAsked = true;
   const AppUserInfo* user = AppUserInfo::getInstance();
+  const varnok::wire::SettingsScreenRequest request{user->LoginKey, user->UserNo};
   JDMsgPtr m(JDMsgClass::create());
-  m->push(user->LoginKey);
-  m->push(user->UserNo);
-  m->MakeHeader(kSettingsRequest, true);
+  request.Write(*m);
+  m->MakeHeader(request.kCommand, true);
   ComServerManager::getInstance()->copySendMsg(m.get(), AppIni::getInstance()->GetMainServerFirstSocket(),
                                                kSettingsResends);
 }
@@ -126,14 +128,14 @@ void FrontGateLayer::doLogout() {
 }
 
 bool FrontGateLayer::onComSuccess(JDMsgClass* message, int command, const ABSocketAddress&, int64_t) {
-  if (command == kSettingsRequest + 1) {
+  if (command == varnok::wire::SettingsScreenReply::kCommand) {
     StopActionWaitAnimation(this);
     // The count of finished tests follows the user number (a server without it sends none).
-    message->Position = JDMsgClass::HeaderSize;
     AppUserInfo* user = AppUserInfo::getInstance();
-    if (message->popu32() == user->UserNo && message->Status == JDMsgClass::StatusOk) {
-      const int32_t finished = message->pop32();
-      if (message->Status == JDMsgClass::StatusOk && finished >= 0) user->FinishedTests = finished;
+    // A damaged reply opens the settings all the same, without the count.
+    const auto reply = ReadReply<varnok::wire::SettingsScreenReply>(message, "settings screen");
+    if (reply && reply->userNo == user->UserNo && reply->finishedTests && *reply->finishedTests >= 0) {
+      user->FinishedTests = *reply->finishedTests;
     }
     if (!m_SettingsAsked) return true;  // a late copy opens nothing
     m_SettingsAsked = false;

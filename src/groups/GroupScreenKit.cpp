@@ -7,6 +7,7 @@
 #include "settings/AppIni.h"
 #include "settings/AppMsg.h"
 #include "settings/Language.h"
+#include "net/wire/ErrorReply.h"
 #include "ui/JDComWaitSprite.h"
 #include "ui/MessageBoxLayer.h"
 #include "ui/ModalLayer.h"
@@ -14,17 +15,12 @@
 
 using namespace varnok::scene;
 
-namespace {
-constexpr int kErrWithText = -12002;
-}
-
 void ShowRequestError(Node* layer, JDMsgClass* message, int code) {
   if (!layer) return;
   StopActionWaitAnimation(layer);
   std::string text;
-  if (code == kErrWithText && message && message->Remaining() > 0) {
-    StrBufferPtr carried = message->popjdptr();
-    if (!carried.isNull()) text = carried->str();
+  if (code == varnok::net::kErrWithText && message) {
+    if (const auto reply = varnok::wire::ReadErrorReply(*message)) text = reply->text;
   }
   if (text.empty()) text = GetErrMsg(code);
   VLOG("code %d: %s", code, text.c_str());

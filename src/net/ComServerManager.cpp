@@ -8,6 +8,7 @@
 
 #include "platform/core/Deployment.h"
 #include "net/codec/ProtocolNumbers.h"
+#include "net/wire/ErrorReply.h"
 #include "platform/core/Log.h"
 #include "settings/AppIni.h"
 #include "settings/Helpers.h"
@@ -349,9 +350,13 @@ void ComServerManager::ProcessRecvMsg(ByteBufferPtr bytes, const ABSocketAddress
   event.address = from;
   if (varnok::net::Command::IsErrorReply(msg->Command)) {
     event.kind = EventError;
-    event.command = msg->popu16();
-    event.value = msg->pop32();
-    if (msg->Status < 0) {
+    // Only the command and the code: the screen that hears the refusal reads what follows.
+    try {
+      varnok::wire::WireReader in(*msg);
+      const varnok::wire::ErrorReply head = varnok::wire::ErrorReply::ReadHead(in);
+      event.command = head.command;
+      event.value = head.code;
+    } catch (const varnok::wire::WireError&) {
       VLOG("error reply msgno %lld too short", static_cast<long long>(msg->MsgNo));
       event.command = 0;
       event.value = JDMsgClass::ErrReadPastEnd;

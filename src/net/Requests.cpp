@@ -2,6 +2,7 @@
 
 #include "device/DeviceServices.h"
 #include "net/ComServerManager.h"
+#include "net/wire/StartupBodies.h"
 #include "net/codec/MsgDigest.h"
 #include "net/wire/AccountBodies.h"
 #include "platform/core/KeyValueStore.h"
@@ -95,21 +96,22 @@ JDMsgPtr MakeLogoutMsg(uint32_t userNo) {
 }
 
 void SendGetServerMsg(const ABSocketAddress& address) {
-  JDMsgPtr m = MakeEmptyRequest(RequestCommand::GetServer, true);
+  JDMsgPtr m = MakeEmptyRequest(varnok::wire::GetServerRequest::kCommand, true);
   ComServerManager::getInstance()->copySendMsg(m.get(), address, kResendsDirectory);
 }
 
 void SendServiceStopInfoReq(const ABSocketAddress& address) {
-  JDMsgPtr m = MakeEmptyRequest(RequestCommand::ServiceStopInfo, true);
+  JDMsgPtr m = MakeEmptyRequest(varnok::wire::ServiceStopInfoRequest::kCommand, true);
   ComServerManager::getInstance()->copySendMsg(m.get(), address, kResendsDirectory);
 }
 
-void SendReqSeverInfoMsg() { SendEmptyToServer(RequestCommand::ReqServerInfo, kResendsDirectory); }
+// The start-up requests carry no body: their wire types name the command alone.
+void SendReqSeverInfoMsg() { SendEmptyToServer(varnok::wire::ServerInfoRequest::kCommand, kResendsDirectory); }
 void SendReqSystemSettingDate() {
-  SendEmptyToServer(RequestCommand::ReqSystemSettingDate, kResendsDirectory);
+  SendEmptyToServer(varnok::wire::SystemSettingDateRequest::kCommand, kResendsDirectory);
 }
-void SendSystemCodeMsg() { SendEmptyToServer(RequestCommand::SystemCode, kResendsDirectory); }
-void SendUpdateAPKInfoMsg() { SendEmptyToServer(RequestCommand::UpdateApkInfo, kResendsUpdate); }
+void SendSystemCodeMsg() { SendEmptyToServer(varnok::wire::SystemCodeRequest::kCommand, kResendsDirectory); }
+void SendUpdateAPKInfoMsg() { SendEmptyToServer(varnok::wire::UpdateApkInfoRequest::kCommand, kResendsUpdate); }
 
 bool SendLoginMsg(const std::string& name, const std::string& password, uint32_t userNo) {
   JDMsgPtr m = MakeLoginMsg(name, password, userNo);
@@ -148,7 +150,7 @@ void SendUserInfo2(uint32_t userNo) {
 }
 
 void SendOfficialViewReq() {
-  JDMsgPtr m = MakeUserNoRequest(RequestCommand::OfficialView, AppUserInfo::getInstance()->UserNo);
+  JDMsgPtr m = MakeRequest(varnok::wire::OfficialViewRequest{{AppUserInfo::getInstance()->UserNo}});
   SendMsgToServer(m.get(), kResendsDirectory);
 }
 

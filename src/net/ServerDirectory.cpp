@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "net/Requests.h"
+#include "settings/AppIni.h"
 #include "settings/AppMsg.h"
 #include "settings/AppUserInfo.h"
 #include "settings/Helpers.h"
@@ -56,6 +58,14 @@ std::optional<std::string> ServiceStopMsgText(int64_t now, int64_t start, int64_
     return CutToBuffer(FormatMessageString("msg.service.stop2", {WholeMinutes(now, end)}), kBuffer);
   }
   return std::nullopt;
+}
+
+std::optional<varnok::wire::ServiceStopPush> TakeServiceStopPush(JDMsgClass& message) {
+  auto stop = ReadReply<varnok::wire::ServiceStopPush>(&message, "service stop");
+  if (!stop) return std::nullopt;
+  AppIni::getInstance()->ServiceStopStart = stop->stopStart;
+  AppIni::getInstance()->ServiceStopEnd = stop->stopEnd;
+  return stop;
 }
 
 UseStopState CheckUseStop(const AppUserInfo& user, int64_t now) {

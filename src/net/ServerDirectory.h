@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 
+#include "net/wire/StartupBodies.h"
+
 class AppUserInfo;
 
 // Identifier of the service-stop message box.
@@ -25,6 +27,10 @@ constexpr int kServiceStopMsgBoxId = 7410;
 // it; nothing when start or end is 0, before a stop more than 12 hours away, exactly at the
 // start, at or after the end, or for a stop that ends before it starts.
 std::optional<std::string> ServiceStopMsgText(int64_t now, int64_t start, int64_t end);
+
+// The service stop an announcement (6330) names, taken into AppIni's stop window; none, and
+// nothing changed, when its body is refused (logged).
+std::optional<varnok::wire::ServiceStopPush> TakeServiceStopPush(JDMsgClass& message);
 
 // What the account-block check found.
 struct UseStopState {

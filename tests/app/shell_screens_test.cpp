@@ -598,20 +598,26 @@ TEST_F(ShellScreens, FailuresAndInternalRepliesRemoveTheWaitingIndicator) {
   }
 }
 
+// A host-name table (1009) that says it holds `count` entries and names each host as its own
+// address.
+JDMsgPtr HostTable(uint32_t count, std::initializer_list<const char*> hosts) {
+  JDMsgPtr table(JDMsgClass::create());
+  table->push(count);
+  for (const char* host : hosts) {
+    table->push(std::string(host));
+    table->push(std::string(host));
+  }
+  table->MakeHeader(1009, JDMsgClass::GetNewMsgNo(), false);
+  return table;
+}
+
 // Host checks: each host gets a time-out, only the checked host's answer counts, and the
 // router is asked once the table is done.
 TEST_F(ShellScreens, HostChecksTimeOutAndOnlyTheCheckedHostCounts) {
   Launch();
   Link().Hold(6300);
   Wait(0.2f);
-  JDMsgPtr table(JDMsgClass::create());
-  table->push(static_cast<uint32_t>(2));
-  table->push(std::string("127.0.0.2"));
-  table->push(std::string("127.0.0.2"));
-  table->push(std::string("127.0.0.3"));
-  table->push(std::string("127.0.0.3"));
-  table->MakeHeader(1009, JDMsgClass::GetNewMsgNo(), false);
-  Deliver(1009, table);
+  Deliver(1009, HostTable(2, {"127.0.0.2", "127.0.0.3"}));
   DeliverCheck("127.0.0.9");  // not the host that was asked
   Wait(1.0f);
   EXPECT_EQ(Link().Sent(1000), 0);
@@ -621,6 +627,17 @@ TEST_F(ShellScreens, HostChecksTimeOutAndOnlyTheCheckedHostCounts) {
   EXPECT_NE(AwaitLogin(), nullptr);
   EXPECT_EQ(Link().Sent(1000), 1);
   EXPECT_EQ(AppIni::getInstance()->GetDnsNameByIPAddress("127.0.0.3")->ResolvedAddress, "127.0.0.3");
+}
+
+// A host-name table cut short is not taken in part: loading goes on with the names it knew.
+TEST_F(ShellScreens, ADamagedHostTableIsDroppedAndLoadingGoesOn) {
+  Launch();
+  Link().Hold(6300);
+  Wait(0.2f);
+  Deliver(1009, HostTable(2, {"127.0.0.2"}));
+  EXPECT_NE(AwaitLogin(), nullptr);
+  EXPECT_EQ(Link().Sent(1000), 1);
+  EXPECT_EQ(AppIni::getInstance()->GetDnsNameByIPAddress("127.0.0.2"), nullptr);
 }
 
 }  // namespace

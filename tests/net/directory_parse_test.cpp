@@ -287,3 +287,26 @@ TEST_F(DirectoryParseTest, DecodersRereadTheSameReply) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bytes after the last field mean the reply is not the one its reader knows: each decoder
+// refuses it whole and keeps what it held.
+TEST_F(DirectoryParseTest, AReplyLongerThanItsFieldsChangesNothing) {
+  TransportFixture transport;
+  ASSERT_TRUE(ini->ParseSystemServerInfo(Reply(1005, ServerList().bytes).get()));
+  ASSERT_TRUE(ini->ParseSystemCode3(Reply(1217, SystemCodes().bytes).get()));
+  ASSERT_TRUE(ini->ParseNoticeInfo(Reply(11073, Notices().bytes).get()));
+  ASSERT_TRUE(ini->ParseMainServerAddress(Reply(1001, MainServer().bytes).get()));
+  auto longer = [](Body b) { return b.u8(0).bytes; };
+  EXPECT_FALSE(ini->ParseSystemServerInfo(Reply(1005, longer(Body().u32(1).i8(1).text("10.9.9.9").u16(1).u8(1))).get()));
+  EXPECT_FALSE(ini->ParseSystemCode3(Reply(1217, longer(Body().i8(1).i8(1).i32(0).i32(0))).get()));
+  EXPECT_FALSE(ini->ParseNoticeInfo(Reply(11073, longer(Body().i16(0))).get()));
+  EXPECT_FALSE(ini->ParseMainServerAddress(Reply(1001, longer(Body().i64(9).u16(9).text("10.9.9.9"))).get()));
+  EXPECT_EQ(ini->MainServerList.size(), 4u);
+  EXPECT_EQ(ini->StepTable.size(), 3u);
+  EXPECT_EQ(ini->Notices.size(), 2u);
+  EXPECT_EQ(transport.manager.ServerSocket, ABSocketAddress("10.0.0.1", 21302));
+}
+
+}  // namespace

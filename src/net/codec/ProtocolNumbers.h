@@ -17,6 +17,10 @@ constexpr uint16_t ReqSystemSettingDate = 1100;
 constexpr uint16_t SystemCode = 1216;
 constexpr uint16_t OfficialList = 11070;
 constexpr uint16_t OfficialView = 11072;
+// Asks for the server time (answered like the push ServerTimePush).
+constexpr uint16_t ServerTimeRequest = 1020;
+// A request of the client's own that no screen waits on: its failures and replies are not shown.
+constexpr uint16_t InternalRequest = 2060;
 // Accounts.
 constexpr uint16_t Register = 1298;
 constexpr uint16_t PasswordChange = 1302;
@@ -58,12 +62,15 @@ constexpr uint16_t TestHistoryReply = 3507;
 constexpr uint16_t LoginReply = 1341;      // of 1340 and of a registration
 constexpr uint16_t LoginEduReply = 1343;   // of 1342 and of a registration
 constexpr uint16_t UserRegReply = 1321;    // of 1320, the login reply's body
+constexpr uint16_t AccountReply = 1311;    // an account created or logged in directly, the login reply's body
 // Messages the server sends on its own.
 constexpr uint16_t ServerTimePush = 1021;   // the server time after a login
 constexpr uint16_t ServiceStopPush = 6330;  // a service stop announced
 constexpr uint16_t LoggedInElsewhere = 8010;
+constexpr uint16_t HostNameTable = 1009;    // host names to check before the router is asked
+constexpr uint16_t UpdateLocation = 1031;   // where to fetch the update from; the app then quits
 // Error replies: the failed request's command (uint16) and the code (int32), and for
-// kErrWithText a text.
+// kErrWithText a text, for kErrTooManyAttempts the seconds to wait (int32).
 constexpr uint16_t ErrorReply = 8000;
 constexpr uint16_t ErrorReply2 = 8002;
 
