@@ -34,7 +34,7 @@ void AccountDialog::BuildFrame(const std::string& titleKey, const std::string& t
   m_Boxes.clear();
   m_Confirm = m_Close = nullptr;
   m_Title = nullptr;
-  Poco::AutoPtr<Sprite> bg = MakeScreenPicture("popup_join_bg.png", false, kPopupFallback);
+  Poco::AutoPtr<Sprite> bg = PictureOrStandIn("popup_join_bg.png", kPopupFallback);
   m_Size = bg->getContentSize();
   setContentSize(m_Size);
   bg->setPosition(m_Size.width / 2, m_Size.height / 2);
@@ -55,7 +55,7 @@ void AccountDialog::BuildFrame(const std::string& titleKey, const std::string& t
     bg->addChild(title.get(), 1);
     m_Title = title.get();
   }
-  Poco::AutoPtr<ControlButton> close = MakeScreenButton("btn_close.png", false, kCloseFallback, [this] {
+  Poco::AutoPtr<ControlButton> close = ButtonOrStandIn("btn_close.png", kCloseFallback, [this] {
     Poco::AutoPtr<AccountDialog> keep(this, true);
     removeFromParent();
   });
@@ -90,7 +90,7 @@ Label* AccountDialog::AddNote(const std::string& key, float y) {
 }
 
 Node* AccountDialog::AddConfirm(const std::string& picture, std::function<void()> onPress) {
-  Poco::AutoPtr<ControlButton> b = MakeScreenButton(picture, true, kButtonFallback, std::move(onPress));
+  Poco::AutoPtr<ControlButton> b = ButtonOrStandIn(GetImageNameByLang(picture), kButtonFallback, std::move(onPress));
   b->setPosition(m_Size.width / 2, kConfirmY);
   m_Picture->addChild(b.get(), 2);
   m_Confirm = b.get();
@@ -98,7 +98,7 @@ Node* AccountDialog::AddConfirm(const std::string& picture, std::function<void()
 }
 
 Node* AccountDialog::AddButton(const std::string& picture, const Vec2& at, std::function<void()> onPress) {
-  Poco::AutoPtr<ControlButton> b = MakeScreenButton(picture, true, kCloseFallback, std::move(onPress));
+  Poco::AutoPtr<ControlButton> b = ButtonOrStandIn(GetImageNameByLang(picture), kCloseFallback, std::move(onPress));
   b->setPosition(at);
   m_Picture->addChild(b.get(), 2);
   return b.get();

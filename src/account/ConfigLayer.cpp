@@ -65,7 +65,7 @@ void ConfigLayer::makeBackground() {
   m_OffButtons.assign(kSwitchCount, nullptr);
   m_LanguageButtons.clear();
   const bool academy = NativeUtils::IsEduAppFlag() == 1;
-  Poco::AutoPtr<Sprite> bg = MakeScreenPicture(academy ? "config_bg2.png" : "config_bg.png", false, kPopupFallback);
+  Poco::AutoPtr<Sprite> bg = PictureOrStandIn(academy ? "config_bg2.png" : "config_bg.png", kPopupFallback);
   const Size s = bg->getContentSize();
   setContentSize(s);
   bg->setPosition(s.width / 2, s.height / 2);
@@ -73,18 +73,18 @@ void ConfigLayer::makeBackground() {
   m_Picture = bg.get();
   SetDialogPicture(bg.get());
 
-  Poco::AutoPtr<ControlButton> close = MakeScreenButton("btn_close.png", false, Size(100, 100), [this] { doClose(); });
+  Poco::AutoPtr<ControlButton> close = ButtonOrStandIn("btn_close.png", Size(100, 100), [this] { doClose(); });
   close->setAnchorPoint(Vec2(1, 1));
   close->setPosition(s.width - 10, s.height - 10);
   bg->addChild(close.get(), 3);
   m_CloseButton = close.get();
 
-  Poco::AutoPtr<Sprite> title = MakeScreenPicture(GetResourceByLanguage() + "/config_title.png", false, Size(500, 110));
+  Poco::AutoPtr<Sprite> title = PictureOrStandIn(GetResourceByLanguage() + "/config_title.png", Size(500, 110));
   title->setAnchorPoint(Vec2(0.5f, 1));
   title->setPosition(s.width / 2, s.height - 20);
   bg->addChild(title.get(), 1);
 
-  Poco::AutoPtr<Sprite> strip = MakeScreenPicture("config_uid_bg.png", false, Size(s.width - 60, 80));
+  Poco::AutoPtr<Sprite> strip = PictureOrStandIn("config_uid_bg.png", Size(s.width - 60, 80));
   strip->setAnchorPoint(Vec2(0.5f, 1));
   strip->setPosition(s.width / 2, s.height - 160);
   bg->addChild(strip.get(), 1);
@@ -109,7 +109,7 @@ void ConfigLayer::makeBackground() {
   // of the academy edition holds them all as well as the tall one.
   const float rowY = s.height - 290;
   const float panelTop = s.height - 240, panelBottom = 40;
-  Poco::AutoPtr<Sprite> inner = MakeScreenPicture("config_inner_01.png", false, Size(s.width - 40, panelTop - panelBottom));
+  Poco::AutoPtr<Sprite> inner = PictureOrStandIn("config_inner_01.png", Size(s.width - 40, panelTop - panelBottom));
   inner->setPosition(s.width / 2, (panelTop + panelBottom) / 2);
   const Size in = inner->getContentSize();
   if (in.height > 0) inner->setScaleY((panelTop - panelBottom) / in.height);
@@ -118,7 +118,7 @@ void ConfigLayer::makeBackground() {
 
   makeConfigTextOnOff(0, rowY);
 
-  Poco::AutoPtr<Sprite> flag = MakeScreenPicture("config_btn_flag.png", false, kWideFallback);
+  Poco::AutoPtr<Sprite> flag = PictureOrStandIn("config_btn_flag.png", kWideFallback);
   flag->setPosition(s.width / 2, rowY - 120);
   bg->addChild(flag.get(), 1);
   // "Number of tests" and the number: the strip shows a figure, it is not a button.
@@ -148,7 +148,7 @@ void ConfigLayer::makeBackground() {
   for (size_t i = 0; i < kConfigLanguages.size(); ++i) {
     const std::string code = kConfigLanguages[i].code;
     Poco::AutoPtr<ControlButton> b =
-        MakeScreenButton(code == m_Language ? "config_btn_lang_on.png" : "config_btn_lang.png", false,
+        ButtonOrStandIn(code == m_Language ? "config_btn_lang_on.png" : "config_btn_lang.png",
                          kLanguageFallback, [this, code] { doLanguage(code); });
     b->setPosition(40 + step * (static_cast<float>(i) + 0.5f), langLabelY - 80);
     Poco::AutoPtr<Label> name = Label::createWithTTF(kConfigLanguages[i].name, "fonts/arial.ttf", kLanguageFontSize);
@@ -163,7 +163,7 @@ void ConfigLayer::makeBackground() {
 
   auto wide = [&](const std::string& key, float y, void (ConfigLayer::*action)()) {
     Poco::AutoPtr<ControlButton> b =
-        MakeScreenButton("config_btn_notice.png", false, kWideFallback, [this, action] { (this->*action)(); });
+        ButtonOrStandIn("config_btn_notice.png", kWideFallback, [this, action] { (this->*action)(); });
     b->setPosition(s.width / 2, y);
     Poco::AutoPtr<Label> text = MakeScreenLabel(GetMessageString(key), kItemFontSize);
     text->setAnchorPoint(Vec2(0.5f, 0.5f));
@@ -188,13 +188,13 @@ void ConfigLayer::makeConfigTextOnOff(int bit, float y) {
   m_Picture->addChild(label.get(), 1);
   const bool set = CheckConfigBitValue(m_ConfigByte, bit) != 0;
   Poco::AutoPtr<ControlButton> on =
-      MakeScreenButton(OnPicture(set), false, kSwitchFallback, [this, bit] { doSwitch(bit, true); });
+      ButtonOrStandIn(OnPicture(set), kSwitchFallback, [this, bit] { doSwitch(bit, true); });
   on->setPosition(s.width - 330, y);
   on->setTag(bit);
   on->setName(OnPicture(set));
   m_Picture->addChild(on.get(), 2);
   Poco::AutoPtr<ControlButton> off =
-      MakeScreenButton(OffPicture(set), false, kSwitchFallback, [this, bit] { doSwitch(bit, false); });
+      ButtonOrStandIn(OffPicture(set), kSwitchFallback, [this, bit] { doSwitch(bit, false); });
   off->setPosition(s.width - 140, y);
   off->setTag(bit);
   off->setName(OffPicture(set));

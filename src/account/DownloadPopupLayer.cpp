@@ -46,13 +46,13 @@ void DownloadPopupLayer::removeInstance() {
 }
 
 DownloadPopupLayer::DownloadPopupLayer() {
-  Poco::AutoPtr<Sprite> bg = MakeScreenPicture("download_gage_bg.png", false, Size(800, 200));
+  Poco::AutoPtr<Sprite> bg = PictureOrStandIn("download_gage_bg.png", Size(800, 200));
   const Size s = bg->getContentSize();
   setContentSize(s);
   bg->setPosition(s.width / 2, s.height / 2);
   addChild(bg.get());
   SetDialogPicture(bg.get());
-  Poco::AutoPtr<Sprite> bar = MakeScreenPicture("download_gage.png", false, Size(s.width - 40, 40));
+  Poco::AutoPtr<Sprite> bar = PictureOrStandIn("download_gage.png", Size(s.width - 40, 40));
   bar->setAnchorPoint(Vec2(0, 0.5f));
   bar->setPosition((s.width - bar->getContentSize().width) / 2, s.height / 2);
   bar->setScaleX(0);

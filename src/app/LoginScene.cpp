@@ -94,23 +94,23 @@ void LoginScene::makeLoginNode() {
 
   // The landscape background, so that its corner is the window's and the children's
   // positions are window positions.
-  Poco::AutoPtr<Sprite> bg = MakeScreenPicture(portrait ? "main_bg.png" : "main_bg_h.png", false, win);
+  Poco::AutoPtr<Sprite> bg = PictureOrStandIn(portrait ? "main_bg.png" : "main_bg_h.png", win);
   bg->setPosition(win.width / 2, win.height / 2);
   addChild(bg.get(), 0);
   m_Background = bg.get();
 
-  Poco::AutoPtr<Sprite> title = MakeScreenPicture("login_title.png", true, Size(800, 300));
+  Poco::AutoPtr<Sprite> title = PictureOrStandIn(GetImageNameByLang("login_title.png"), Size(800, 300));
   title->setPosition(titleX, portrait ? win.height - 500 : win.height / 2 + 40);
   bg->addChild(title.get(), 1);
 
-  Poco::AutoPtr<Sprite> bottom = MakeScreenPicture("main_bot_bg.png", true, Size(win.width, 120));
+  Poco::AutoPtr<Sprite> bottom = PictureOrStandIn(GetImageNameByLang("main_bot_bg.png"), Size(win.width, 120));
   // Anchored at its lower left corner in portrait; on the wider landscape window centred
   // under the form and the title rather than stretched (its caption would widen too).
   bottom->setAnchorPoint(portrait ? Vec2(0, 0) : Vec2(0.5f, 0));
   bottom->setPosition(portrait ? 0 : win.width / 2, 0);
   bg->addChild(bottom.get(), 1);
 
-  Poco::AutoPtr<Sprite> shade = MakeScreenPicture("id_shade.png", false, Size(760, 320));
+  Poco::AutoPtr<Sprite> shade = PictureOrStandIn("id_shade.png", Size(760, 320));
   shade->setAnchorPoint(Vec2(0.5f, 1));
   shade->setPosition(formX, y(kShadeTop));
   bg->addChild(shade.get(), 1);
@@ -137,7 +137,7 @@ void LoginScene::makeLoginNode() {
   auto makeButton = [&](const std::string& picture, const Placement& at, void (LoginScene::*action)(),
                         uint8_t opacity) {
     Poco::AutoPtr<ControlButton> b =
-        MakeScreenButton(picture, true, kButtonFallback, [this, action] { (this->*action)(); });
+        ButtonOrStandIn(GetImageNameByLang(picture), kButtonFallback, [this, action] { (this->*action)(); });
     b->setPosition(formX, y(at));
     b->setOpacity(opacity);
     SetIPadScale(b.get());

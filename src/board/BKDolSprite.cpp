@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "board/BoardPictures.h"
 #include "settings/Language.h"
+#include "ui/SpriteFactory.h"
 
 using namespace varnok::scene;
 
@@ -45,7 +45,7 @@ void BKDolSprite::Build() {
                                                : (black ? "stone_bk_b.png" : "stone_wh_b.png");
   else stonePicture_ = black ? "stone_bk.png" : "stone_wh.png";
   setAnchorPoint(Vec2(0.5f, 0.5f));
-  if (SpritePtr picture = BoardPicture(stonePicture_)) {
+  if (SpritePtr picture = createSprite(stonePicture_)) {
     setContentSize(picture->getContentSize());
     picture->setAnchorPoint(Vec2(0.5f, 0.5f));
     picture->setPosition(getContentSize().width / 2, getContentSize().height / 2);
@@ -71,7 +71,7 @@ NodePtr BKDolSprite::CentredPicture(const std::string& name, float widthFraction
                                     const std::function<void(DrawNode*, float)>& shapes) {
   const float w = getContentSize().width;
   NodePtr node;
-  if (SpritePtr picture = BoardPicture(name)) {
+  if (SpritePtr picture = createSprite(name)) {
     const float pw = picture->getContentSize().width;
     if (pw > 0) picture->setScale(w * widthFraction / pw);
     picture->setAnchorPoint(Vec2(0.5f, 0.5f));
@@ -115,7 +115,7 @@ void BKDolSprite::ViewCurLabel(bool on) {
   } else {
     const char* name = small_ && classic_ ? "triangle_s.png" : (small_ != classic_ ? "triangle.png" : "triangle_b.png");
     const float w = getContentSize().width, h = getContentSize().height;
-    if (SpritePtr picture = BoardPicture(name)) {
+    if (SpritePtr picture = createSprite(name)) {
       picture->setAnchorPoint(Vec2(0.f, 1.f));
       picture->setPosition(w / 2 - 2, h / 2 + 2);
       curMark_ = NodePtr(picture.duplicate());

@@ -2,7 +2,6 @@
 
 #include <atomic>
 
-#include "board/BoardPictures.h"
 #include "engine/JSMain.h"
 #include "engine/JSTypes.h"
 #include "platform/core/Log.h"
@@ -11,6 +10,7 @@
 #include "platform/scene/DrawNode.h"
 #include "settings/AppIni.h"
 #include "settings/Language.h"
+#include "ui/SpriteFactory.h"
 
 using namespace varnok::scene;
 
@@ -108,7 +108,7 @@ bool BKPanView::MakeBackground(BKPanData* record, bool small) {
   size_ = n;
 
   const std::string name = small ? "board_small.png" : "board_big.png";
-  board_ = BoardPicture(name);
+  board_ = createSprite(name);
   if (!board_) {
     board_ = Sprite::create();
     const float side = small ? kShapeBoardSize / 2 : kShapeBoardSize;
@@ -168,7 +168,7 @@ void BKPanView::DrawLinePoint(int n) {
     const BKPoint* p = GetBKPointByColRow(c, r);
     if (!p) continue;
     NodePtr star;
-    if (SpritePtr pic = BoardPicture("circle-10.png")) {
+    if (SpritePtr pic = createSprite("circle-10.png")) {
       pic->setScale(starScale_);
       star = NodePtr(pic.duplicate());
     } else {
@@ -441,7 +441,7 @@ void BKPanView::ShowPassBanner() {
   const bool black = record_->GetLastDolColor() == 0;
   const float w = board_->getContentSize().width, h = board_->getContentSize().height;
   // The banner carries a word, so it comes from the language's picture folder when it has one.
-  SpritePtr banner = BoardPicture(GetImageNameByLang(black ? "mpbattle_pass_bk.png" : "mpbattle_pass_wh.png"));
+  SpritePtr banner = createSprite(GetImageNameByLang(black ? "mpbattle_pass_bk.png" : "mpbattle_pass_wh.png"));
   if (!banner) banner = ShapePassBanner(w, black);
   banner->setAnchorPoint(Vec2(0.5f, 0.5f));
   banner->setPosition(w / 2, h / 2);

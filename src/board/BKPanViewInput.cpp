@@ -2,7 +2,6 @@
 #include <cmath>
 
 #include "board/BKPanView.h"
-#include "board/BoardPictures.h"
 #include "device/DeviceServices.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Actions.h"
@@ -10,6 +9,7 @@
 #include "platform/scene/DrawNode.h"
 #include "platform/scene/ScrollView.h"
 #include "ui/NodeHelpers.h"
+#include "ui/SpriteFactory.h"
 
 using namespace varnok::scene;
 
@@ -201,7 +201,7 @@ void BKPanView::AddSinglePreventDolVector() {
   if (!board_) return;
   for (const auto& e : prevent_) {
     const BKPoint* p = GetBKPointByColRow(e->col, e->row);
-    SpritePtr shield = BoardPicture(e->color == 0 ? "icon_death_black.png" : "icon_death_white.png");
+    SpritePtr shield = createSprite(e->color == 0 ? "icon_death_black.png" : "icon_death_white.png");
     if (!shield) {
       // A red cross in a ring, drawn when the picture is missing.
       shield = Sprite::create();

@@ -1,7 +1,7 @@
 // The board view's marks over points: territory and result marks, and the clearing operations.
 #include "board/BKPanView.h"
-#include "board/BoardPictures.h"
 #include "platform/scene/DrawNode.h"
+#include "ui/SpriteFactory.h"
 
 using namespace varnok::scene;
 
@@ -100,7 +100,7 @@ void BKPanView::ViewSingleCheckerVector(bool show, bool asResult) {
       const BKPoint* p = GetBKPointByColRow(col, row);
       if (!p) continue;
       NodePtr mark;
-      if (SpritePtr pic = BoardPicture(look.picture)) {
+      if (SpritePtr pic = createSprite(look.picture)) {
         pic->setScale(look.scale);
         mark = NodePtr(pic.duplicate());
       } else {

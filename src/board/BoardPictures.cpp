@@ -1,21 +1,6 @@
 #include "board/BoardPictures.h"
 
 #include <cstdio>
-#include <mutex>
-#include <set>
-
-#include "platform/core/Log.h"
-#include "ui/SpriteFactory.h"
-
-varnok::scene::SpritePtr BoardPicture(const std::string& name) {
-  if (PictureExists(name)) return createSprite(name);
-  static std::mutex m;
-  static std::set<std::string> told;
-  std::lock_guard<std::mutex> lock(m);
-  // Every stone asks again; one line per name is enough to tell the art is missing.
-  if (told.insert(name).second) VLOG("no picture %s, drawn as shapes", name.c_str());
-  return varnok::scene::SpritePtr();
-}
 
 std::vector<std::string> BoardPictureNames() {
   std::vector<std::string> names = {

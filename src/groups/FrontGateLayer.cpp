@@ -47,26 +47,26 @@ void FrontGateLayer::makeBackground() {
   const Size win = Director::getInstance()->getWinSize();
   setContentSize(win);
   const bool portrait = win.height > win.width;
-  Poco::AutoPtr<Sprite> bg = MakeScreenPicture(portrait ? "main_bg.png" : "main_bg_h.png", false, win);
+  Poco::AutoPtr<Sprite> bg = PictureOrStandIn(portrait ? "main_bg.png" : "main_bg_h.png", win);
   bg->setPosition(win.width / 2, win.height / 2);
   addChild(bg.get(), 0);
   SetBackgroundSprite(bg.get());
 
-  Poco::AutoPtr<Sprite> top = MakeScreenPicture("main_top_bg.png", true, Size(win.width, 140));
+  Poco::AutoPtr<Sprite> top = PictureOrStandIn(GetImageNameByLang("main_top_bg.png"), Size(win.width, 140));
   // The bars are drawn for the portrait width: on the wider landscape window they stand
   // centred rather than stretched (their captions would widen too).
   top->setAnchorPoint(portrait ? Vec2(1, 1) : Vec2(0.5f, 1));
   top->setPosition(portrait ? win.width : win.width / 2, win.height);
   addChild(top.get(), 1);
   m_TopBar = top.get();
-  Poco::AutoPtr<Sprite> bottom = MakeScreenPicture("main_bot_bg.png", true, Size(win.width, 120));
+  Poco::AutoPtr<Sprite> bottom = PictureOrStandIn(GetImageNameByLang("main_bot_bg.png"), Size(win.width, 120));
   bottom->setAnchorPoint(portrait ? Vec2(0, 0) : Vec2(0.5f, 0));
   bottom->setPosition(portrait ? 0 : win.width / 2, 0);
   addChild(bottom.get(), 1);
 
   auto big = [&](const std::string& picture, const Vec2& at, void (FrontGateLayer::*action)()) {
     Poco::AutoPtr<ControlButton> b =
-        MakeScreenButton(picture, true, kBigButtonFallback, [this, action] { (this->*action)(); });
+        ButtonOrStandIn(GetImageNameByLang(picture), kBigButtonFallback, [this, action] { (this->*action)(); });
     b->setPosition(at);
     addChild(b.get(), 2);
     return static_cast<Node*>(b.get());
@@ -80,13 +80,13 @@ void FrontGateLayer::makeBackground() {
 
   const Size t = top->getContentSize();
   Poco::AutoPtr<ControlButton> logout =
-      MakeScreenButton("btn_logout.png", true, kBarButtonFallback, [this] { doLogout(); });
+      ButtonOrStandIn("btn_logout.png", kBarButtonFallback, [this] { doLogout(); });
   logout->setAnchorPoint(Vec2(1, 0.5f));
   logout->setPosition(t.width - 10, t.height / 2);
   top->addChild(logout.get(), 2);
   m_LogoutButton = logout.get();
   Poco::AutoPtr<ControlButton> menu =
-      MakeScreenButton("btn_menu.png", false, kBarButtonFallback, [this] { doSettings(); });
+      ButtonOrStandIn("btn_menu.png", kBarButtonFallback, [this] { doSettings(); });
   menu->setAnchorPoint(Vec2(0, 0.5f));
   menu->setPosition(10, t.height / 2);
   top->addChild(menu.get(), 2);

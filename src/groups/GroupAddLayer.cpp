@@ -17,6 +17,7 @@
 #include "ui/LanguageButtons.h"
 #include "ui/MessageBoxLayer.h"
 #include "ui/NodeHelpers.h"
+#include "ui/ScreenPieces.h"
 
 using namespace varnok::scene;
 
@@ -65,10 +66,10 @@ Poco::AutoPtr<GroupAddLayer> GroupAddLayer::create(AppUserInfo* user, TestGroupI
 }
 
 void GroupAddLayer::makeBackground() {
-  Poco::AutoPtr<Sprite> picture = MakePicture("popup_group_manage_bg2.png");
+  Poco::AutoPtr<Sprite> picture = PictureOrStandIn("popup_group_manage_bg2.png");
   const Size size = AdoptDialogPicture(picture.get());
 
-  Poco::AutoPtr<Sprite> title = MakePictureByLang("popup_test_apply_title.png");
+  Poco::AutoPtr<Sprite> title = PictureOrStandIn(GetImageNameByLang("popup_test_apply_title.png"));
   title->setAnchorPoint(Vec2(0.5f, 0.5f));
   title->setPosition(Vec2(size.width / 2, size.height - 90));
   picture->addChild(title.get());
@@ -78,9 +79,9 @@ void GroupAddLayer::makeBackground() {
   const float left = 70;
   const float top = size.height - 330;
   const float pitch = 185;
-  const float nameWidth = MakePicture(kFields[FieldManagerName].image)->getContentSize().width;
-  const float rowWidth = MakePicture(kFields[FieldName].image)->getContentSize().width;
-  const float countWidth = MakePicture(kFields[FieldTestCount].image)->getContentSize().width;
+  const float nameWidth = PictureOrStandIn(kFields[FieldManagerName].image)->getContentSize().width;
+  const float rowWidth = PictureOrStandIn(kFields[FieldName].image)->getContentSize().width;
+  const float countWidth = PictureOrStandIn(kFields[FieldTestCount].image)->getContentSize().width;
   const float secondColumn = std::max(left + countWidth + 40, std::min(left + rowWidth, size.width - left) - nameWidth);
   const Vec2 boxAt[FieldCount] = {{left, top}, {left, top - pitch}, {left, top - 2 * pitch},
                                   {left, top - 3 * pitch}, {secondColumn, top - 3 * pitch}};

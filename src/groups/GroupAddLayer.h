@@ -4,6 +4,7 @@
 // server has stored them, so a failed save leaves the list showing what is really stored.
 #include "groups/GroupBarSprite.h"
 #include "groups/TestGroupInfo.h"
+#include "platform/scene/ControlButton.h"
 #include "platform/scene/EditBox.h"
 #include "settings/AppUserInfo.h"
 #include "ui/ModalLayer.h"

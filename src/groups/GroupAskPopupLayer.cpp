@@ -15,6 +15,7 @@
 #include "ui/ControlButtons.h"
 #include "ui/JDComWaitSprite.h"
 #include "ui/LanguageButtons.h"
+#include "ui/ScreenPieces.h"
 
 using namespace varnok::scene;
 
@@ -34,10 +35,10 @@ Poco::AutoPtr<GroupAskPopupLayer> GroupAskPopupLayer::create(AppUserInfo* user, 
 }
 
 void GroupAskPopupLayer::makeBackground() {
-  Poco::AutoPtr<Sprite> picture = MakePicture("popup_rp_setting_bg.png");
+  Poco::AutoPtr<Sprite> picture = PictureOrStandIn("popup_rp_setting_bg.png");
   const Size size = AdoptDialogPicture(picture.get());
 
-  Poco::AutoPtr<Sprite> title = MakePictureByLang("popup_test_apply_title.png");
+  Poco::AutoPtr<Sprite> title = PictureOrStandIn(GetImageNameByLang("popup_test_apply_title.png"));
   title->setAnchorPoint(Vec2(0.5f, 0.5f));
   title->setPosition(Vec2(size.width / 2, size.height - 100));
   picture->addChild(title.get());

@@ -1,5 +1,6 @@
 #include "groups/GroupBarSprite.h"
 
+#include "ui/ScreenPieces.h"
 #include "ui/TextFit.h"
 
 #include <algorithm>
@@ -105,7 +106,7 @@ void GroupBarSprite::Build() {
 
   char status[40];
   std::snprintf(status, sizeof status, "typo_group_stauts_%d.png", static_cast<int>(g.Status));
-  Poco::AutoPtr<Sprite> statusPicture = MakePictureByLang(status);
+  Poco::AutoPtr<Sprite> statusPicture = PictureOrStandIn(GetImageNameByLang(status));
   statusPicture->setAnchorPoint(Vec2(0, 0.5f));
   statusPicture->setPosition(Vec2(kLeft, size.height * 0.25f));
   addChild(statusPicture.get(), 1);

@@ -18,6 +18,7 @@
 #include "ui/MessageBoxLayer.h"
 #include "ui/ModalLayer.h"
 #include "ui/Navigation.h"
+#include "ui/ScreenPieces.h"
 
 using namespace varnok::scene;
 
@@ -47,7 +48,7 @@ void GroupListLayer::makeBackground() {
   setContentSize(win);
   const bool portrait = IsPortraitScreen();
 
-  Poco::AutoPtr<Sprite> bg = MakePicture(portrait ? "main_bg.png" : "main_bg_h.png");
+  Poco::AutoPtr<Sprite> bg = PictureOrStandIn(portrait ? "main_bg.png" : "main_bg_h.png");
   bg->setAnchorPoint(Vec2(0.5f, 0.5f));
   bg->setPosition(Vec2(win.width / 2, win.height / 2));
   addChild(bg.get(), 0);
@@ -65,14 +66,14 @@ void GroupListLayer::makeBackground() {
   // One tab, always selected; it has no action.
   char tab[64];
   std::snprintf(tab, sizeof tab, "%s/btn_top_test_%02d_s.png", GetResourceByLanguage().c_str(), m_Tab + 1);
-  Poco::AutoPtr<Sprite> tabPicture = MakePicture(tab);
+  Poco::AutoPtr<Sprite> tabPicture = PictureOrStandIn(tab);
   tabPicture->setAnchorPoint(Vec2(0.5f, 1));
   tabPicture->setPosition(Vec2(win.width / 2, win.height - 20));
   addChild(tabPicture.get(), 5);
 
   char name[40];
   std::snprintf(name, sizeof name, "friend_bg_%02d.png", m_Tab + 2);
-  Poco::AutoPtr<Sprite> panel = MakePicture(name);
+  Poco::AutoPtr<Sprite> panel = PictureOrStandIn(name);
   // The panel hangs just below the tab (and never below the bottom margin).
   const float tabBottom = win.height - 20 - tabPicture->getContentSize().height;
   panel->setAnchorPoint(Vec2(0.5f, 1));
@@ -88,7 +89,7 @@ void GroupListLayer::makeBackground() {
   const Size p = panel->getContentSize();
 
   std::snprintf(name, sizeof name, "archdemy_sub_bg_%02d.png", m_Tab + 2);
-  Poco::AutoPtr<Sprite> header = MakePicture(name);
+  Poco::AutoPtr<Sprite> header = PictureOrStandIn(name);
   header->setAnchorPoint(Vec2(0, 1));
   header->setPosition(Vec2(0, p.height));
   panel->addChild(header.get(), 2);
@@ -132,7 +133,7 @@ void GroupListLayer::makeBackground() {
   panel->addChild(hint.get(), 2);
   m_EmptyHint = hint.get();
 
-  Poco::AutoPtr<Sprite> bar = MakePicture("academy_bar_01.png");
+  Poco::AutoPtr<Sprite> bar = PictureOrStandIn("academy_bar_01.png");
   m_Pitch = bar->getContentSize().height + 20;
 }
 

@@ -12,7 +12,6 @@
 #include "ui/MessageBoxLayer.h"
 #include "ui/ModalLayer.h"
 #include "ui/NodeHelpers.h"
-#include "ui/SpriteFactory.h"
 
 using namespace varnok::scene;
 
@@ -76,10 +75,3 @@ void FitLabel(Label* label, float width, float height) {
   label->setScale(fitScale());
 }
 
-Poco::AutoPtr<Sprite> MakePicture(const std::string& name) {
-  if (Poco::AutoPtr<Sprite> s = createSprite(name)) return s;
-  VLOG("picture %s missing", name.c_str());
-  return Sprite::create();
-}
-
-Poco::AutoPtr<Sprite> MakePictureByLang(const std::string& name) { return MakePicture(GetImageNameByLang(name)); }

@@ -24,8 +24,3 @@ Poco::AutoPtr<varnok::scene::Label> MakeLabel(const std::string& text, float siz
 // (never inside a word) or, in a text without blanks in Japanese or Chinese, between two
 // characters when that lets it stand larger; the label shrinks uniformly until it fits.
 void FitLabel(varnok::scene::Label* label, float width, float height);
-// A picture by name (file, else sheet frame); an empty sprite with a log line when missing,
-// so a screen still builds without one of its pictures.
-Poco::AutoPtr<varnok::scene::Sprite> MakePicture(const std::string& name);
-// The same for a picture with a language version.
-Poco::AutoPtr<varnok::scene::Sprite> MakePictureByLang(const std::string& name);

@@ -8,6 +8,7 @@
 #include "ui/LanguageButtons.h"
 #include "ui/MessageBoxLayer.h"
 #include "ui/NodeHelpers.h"
+#include "ui/ScreenPieces.h"
 #include "ui/SpriteFactory.h"
 
 using namespace varnok::scene;
@@ -25,10 +26,10 @@ Poco::AutoPtr<GroupTestEndLayer> GroupTestEndLayer::create() {
 }
 
 void GroupTestEndLayer::makeBackground() {
-  Poco::AutoPtr<Sprite> picture = MakePicture("popup_issue_apply_bg.png");
+  Poco::AutoPtr<Sprite> picture = PictureOrStandIn("popup_issue_apply_bg.png");
   const Size size = AdoptDialogPicture(picture.get());
 
-  Poco::AutoPtr<Sprite> title = MakePictureByLang("popup_issue_apply_title.png");
+  Poco::AutoPtr<Sprite> title = PictureOrStandIn(GetImageNameByLang("popup_issue_apply_title.png"));
   title->setAnchorPoint(Vec2(0.5f, 0.5f));
   title->setPosition(Vec2(size.width / 2, size.height - 80));
   picture->addChild(title.get());

@@ -16,6 +16,7 @@
 #include "ui/ControlButtons.h"
 #include "ui/LanguageButtons.h"
 #include "ui/NodeHelpers.h"
+#include "ui/ScreenPieces.h"
 
 using namespace varnok::scene;
 
@@ -69,7 +70,7 @@ void GroupUserBarSprite::Build() {
   // Each label keeps to its column: up to the next column, the last one up to the test
   // button. A label too long for one line takes two, and both shrink into the room above
   // the box when needed.
-  const float buttonLeft = size.width - 10 - MakePicture("btn_test_start.png")->getContentSize().width;
+  const float buttonLeft = size.width - 10 - PictureOrStandIn("btn_test_start.png")->getContentSize().width;
   const size_t n = sizeof columns / sizeof columns[0];
   for (size_t i = 0; i < n; ++i) {
     const Column& c = columns[i];
@@ -106,7 +107,7 @@ void GroupUserBarSprite::Build() {
   m_CurrentBox = current.get();
   m_TryBox = target.get();
 
-  Poco::AutoPtr<Sprite> frame = MakePicture("popup_user_input_05.png");
+  Poco::AutoPtr<Sprite> frame = PictureOrStandIn("popup_user_input_05.png");
   frame->setAnchorPoint(Vec2(0, 0.5f));
   frame->setPosition(Vec2(800, boxY));
   addChild(frame.get(), 1);

@@ -18,6 +18,7 @@
 #include "ui/MessageBoxLayer.h"
 #include "ui/ModalLayer.h"
 #include "ui/Navigation.h"
+#include "ui/ScreenPieces.h"
 #include "ui/SliderMsgBoxLayer.h"
 
 using namespace varnok::scene;
@@ -56,7 +57,7 @@ void GroupUserListLayer::makeBackground() {
   const Size win = Director::getInstance()->getWinSize();
   setContentSize(win);
 
-  Poco::AutoPtr<Sprite> bg = MakePicture(IsPortraitScreen() ? "main_bg.png" : "main_bg_h.png");
+  Poco::AutoPtr<Sprite> bg = PictureOrStandIn(IsPortraitScreen() ? "main_bg.png" : "main_bg_h.png");
   bg->setAnchorPoint(Vec2(0.5f, 0.5f));
   bg->setPosition(Vec2(win.width / 2, win.height / 2));
   addChild(bg.get(), 0);
@@ -73,12 +74,12 @@ void GroupUserListLayer::makeBackground() {
 
   char name[64];
   std::snprintf(name, sizeof name, "%s/btn_group_user_top_%02d_s.png", GetResourceByLanguage().c_str(), 1);
-  Poco::AutoPtr<Sprite> tab = MakePicture(name);
+  Poco::AutoPtr<Sprite> tab = PictureOrStandIn(name);
   tab->setAnchorPoint(Vec2(0.5f, 1));
   tab->setPosition(Vec2(win.width / 2, win.height - 20));
   addChild(tab.get(), 5);
 
-  Poco::AutoPtr<Sprite> panel = MakePicture("friend_bg_02.png");
+  Poco::AutoPtr<Sprite> panel = PictureOrStandIn("friend_bg_02.png");
   // The panel hangs just below the tab (and never below the bottom margin).
   const float tabBottom = win.height - 20 - tab->getContentSize().height;
   panel->setAnchorPoint(Vec2(0.5f, 1));
@@ -93,7 +94,7 @@ void GroupUserListLayer::makeBackground() {
   addChild(panel.get(), 1);
   const Size p = panel->getContentSize();
 
-  Poco::AutoPtr<Sprite> header = MakePicture("archdemy_sub_bg_02.png");
+  Poco::AutoPtr<Sprite> header = PictureOrStandIn("archdemy_sub_bg_02.png");
   header->setAnchorPoint(Vec2(0, 1));
   header->setPosition(Vec2(0, p.height));
   panel->addChild(header.get(), 2);
@@ -142,7 +143,7 @@ void GroupUserListLayer::makeBackground() {
   panel->addChild(list.get(), 1);
   m_ScrollView = list.get();
 
-  Poco::AutoPtr<Sprite> bar = MakePicture("academy_bar_02.png");
+  Poco::AutoPtr<Sprite> bar = PictureOrStandIn("academy_bar_02.png");
   m_Pitch = bar->getContentSize().height + 20;
 }
 

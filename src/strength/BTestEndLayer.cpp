@@ -11,6 +11,7 @@
 #include "strength/LevelText.h"
 #include "strength/TestGameFiles.h"
 #include "strength/TestGrading.h"
+#include "ui/ScreenPieces.h"
 
 using namespace varnok::scene;
 
@@ -64,7 +65,7 @@ Poco::AutoPtr<BTestEndLayer> BTestEndLayer::create(TestUserInfo* student, const 
 }
 
 void BTestEndLayer::Build() {
-  Poco::AutoPtr<Sprite> bg = MakeDialogPicture(GetImageNameByLang("result_bg.png"));
+  Poco::AutoPtr<Sprite> bg = PictureOrStandIn(GetImageNameByLang("result_bg.png"));
   Size size = bg->getContentSize();
   if (size.width <= 0 || size.height <= 0) {
     size = Size(1040, 900);
@@ -80,13 +81,14 @@ void BTestEndLayer::Build() {
   for (size_t k = 0; k < m_Boards.size(); ++k) {
     char name[40];
     std::snprintf(name, sizeof name, "bottom_typo_%02d.png", static_cast<int>(k + 1));
-    Poco::AutoPtr<Sprite> number = MakeDialogPicture(name);
+    Poco::AutoPtr<Sprite> number = PictureOrStandIn(name);
     const float x = 120 + 200 * static_cast<float>(k);
     number->setAnchorPoint(Vec2(0.5f, 0.5f));
     number->setPosition(Vec2(x, 580));
     bg->addChild(number.get());
     const bool ok = strength::BoardPassed(tryLevel, m_Boards[k]->level);
-    Poco::AutoPtr<Sprite> stamp = MakeDialogPicture(ok ? GetImageNameByLang("bottom_stamp_01.png") : "bottom_stamp_02.png");
+    Poco::AutoPtr<Sprite> stamp =
+        PictureOrStandIn(ok ? GetImageNameByLang("bottom_stamp_01.png") : "bottom_stamp_02.png");
     stamp->setAnchorPoint(Vec2(0.5f, 0.5f));
     stamp->setPosition(Vec2(x, 450));
     stamp->setName((ok ? "end.stamp.ok." : "end.stamp.fail.") + std::to_string(k));
@@ -97,7 +99,8 @@ void BTestEndLayer::Build() {
     const BTestEndBoardExtra& extra = m_Extras[k];
     if (!extra.gameFile.empty()) {
       const int index = static_cast<int>(k);
-      Poco::AutoPtr<ControlButton> review = MakeDialogButton("end_btn_review.png", [this, index] { OpenReview(index); });
+      Poco::AutoPtr<ControlButton> review =
+          ButtonOrStandIn(GetImageNameByLang("end_btn_review.png"), {}, [this, index] { OpenReview(index); });
       if (review->getContentSize().width <= 0) review->setPreferredSize(Size(170, 70));
       review->setPosition(Vec2(x, 340));
       review->setName("end.review." + std::to_string(k));
@@ -142,7 +145,8 @@ void BTestEndLayer::Build() {
     bg->addChild(folder.get());
   }
 
-  Poco::AutoPtr<ControlButton> check = MakeDialogButton("result_btn_check.png", [this] { Close(); });
+  Poco::AutoPtr<ControlButton> check =
+      ButtonOrStandIn(GetImageNameByLang("result_btn_check.png"), {}, [this] { Close(); });
   check->setPosition(Vec2(size.width / 2, 90));
   check->setName("end.check");
   bg->addChild(check.get());

@@ -9,6 +9,7 @@
 #include "ui/ControlButtons.h"
 #include "ui/ModalLayer.h"
 #include "ui/NodeHelpers.h"
+#include "ui/ScreenPieces.h"
 
 using namespace varnok::scene;
 
@@ -73,7 +74,7 @@ bool BTestReviewLayer::Build(const SgfGame& game, int boardNumber) {
   game_ = game;
   mistakes_ = BiggestMistakes(game_);
 
-  Poco::AutoPtr<Sprite> panel = MakeDialogPicture("review_bg.png");
+  Poco::AutoPtr<Sprite> panel = PictureOrStandIn("review_bg.png");
   if (panel->getContentSize().width < 1) panel->setContentSize(Size(kPanelW, kPanelH));
   const Size size = panel->getContentSize();
   setContentSize(size);
@@ -87,7 +88,7 @@ bool BTestReviewLayer::Build(const SgfGame& game, int boardNumber) {
   title->setAnchorPoint(Vec2(0, 0.5f));
   title->setPosition(Vec2(60, kTitleBandY));
   panel_->addChild(title.get());
-  auto close = MakeDialogButton("btn_check.png", [this] { onBackKey(); });
+  auto close = ButtonOrStandIn(GetImageNameByLang("btn_check.png"), {}, [this] { onBackKey(); });
   close->setPosition(Vec2(kPanelW - 160, kTitleBandY));
   panel_->addChild(close.get());
 

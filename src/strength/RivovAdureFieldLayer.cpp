@@ -33,6 +33,7 @@
 #include "ui/NodeHelpers.h"
 #include "ui/ModalLayer.h"
 #include "ui/ParticleMakers.h"
+#include "ui/ScreenPieces.h"
 #include "ui/SoundHelpers.h"
 #include "ui/SpriteFactory.h"
 #include "ui/TimeNumSprite.h"
@@ -70,14 +71,6 @@ void FitWidth(Label* label, float width) {
   label->setScale(w > width && w > 0 ? std::max(kMinTextScale, width / w) : 1.f);
 }
 
-// A picture by name, else an empty sprite of the given size, so the screen is never short
-// of a node when its artwork is missing.
-Poco::AutoPtr<Sprite> Pic(const std::string& name, const Size& fallback = Size()) {
-  if (Poco::AutoPtr<Sprite> s = createSprite(name)) return s;
-  Poco::AutoPtr<Sprite> s = Sprite::create();
-  s->setContentSize(fallback);
-  return s;
-}
 
 std::string Numbered(const char* pattern, int n) {
   char name[64];
@@ -114,7 +107,8 @@ void RivovAdureFieldLayer::Build() {
   const bool portrait = IsPortraitScreen();
   const Size win = Director::getInstance()->getWinSize();
   setContentSize(portrait ? Size(kDesignW, kDesignH) : win);
-  Poco::AutoPtr<Sprite> bg = Pic(portrait ? "main_bg.png" : "main_bg_h.png", portrait ? Size(kDesignW, kDesignH) : win);
+  Poco::AutoPtr<Sprite> bg =
+      PictureOrStandIn(portrait ? "main_bg.png" : "main_bg_h.png", portrait ? Size(kDesignW, kDesignH) : win);
   bg->setAnchorPoint(Vec2(0, 0));
   addChild(bg.get(), 0);
   SetBackgroundSprite(bg.get());
@@ -133,22 +127,23 @@ void RivovAdureFieldLayer::Build() {
     column_ = column.get();
   }
 
-  Poco::AutoPtr<Sprite> top = Pic(GetImageNameByLang("main_top_bg.png"), Size(kDesignW, 140));
+  Poco::AutoPtr<Sprite> top = PictureOrStandIn(GetImageNameByLang("main_top_bg.png"), Size(kDesignW, 140));
   top->setAnchorPoint(Vec2(0, 1));
   top->setPosition(Vec2(0, kDesignH));
   column_->addChild(top.get(), 5);
-  Poco::AutoPtr<ControlButton> menu = MakeDialogButton("btn_menu.png", [this] { onKeyMenu(); });
+  Poco::AutoPtr<ControlButton> menu = ButtonOrStandIn("btn_menu.png", {}, [this] { onKeyMenu(); });
   menu->setName("menu");
   menu->setPosition(Vec2(80, top->getContentSize().height / 2));
   top->addChild(menu.get());
-  Poco::AutoPtr<ControlButton> close = MakeDialogButton("btn_logout.png", [this] { ShowEndMessageBox(); });
+  Poco::AutoPtr<ControlButton> close =
+      ButtonOrStandIn("btn_logout.png", {}, [this] { ShowEndMessageBox(); });
   if (close->getContentSize().width <= 0) close->setPreferredSize(Size(120, 120));
   close->setPosition(Vec2(top->getContentSize().width - 80, top->getContentSize().height / 2));
   close->setName("close");
   top->addChild(close.get());
   closeButton_ = close.get();
 
-  Poco::AutoPtr<Sprite> field = Pic("top_field_bg.png", Size(kDesignW, 200));
+  Poco::AutoPtr<Sprite> field = PictureOrStandIn("top_field_bg.png", Size(kDesignW, 200));
   field->setAnchorPoint(Vec2(0.5f, 1));
   field->setPosition(Vec2(kDesignW / 2, kDesignH - top->getContentSize().height));
   field->setName("top.field");
@@ -174,7 +169,7 @@ void RivovAdureFieldLayer::Build() {
   disc->drawDot(Vec2(31, 0), 36, Color4B(220, 184, 116, 255));
   turn->addChild(disc.get());
   for (const bool white : {false, true}) {
-    Poco::AutoPtr<Sprite> stone = Pic(white ? "stone_wh_b.png" : "stone_bk_b.png", Size(180, 180));
+    Poco::AutoPtr<Sprite> stone = PictureOrStandIn(white ? "stone_wh_b.png" : "stone_bk_b.png", Size(180, 180));
     stone->setScale(62.f / std::max(1.f, stone->getContentSize().width));
     stone->setAnchorPoint(Vec2(0, 0.5f));
     stone->setName(white ? "turn.stone.white" : "turn.stone.black");
@@ -211,10 +206,10 @@ void RivovAdureFieldLayer::Build() {
 }
 
 void RivovAdureFieldLayer::BuildBottomBar() {
-  Poco::AutoPtr<Sprite> shade = Pic("bottom_back_shade.png", Size(kDesignW, 520));
+  Poco::AutoPtr<Sprite> shade = PictureOrStandIn("bottom_back_shade.png", Size(kDesignW, 520));
   shade->setAnchorPoint(Vec2(0, 0));
   column_->addChild(shade.get(), 4);
-  Poco::AutoPtr<Sprite> bar = Pic("bottom_field_bg.png", Size(kDesignW, 500));
+  Poco::AutoPtr<Sprite> bar = PictureOrStandIn("bottom_field_bg.png", Size(kDesignW, 500));
   bar->setAnchorPoint(Vec2(0, 0));
   column_->addChild(bar.get(), 5);
   bottomBar_ = bar.get();
@@ -239,7 +234,7 @@ void RivovAdureFieldLayer::BuildBottomBar() {
     Indicator ind;
     const float x = 120 + 200 * static_cast<float>(k);
     auto place = [&](const std::string& name, float y, const std::string& nodeName, bool visible) {
-      Poco::AutoPtr<Sprite> s = Pic(name, Size(120, 120));
+      Poco::AutoPtr<Sprite> s = PictureOrStandIn(name, Size(120, 120));
       s->setAnchorPoint(Vec2(0.5f, 0.5f));
       s->setPosition(Vec2(x, y));
       s->setName(nodeName);
@@ -253,7 +248,8 @@ void RivovAdureFieldLayer::BuildBottomBar() {
     ind.fail = place("bottom_stamp_02.png", 280, "stamp.fail." + std::to_string(k), false);
     indicators_.push_back(ind);
   }
-  Poco::AutoPtr<ControlButton> pass = MakeDialogButton("bottom_btn_pass.png", [this] { OnPassPressed(); });
+  Poco::AutoPtr<ControlButton> pass =
+      ButtonOrStandIn(GetImageNameByLang("bottom_btn_pass.png"), {}, [this] { OnPassPressed(); });
   pass->setAnchorPoint(Vec2(1, 0));
   pass->setPosition(Vec2(bar->getContentSize().width - 80, 20));
   pass->setName("pass");
@@ -275,7 +271,8 @@ void RivovAdureFieldLayer::MakeScoreSprite(Node* holder) {
   number->setName("level.number");
   // The unit follows the level: kyu levels carry StepSub, dan levels do not.
   const bool kyu = step && step->StepSub != 0;
-  Poco::AutoPtr<Sprite> unit = Pic(GetImageNameByLang(kyu ? "typo_measure_kyu.png" : "typo_measure_dan.png"));
+  Poco::AutoPtr<Sprite> unit =
+      PictureOrStandIn(GetImageNameByLang(kyu ? "typo_measure_kyu.png" : "typo_measure_dan.png"));
   unit->setName(kyu ? "unit.kyu" : "unit.dan");
   unit->setAnchorPoint(Vec2(1, 0.5f));
   unit->setScale(0.5f);
@@ -452,7 +449,7 @@ void RivovAdureFieldLayer::ShowCountPanel(int index, bool ok) {
   if (GetCountPanel()) return;
   // The count stays with the board's stamp until the student has read it and taps: on its
   // button, or anywhere else on the screen.
-  Poco::AutoPtr<Sprite> panel = Pic("popup_dialog.png", Size(760, 740));
+  Poco::AutoPtr<Sprite> panel = PictureOrStandIn("popup_dialog.png", Size(760, 740));
   panel->setName("count");
   const Size ps = panel->getContentSize();
   // Over the middle of the board, wherever the board stands (centred in portrait, at the left
@@ -474,7 +471,7 @@ void RivovAdureFieldLayer::ShowCountPanel(int index, bool ok) {
     }, 0.f, "countGone");
     StartOKFailSpriteAnimation(index, ok);
   };
-  Poco::AutoPtr<ControlButton> next = MakeDialogButton(GetImageNameByLang("btn_next.png"), goOn);
+  Poco::AutoPtr<ControlButton> next = ButtonOrStandIn(GetImageNameByLang("btn_next.png"), {}, goOn);
   next->setName("count.next");
   next->setPosition(Vec2(ps.width / 2, 70));
   panel->addChild(next.get(), 3);
@@ -518,7 +515,8 @@ void RivovAdureFieldLayer::ShowCountPanel(int index, bool ok) {
     add(GetMessageString("test.count.none"), 38, white, Vec2(ps.width / 2, ps.height - 300), Vec2(0.5f, 0.5f), "count.none",
         ps.width - 80);
   }
-  Poco::AutoPtr<Sprite> stamp = Pic(ok ? GetImageNameByLang("bottom_stamp_01.png") : "bottom_stamp_02.png", Size(160, 160));
+  Poco::AutoPtr<Sprite> stamp =
+      PictureOrStandIn(ok ? GetImageNameByLang("bottom_stamp_01.png") : "bottom_stamp_02.png", Size(160, 160));
   stamp->setName(ok ? "count.stamp.ok" : "count.stamp.fail");
   stamp->setPosition(Vec2(ps.width / 2, 193));
   panel->addChild(stamp.get(), 2);
@@ -633,7 +631,7 @@ void RivovAdureFieldLayer::StartClose() { session_.Close(); }
 
 void RivovAdureFieldLayer::StartSpriteAnimation() {
   const int gameIndex_ = GetGameIndex();
-  Poco::AutoPtr<Sprite> start = Pic(GetImageNameByLang("spbattle_start.png"), Size(600, 200));
+  Poco::AutoPtr<Sprite> start = PictureOrStandIn(GetImageNameByLang("spbattle_start.png"), Size(600, 200));
   start->setPosition(Vec2(getContentSize().width / 2, 0.6f * getContentSize().height));
   start->setName("start.picture");
   addChild(start.get(), 20);
@@ -641,7 +639,7 @@ void RivovAdureFieldLayer::StartSpriteAnimation() {
   float x = 0;
   for (const std::string& name : {Numbered("sp_bonus_number_%02d.png", gameIndex_ + 1), std::string("typo_measure_br_slash.png"),
                                   Numbered("sp_bonus_number_%02d.png", gameCount_)}) {
-    Poco::AutoPtr<Sprite> s = Pic(name);
+    Poco::AutoPtr<Sprite> s = PictureOrStandIn(name);
     s->setAnchorPoint(Vec2(0, 1));
     s->setPosition(Vec2(x, 0));
     if (name == "typo_measure_br_slash.png") s->setScale(0.9f);
@@ -659,7 +657,8 @@ void RivovAdureFieldLayer::StartSpriteAnimation() {
 }
 
 void RivovAdureFieldLayer::StartOKFailSpriteAnimation(int index, bool ok) {
-  Poco::AutoPtr<Sprite> stamp = Pic(ok ? GetImageNameByLang("bottom_stamp_01.png") : "bottom_stamp_02.png", Size(160, 160));
+  Poco::AutoPtr<Sprite> stamp =
+      PictureOrStandIn(ok ? GetImageNameByLang("bottom_stamp_01.png") : "bottom_stamp_02.png", Size(160, 160));
   stamp->setName(ok ? "flying.stamp.ok" : "flying.stamp.fail");
   stamp->setScale(2);
   const Vec2 start(IsPortraitScreen() ? getContentSize().width / 2 : getContentSize().height / 2, 0.6f * getContentSize().height);

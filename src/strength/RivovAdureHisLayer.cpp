@@ -1,6 +1,7 @@
 #include "strength/RivovAdureHisLayer.h"
 
 #include "platform/scene/Readability.h"
+#include "ui/ScreenPieces.h"
 #include "ui/TextFit.h"
 
 #include <algorithm>
@@ -27,7 +28,7 @@ Poco::AutoPtr<RivovAdureHisLayer> RivovAdureHisLayer::create(const std::vector<S
 }
 
 void RivovAdureHisLayer::Build() {
-  Poco::AutoPtr<Sprite> bg = MakeDialogPicture("popup_group_name_bg.png");
+  Poco::AutoPtr<Sprite> bg = PictureOrStandIn("popup_group_name_bg.png");
   Size size = bg->getContentSize();
   if (size.width <= 0 || size.height <= 0) {
     size = Size(800, 1300);
@@ -46,7 +47,7 @@ void RivovAdureHisLayer::Build() {
   title->setPosition(Vec2(size.width / 2, size.height - 100));
   bg->addChild(title.get());
 
-  Poco::AutoPtr<Sprite> probe = MakeDialogPicture("popup_language_bar2.png");
+  Poco::AutoPtr<Sprite> probe = PictureOrStandIn("popup_language_bar2.png");
   Size rowSize = probe->getContentSize();
   if (rowSize.width <= 0 || rowSize.height <= 0) rowSize = Size(660, 90);
   const float pitch = rowSize.height + 20;
@@ -64,7 +65,7 @@ void RivovAdureHisLayer::Build() {
 
   float y = height - 10;
   for (const auto& h : m_List) {
-    Poco::AutoPtr<Sprite> row = MakeDialogPicture("popup_language_bar2.png");
+    Poco::AutoPtr<Sprite> row = PictureOrStandIn("popup_language_bar2.png");
     if (row->getContentSize().width <= 0) row->setContentSize(rowSize);
     row->setAnchorPoint(Vec2(0.5f, 1.f));
     row->setPosition(Vec2(340, y));
@@ -102,7 +103,7 @@ void RivovAdureHisLayer::Build() {
   // The first row at the top.
   scroll->setContentOffset(Vec2(0, viewH - height));
 
-  Poco::AutoPtr<ControlButton> close = MakeDialogButton("btn_close.png", [this] {
+  Poco::AutoPtr<ControlButton> close = ButtonOrStandIn("btn_close.png", {}, [this] {
     if (getParent()) removeFromParent();
   });
   close->setAnchorPoint(Vec2(1, 1));

@@ -6,6 +6,7 @@
 #include "platform/scene/Label.h"
 #include "settings/AppIni.h"
 #include "settings/Language.h"
+#include "ui/ScreenPieces.h"
 
 using namespace varnok::scene;
 
@@ -17,7 +18,7 @@ Poco::AutoPtr<TempReadyLayer> TempReadyLayer::create(TestUserInfo* student) {
 }
 
 void TempReadyLayer::Build() {
-  Poco::AutoPtr<Sprite> bg = MakeDialogPicture(IsPortraitScreen() ? "temp_stop_bg.png" : "temp_stop_bg_h.png");
+  Poco::AutoPtr<Sprite> bg = PictureOrStandIn(IsPortraitScreen() ? "temp_stop_bg.png" : "temp_stop_bg_h.png");
   bg->setOpacity(230);
   // The opacity dims the board around the box; the box and its content stay opaque, so the
   // board's grid does not show through the panel.
@@ -30,7 +31,7 @@ void TempReadyLayer::Build() {
   setContentSize(size);
   SetDialogPicture(bg.get());
 
-  Poco::AutoPtr<Sprite> box = MakeDialogPicture("ready_box.png");
+  Poco::AutoPtr<Sprite> box = PictureOrStandIn("ready_box.png");
   Size boxSize = box->getContentSize();
   if (boxSize.width <= 0 || boxSize.height <= 0) {
     boxSize = Size(800, 700);
@@ -41,7 +42,7 @@ void TempReadyLayer::Build() {
   box->setName("ready.box");
   bg->addChild(box.get());
 
-  Poco::AutoPtr<Sprite> typo = MakeDialogPicture(GetImageNameByLang("ready_typo.png"));
+  Poco::AutoPtr<Sprite> typo = PictureOrStandIn(GetImageNameByLang("ready_typo.png"));
   typo->setAnchorPoint(Vec2(0.5f, 0.5f));
   typo->setPosition(Vec2(boxSize.width / 2, boxSize.height / 2 + 100));
   box->addChild(typo.get());
@@ -55,12 +56,14 @@ void TempReadyLayer::Build() {
   box->addChild(name.get());
   m_Name = name.get();
 
-  Poco::AutoPtr<ControlButton> yes = MakeDialogButton("btn_ready_yes.png", [this] { Answer(true); });
+  Poco::AutoPtr<ControlButton> yes =
+      ButtonOrStandIn(GetImageNameByLang("btn_ready_yes.png"), {}, [this] { Answer(true); });
   yes->setPosition(Vec2(boxSize.width / 4, 120));
   yes->setName("ready.yes");
   box->addChild(yes.get(), 30);
   m_Yes = yes.get();
-  Poco::AutoPtr<ControlButton> no = MakeDialogButton("btn_ready_no.png", [this] { Answer(false); });
+  Poco::AutoPtr<ControlButton> no =
+      ButtonOrStandIn(GetImageNameByLang("btn_ready_no.png"), {}, [this] { Answer(false); });
   no->setPosition(Vec2(3 * boxSize.width / 4, 120));
   no->setName("ready.no");
   box->addChild(no.get(), 30);

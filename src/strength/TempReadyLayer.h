@@ -4,6 +4,7 @@
 #include <string>
 
 #include "groups/TestGroupInfo.h"
+#include "platform/scene/Label.h"
 #include "ui/ModalLayer.h"
 
 class TempReadyDelegateProtocol {

@@ -90,6 +90,20 @@ Poco::AutoPtr<ControlButton> MakeControlButton2(const std::string& name) {
   return button;
 }
 
+Poco::AutoPtr<ControlButton> ButtonOrStandIn(const std::string& name, const Size& standIn,
+                                             std::function<void()> onPress) {
+  Poco::AutoPtr<ControlButton> button = MakeControlButton2(name);
+  if (!button) {
+    button = ControlButton::create(nullptr);
+    button->setPreferredSize(standIn);
+    button->setZoomOnTouchDown(false);
+  }
+  button->setAnchorPoint(Vec2(0.5f, 0.5f));
+  button->addTargetWithActionForControlEvents(
+      nullptr, [onPress = std::move(onPress)](Node*, ControlEvent) { onPress(); }, kControlEventTouchUpInside);
+  return button;
+}
+
 namespace {
 Poco::AutoPtr<ScrollableButton> MakeScroll(const std::string& name, ScrollView* view, bool tinted) {
   Scale9SpritePtr bg = createScale9Sprite(name);

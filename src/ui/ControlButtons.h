@@ -3,6 +3,7 @@
 // not zoom when touched, and reacts through the handler the caller registers for
 // touch-up-inside, and takes touches on at least kFingerTouchSize. A missing image gives a
 // log line and no button.
+#include <functional>
 #include <string>
 
 #include "platform/scene/ControlButton.h"
@@ -39,6 +40,13 @@ Poco::AutoPtr<varnok::scene::ControlButton> MakeControlButton(const std::string&
                                                               const std::string& c);
 // The common button: the image, and tinted copies of it for the other states.
 Poco::AutoPtr<varnok::scene::ControlButton> MakeControlButton2(const std::string& name);
+// The common button of the picture, anchored at its centre, calling onPress when a touch ends
+// inside it. Without the picture an empty button of `standIn` size stands in and still takes
+// taps, so a screen or dialog opens, keeps its layout and can be closed without its artwork.
+// Never null.
+Poco::AutoPtr<varnok::scene::ControlButton> ButtonOrStandIn(const std::string& name,
+                                                            const varnok::scene::Size& standIn,
+                                                            std::function<void()> onPress);
 // A list button with untinted copies of the image for every state.
 Poco::AutoPtr<ScrollableButton> MakeScrollButton(const std::string& name,
                                                  varnok::scene::ScrollView* scrollView);

@@ -2,6 +2,7 @@
 
 #include "ui/ModalLayer.h"
 #include "ui/NodeHelpers.h"
+#include "ui/ScreenPieces.h"
 
 using namespace varnok::scene;
 
@@ -21,7 +22,7 @@ Poco::AutoPtr<JDComWaitSprite> JDComWaitSprite::create() {
 JDComWaitSprite::JDComWaitSprite() = default;
 
 void JDComWaitSprite::Build() {
-  Poco::AutoPtr<Sprite> content = MakeDialogPicture(kFirstFrame);
+  Poco::AutoPtr<Sprite> content = PictureOrStandIn(kFirstFrame);
   const Size size = content->getContentSize();
   setContentSize(size);
   content->setPosition(Vec2(size.width / 2, size.height / 2));

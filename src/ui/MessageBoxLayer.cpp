@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ui/ScreenPieces.h"
 #include "ui/TextFit.h"
 
 #include "device/DeviceServices.h"
@@ -92,7 +93,7 @@ MessageBoxDelegateProtocol* MessageBoxLayer::setDelegate(MessageBoxDelegateProto
 }
 
 void MessageBoxLayer::makeBackground() {
-  Poco::AutoPtr<Sprite> picture = MakeDialogPicture("popup_dialog.png");
+  Poco::AutoPtr<Sprite> picture = PictureOrStandIn("popup_dialog.png");
   const Size size = picture->getContentSize();
   setContentSize(size);
   picture->setAnchorPoint(Vec2(0.5f, 0.5f));
@@ -114,7 +115,7 @@ void MessageBoxLayer::makeBackground() {
 
 void MessageBoxLayer::makeBackgroundEndApp() {
   const bool partner = NativeUtils::IsEduAppFlag() == 1;
-  Poco::AutoPtr<Sprite> picture = MakeDialogPicture(partner ? "popup_dialog.png" : "popup_game_exit.png");
+  Poco::AutoPtr<Sprite> picture = PictureOrStandIn(partner ? "popup_dialog.png" : "popup_game_exit.png");
   const Size size = picture->getContentSize();
   setContentSize(size);
   picture->setAnchorPoint(Vec2(0.5f, 0.5f));
@@ -136,8 +137,9 @@ void MessageBoxLayer::makeBackgroundEndApp() {
 
 void MessageBoxLayer::AddButtons(Node* picture, float width) {
   if (m_Type == MessageBoxOkCancel) {
-    Poco::AutoPtr<ControlButton> ok = MakeDialogButton("btn_check.png", [this] { onOk(); });
-    Poco::AutoPtr<ControlButton> cancel = MakeDialogButton("btn_cancel.png", [this] { onCancel(); });
+    Poco::AutoPtr<ControlButton> ok = ButtonOrStandIn(GetImageNameByLang("btn_check.png"), {}, [this] { onOk(); });
+    Poco::AutoPtr<ControlButton> cancel =
+        ButtonOrStandIn(GetImageNameByLang("btn_cancel.png"), {}, [this] { onCancel(); });
     ok->setPosition(Vec2(width / 4, ok->getContentSize().height / 2 + m_ButtonMargin));
     cancel->setPosition(Vec2(3 * width / 4, cancel->getContentSize().height / 2 + m_ButtonMargin));
     picture->addChild(ok.get());
@@ -146,7 +148,8 @@ void MessageBoxLayer::AddButtons(Node* picture, float width) {
     m_ButtonCancel = cancel.get();
     return;
   }
-  Poco::AutoPtr<ControlButton> confirm = MakeDialogButton("btn_check.png", [this] { onConfirm(); });
+  Poco::AutoPtr<ControlButton> confirm =
+      ButtonOrStandIn(GetImageNameByLang("btn_check.png"), {}, [this] { onConfirm(); });
   confirm->setPosition(Vec2(width / 2, confirm->getContentSize().height / 2 + m_ButtonMargin));
   picture->addChild(confirm.get());
   m_ButtonOk = confirm.get();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/scene/ControlButton.h"
 #include "platform/scene/Label.h"
 #include "ui/MessageBoxDelegateProtocol.h"
 #include "ui/ModalLayer.h"

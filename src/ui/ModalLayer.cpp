@@ -1,16 +1,9 @@
 #include "ui/ModalLayer.h"
 
-#include "net/ComServerManager.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Actions.h"
 #include "platform/scene/Director.h"
-#include "settings/AppMsg.h"
-#include "settings/Language.h"
-#include "ui/ControlButtons.h"
-#include "ui/JDComWaitSprite.h"
-#include "ui/SpriteFactory.h"
-#include "ui/MessageBoxLayer.h"
-#include "ui/NodeHelpers.h"
+#include "ui/DialogTransport.h"
 
 using namespace varnok::scene;
 
@@ -21,7 +14,6 @@ BackKeyOwnerDelegateProtocol* g_mainKeyOwner = nullptr;
 // so closing the upper one does not hand the key back while the lower one is still up.
 int g_mainKeyHolders = 0;
 
-constexpr float kComErrorDelay = 0.1f;
 constexpr int kPopInTag = 0x5050;
 
 }  // namespace
@@ -38,7 +30,7 @@ ModalLayer::ModalLayer() = default;
 ModalLayer::~ModalLayer() {
   // A dialog destroyed while still registered (its parent vanished without detaching it)
   // must not stay in the transport's delegate list.
-  if (m_Delegating) ComServerManager::getInstance()->resetComServerDelegate(this);
+  if (m_Delegating) StopListeningToTransport(this);
   // Its screens are going too; only the count is put right, nothing is reinstalled.
   if (m_TookMainKeys && g_mainKeyHolders > 0) --g_mainKeyHolders;
 }
@@ -47,11 +39,8 @@ void ModalLayer::onBackKey() { removeFromParent(); }
 
 bool ModalLayer::onComError(JDMsgClass* /*message*/, int command, int code, int64_t /*messageNo*/) {
   VLOG("cmd %d code %d", command, code);
-  StopActionWaitAnimation(this);
   m_ErrorCode = code;
-  scheduleOnce(
-      [this](float) { ShowMessageBox(GetErrMsg(m_ErrorCode), this, -1); }, kComErrorDelay,
-      "ModalLayer.comError");
+  ShowTransportError(this);
   return true;
 }
 
@@ -87,7 +76,7 @@ void ModalLayer::Attach(Node* parent) {
   FreezeBeneath(parent);
   setPosition(AttachPosition(parent));
   PopIn();
-  ComServerManager::getInstance()->setComServerDelegate(this);
+  ListenToTransport(this);
   m_Delegating = true;
 
   m_ParentKeyOwner = dynamic_cast<BackKeyOwnerDelegateProtocol*>(parent);
@@ -117,7 +106,7 @@ void ModalLayer::Detach(Node* former) {
   }
   ReleaseBeneath(former, this);
   if (m_Delegating) {
-    ComServerManager::getInstance()->resetComServerDelegate(this);
+    StopListeningToTransport(this);
     m_Delegating = false;
   }
   if (m_KeyListener) {
@@ -141,24 +130,6 @@ LayerColor* AddDimLayer(Node* parent, uint8_t opacity) {
   Poco::AutoPtr<LayerColor> dim = LayerColor::create(Color4B(5, 5, 5, opacity), size.width, size.height);
   parent->addChild(dim.get(), DialogZ::Dim, DialogTag::DimLayer);
   return dim.get();
-}
-
-Poco::AutoPtr<Sprite> MakeDialogPicture(const std::string& name) {
-  if (Poco::AutoPtr<Sprite> sprite = createSprite(name)) return sprite;
-  VLOG("picture %s missing, dialog shown without it", name.c_str());
-  return Sprite::create();
-}
-
-Poco::AutoPtr<ControlButton> MakeDialogButton(const std::string& name, std::function<void()> onPress) {
-  // A picture drawn once for every language (an icon) has no copy in the language folders.
-  Poco::AutoPtr<ControlButton> button = MakeControlButton2(GetImageNameByLang(name));
-  // Without its picture the button is an empty one, so the dialog still opens and Back
-  // still closes it.
-  if (!button) button = ControlButton::create(nullptr);
-  button->setAnchorPoint(Vec2(0.5f, 0.5f));
-  button->addTargetWithActionForControlEvents(
-      nullptr, [onPress = std::move(onPress)](Node*, ControlEvent) { onPress(); }, kControlEventTouchUpInside);
-  return button;
 }
 
 bool IsPortraitScreen() {

@@ -1,30 +1,18 @@
 #pragma once
 // The base of every popup: while attached it dims whatever lies under it, freezes the
 // listeners of its parent's subtree, pops its picture in, takes the Back key and is the
-// transport's delegate; transport errors meanwhile are shown in a one-button box.
-#include <functional>
+// transport's delegate; transport errors meanwhile are shown in a one-button box
+// (ui/DialogTransport.h). The base knows none of the dialogs built on it.
 #include <string>
 
 #include "net/ComServerManagerDelegateProtocol.h"
-#include "platform/scene/ControlButton.h"
 #include "platform/scene/EventListener.h"
 #include "platform/scene/Layer.h"
 #include "platform/scene/Sprite.h"
 #include "ui/BackKeyOwnerDelegateProtocol.h"
+#include "ui/DialogTags.h"
 #include "ui/FreezingOverlay.h"
 
-// Node tags, z-orders and timings shared by the dialogs.
-namespace DialogTag {
-constexpr int MessageBox = 2021;  // message and notice boxes
-constexpr int SliderBox = 2023;
-constexpr int WaitSprite = 6000;
-constexpr int DimLayer = 8000;
-}  // namespace DialogTag
-namespace DialogZ {
-constexpr int Dim = 290;
-constexpr int Dialog = 300;
-constexpr int Wait = 400;
-}  // namespace DialogZ
 constexpr float kDialogPopInSeconds = 0.2f;
 
 class ModalLayer : public varnok::scene::Layer,
@@ -86,12 +74,5 @@ class ModalLayer : public varnok::scene::Layer,
 // A dim layer of colour (5, 5, 5) with the opacity, the size of the node, added to it at
 // z-order 290 with tag 8000.
 varnok::scene::LayerColor* AddDimLayer(varnok::scene::Node* parent, uint8_t opacity);
-// A picture by name (image file, else sheet frame); an empty sprite when neither exists, so
-// a dialog still opens without its artwork.
-Poco::AutoPtr<varnok::scene::Sprite> MakeDialogPicture(const std::string& name);
-// A button of the image "<language folder>/<name>" (the common picture name when the folder
-// has none) reacting on touch-up-inside; its anchor is its centre.
-Poco::AutoPtr<varnok::scene::ControlButton> MakeDialogButton(const std::string& name,
-                                                             std::function<void()> onPress);
 // True when the screen is taller than wide.
 bool IsPortraitScreen();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ui/ScreenPieces.h"
 #include "ui/TextFit.h"
 
 #include "settings/AppIni.h"
@@ -41,7 +42,7 @@ Poco::AutoPtr<NoticeBoxLayer> NoticeBoxLayer::create(const std::vector<std::stri
 }
 
 void NoticeBoxLayer::makeBackground() {
-  Poco::AutoPtr<Sprite> picture = MakeDialogPicture("popup_notice.png");
+  Poco::AutoPtr<Sprite> picture = PictureOrStandIn("popup_notice.png");
   m_PictureSize = picture->getContentSize();
   const float w = m_PictureSize.width;
   const float h = m_PictureSize.height;
@@ -69,7 +70,8 @@ void NoticeBoxLayer::makeBackground() {
     m_Label = text.get();
   }
 
-  Poco::AutoPtr<ControlButton> button = MakeDialogButton("btn_check.png", [this] { onConfirm(); });
+  Poco::AutoPtr<ControlButton> button =
+      ButtonOrStandIn(GetImageNameByLang("btn_check.png"), {}, [this] { onConfirm(); });
   button->setScale(kButtonScale);
   button->setPosition(Vec2(w / 2, button->getContentSize().height / 2 + kButtonMargin));
   picture->addChild(button.get());

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/scene/ControlButton.h"
 #include "platform/scene/Label.h"
 #include "ui/ModalLayer.h"
 #include "ui/NoticeBoxDelegateProtocol.h"

@@ -6,6 +6,7 @@
 #include "platform/scene/Director.h"
 #include "settings/Language.h"
 #include "ui/ModalLayer.h"
+#include "ui/ScreenPieces.h"
 
 using namespace varnok::scene;
 
@@ -55,7 +56,7 @@ Poco::AutoPtr<SliderMsgBoxLayer> SliderMsgBoxLayer::create(const std::string& te
 
 void SliderMsgBoxLayer::makeBackground() {
   const bool portrait = IsPortraitScreen();
-  Poco::AutoPtr<Sprite> bar = MakeDialogPicture(portrait ? "popup_request_bar.png" : "popup_request_bar_h.png");
+  Poco::AutoPtr<Sprite> bar = PictureOrStandIn(portrait ? "popup_request_bar.png" : "popup_request_bar_h.png");
   const Size size = bar->getContentSize();
   const float windowWidth = Director::getInstance()->getWinSize().width;
   bar->setAnchorPoint(Vec2(0.5f, 0.5f));
@@ -77,8 +78,10 @@ void SliderMsgBoxLayer::makeBackground() {
   m_Label = label.get();
 
   if (m_Type == SliderMsgBoxAcceptReject) {
-    Poco::AutoPtr<ControlButton> accept = MakeDialogButton("btn_accept.png", [this] { onAccept(); });
-    Poco::AutoPtr<ControlButton> reject = MakeDialogButton("btn_reject.png", [this] { onReject(); });
+    Poco::AutoPtr<ControlButton> accept =
+        ButtonOrStandIn(GetImageNameByLang("btn_accept.png"), {}, [this] { onAccept(); });
+    Poco::AutoPtr<ControlButton> reject =
+        ButtonOrStandIn(GetImageNameByLang("btn_reject.png"), {}, [this] { onReject(); });
     accept->setAnchorPoint(Vec2(1.f, 0.5f));
     reject->setAnchorPoint(Vec2(1.f, 0.5f));
     accept->setPosition(Vec2(size.width - accept->getContentSize().width - kButtonGap, row));
@@ -89,7 +92,8 @@ void SliderMsgBoxLayer::makeBackground() {
     m_ButtonCancel = reject.get();
     return;
   }
-  Poco::AutoPtr<ControlButton> confirm = MakeDialogButton("btn_check.png", [this] { onConfirm(); });
+  Poco::AutoPtr<ControlButton> confirm =
+      ButtonOrStandIn(GetImageNameByLang("btn_check.png"), {}, [this] { onConfirm(); });
   confirm->setAnchorPoint(Vec2(1.f, 0.5f));
   confirm->setPosition(Vec2(size.width - kEdgeMargin, row));
   addChild(confirm.get());

@@ -2,6 +2,7 @@
 #include "platform/scene/ScrollView.h"
 #include "ui/ControlButtons.h"
 #include "ui/ModalLayer.h"
+#include "ui/ScreenPieces.h"
 #include "ui/ScrollableButton.h"
 #include "ui/SpriteFactory.h"
 #include "ui_fixture.h"
@@ -31,6 +32,43 @@ TEST_F(Buttons, SpritesComeFromFilesElseSheetFramesElseNothing) {
   EXPECT_TRUE(createScale9Sprite("only_frame.png"));
   EXPECT_FALSE(createScale9Sprite("nowhere.png"));
   EXPECT_EQ(createSprite()->getContentSize(), sc::Size(0, 0));
+}
+
+// What stands in for a missing picture keeps the place the picture would take, so a screen
+// keeps its layout; a present picture keeps its own size whatever stand-in was named.
+TEST_F(Buttons, MissingPicturesAndButtonsGetStandInsOfTheSizeAsked) {
+  Frame("only_frame.png", 64, 32);
+  struct Case {
+    const char* name;
+    sc::Size standIn, expected;
+  } cases[] = {
+      {"btn.png", {10, 10}, {300, 120}},
+      {"only_frame.png", {}, {64, 32}},
+      {"nowhere.png", {220, 120}, {220, 120}},
+      {"nowhere.png", {}, {0, 0}},
+  };
+  auto* d = harness().director()->getEventDispatcher();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.standIn.width));
+    auto picture = PictureOrStandIn(c.name, c.standIn);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->getContentSize(), c.expected);
+    EXPECT_EQ(picture->getAnchorPoint(), sc::Vec2(0.5f, 0.5f));
+    if (c.expected.width == 0) continue;  // an empty button cannot be hit
+
+    int fired = 0;
+    auto button = ButtonOrStandIn(c.name, c.standIn, [&] { ++fired; });
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->getContentSize(), c.expected);
+    EXPECT_EQ(button->getAnchorPoint(), sc::Vec2(0.5f, 0.5f));
+    EXPECT_FALSE(button->getZoomOnTouchDown());
+    button->setPosition(540, 960);
+    scene->addChild(button);
+    d->touchBegan(1, sc::Vec2(540 + c.expected.width / 2 - 2, 960));
+    d->touchEnded(1, sc::Vec2(540 + c.expected.width / 2 - 2, 960));
+    EXPECT_EQ(fired, 1) << "a tap inside its edge";
+    button->removeFromParent();
+  }
 }
 
 TEST_F(Buttons, MakeControlButton2TintsThePressedState) {
@@ -72,7 +110,7 @@ TEST_F(Buttons, MakeControlButtonStatesShowTheirImagesAtTheNormalSize) {
 // so it stays a target a finger can hit and its neighbours keep their places.
 TEST_F(Buttons, ADialogButtonWithoutItsPictureKeepsItsSizeWhenPressed) {
   int fired = 0;
-  auto b = MakeDialogButton("missing.png", [&] { ++fired; });
+  auto b = ButtonOrStandIn(GetImageNameByLang("missing.png"), {}, [&] { ++fired; });
   ASSERT_TRUE(b);
   b->setPreferredSize(sc::Size(220, 120));
   b->setPosition(540, 960);
