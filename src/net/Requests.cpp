@@ -31,10 +31,6 @@ void SendEmptyToServer(uint16_t command, int resends) {
 
 }  // namespace
 
-void LogRefusedReply(const char* what, int command, const std::string& why) {
-  VLOG("%s (%d) refused: %s", what, command, why.c_str());
-}
-
 int GetPhonetype() { return 0; }
 
 std::string GetDeviceCountryCode() { return varnok::wire::BlockCountry(GetCountrylso()); }

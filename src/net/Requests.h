@@ -12,6 +12,7 @@
 #include "net/codec/ABSocketAddress.h"
 #include "net/codec/JDMsgClass.h"
 #include "net/codec/ProtocolNumbers.h"
+#include "net/wire/ReadReply.h"
 #include "net/wire/DeviceBlock.h"
 #include "net/wire/WireReader.h"
 
@@ -35,23 +36,9 @@ JDMsgPtr MakeRequest(const Body& body, uint16_t command = Body::kCommand, bool k
   return m;
 }
 
-// Logs a reply the client drops: what it is, its command and why it was refused.
-void LogRefusedReply(const char* what, int command, const std::string& why);
-
-// The body of a received reply as Body reads it, from the start of its body to its end; none,
-// and a log line naming what, when the message is absent or unreadable or the reader refuses it.
-template <class Body>
-std::optional<Body> ReadReply(JDMsgClass* message, const char* what) {
-  std::string why = "unreadable message";
-  std::optional<Body> body;
-  if (message && message->Bytes() && message->Status == JDMsgClass::StatusOk &&
-      message->Length >= JDMsgClass::HeaderSize) {
-    message->Position = JDMsgClass::HeaderSize;
-    body = varnok::wire::TryRead<Body>(*message, &why);
-  }
-  if (!body) LogRefusedReply(what, message ? message->Command : 0, why);
-  return body;
-}
+// Replies are read by the wire module's ReadReply (net/wire/ReadReply.h).
+using varnok::wire::LogRefusedReply;
+using varnok::wire::ReadReply;
 
 // An empty-bodied request; keep as given.
 JDMsgPtr MakeEmptyRequest(uint16_t command, bool keep);

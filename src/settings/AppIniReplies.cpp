@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "net/codec/JDMsgClass.h"
+#include "net/wire/ReadReply.h"
 #include "net/wire/StartupBodies.h"
 #include "platform/core/Log.h"
 #include "settings/AppIni.h"
@@ -19,22 +20,6 @@ namespace wire = varnok::wire;
 // Each server entry names up to 255 ports; a reply may name at most this many endpoints in
 // all, so a long reply cannot blow up into millions of records.
 constexpr size_t kMaxEndpoints = 65536;
-
-// The body of a reply read by T's strict reader from its start; none (and a log line naming
-// the reply and what was wrong) for a message that cannot be read or a body refused.
-template <class T>
-std::optional<T> ReadReply(JDMsgClass* message, const char* what) {
-  if (!message || !message->Bytes() || message->Status != JDMsgClass::StatusOk ||
-      message->Length < JDMsgClass::HeaderSize) {
-    VLOG("unreadable reply");
-    return std::nullopt;
-  }
-  message->Position = JDMsgClass::HeaderSize;
-  std::string why;
-  std::optional<T> body = wire::TryRead<T>(*message, &why);
-  if (!body) VLOG("damaged %s (command %d, %d bytes): %s", what, message->Command, message->Length, why.c_str());
-  return body;
-}
 
 // The transport's receiver of a main-server reply's endpoint.
 std::function<void(const std::string&, uint16_t)>& MainServerSink() {
@@ -49,7 +34,7 @@ void AppIni::SetMainServerSink(std::function<void(const std::string& host, uint1
 }
 
 bool AppIni::ParseMainServerAddress(JDMsgClass* message) {
-  const auto reply = ReadReply<wire::MainServerReply>(message, "main-server reply");
+  const auto reply = wire::ReadReply<wire::MainServerReply>(message, "main-server reply");
   if (!reply) return false;
   if (reply->host.empty()) {
     VLOG("main-server reply names no host");
@@ -63,7 +48,7 @@ bool AppIni::ParseMainServerAddress(JDMsgClass* message) {
 }
 
 bool AppIni::ParseSystemServerInfo(JDMsgClass* message) {
-  const auto reply = ReadReply<wire::ServerListReply>(message, "server list");
+  const auto reply = wire::ReadReply<wire::ServerListReply>(message, "server list");
   if (!reply) return false;
   std::vector<ABSocketAddress> lists[4];  // main, type 2, checker, judge
   std::vector<ABServerGroupInfoPtr> groups;
@@ -123,7 +108,7 @@ bool AppIni::ParseSystemServerInfo(JDMsgClass* message) {
 }
 
 bool AppIni::ParseSystemCode3(JDMsgClass* message) {
-  const auto reply = ReadReply<wire::SystemCodesReply>(message, "system codes");
+  const auto reply = wire::ReadReply<wire::SystemCodesReply>(message, "system codes");
   if (!reply) return false;
   std::vector<BPowerStepInfo2Ptr> steps;
   steps.reserve(reply->steps.size());
@@ -152,7 +137,7 @@ bool AppIni::ParseSystemCode3(JDMsgClass* message) {
 }
 
 bool AppIni::ParseNoticeInfo(JDMsgClass* message) {
-  const auto reply = ReadReply<wire::NoticesReply>(message, "notices");
+  const auto reply = wire::ReadReply<wire::NoticesReply>(message, "notices");
   if (!reply) return false;
   std::vector<NoticeInfo2Ptr> notices;
   for (const wire::Notice& n : reply->notices) {
