@@ -116,6 +116,14 @@ class CommandTable {
   // A reply message for the call's request: command + 1 unless given, same message number.
   static JDMsgPtr Reply(const Call& call);
   static void Finish(const Call& call, JDMsgClass& reply, int replyCommand = -1);
+  // The finished reply to call (the request's command + 1) that carries body.
+  template <class Body>
+  static JDMsgPtr Answer(const Call& call, const Body& body) {
+    JDMsgPtr r = Reply(call);
+    body.Write(*r);
+    Finish(call, *r);
+    return r;
+  }
 
   // The session of the key, which must belong to userNo; admits the message number.
   Session& KeySession(Call& call, int64_t loginKey, uint32_t userNo);

@@ -305,11 +305,8 @@ JDMsgPtr CommandTable::OnUserDetails(Call& call) {
   call.body.Finish();
   AddressSession(call, userNo);
   AccountRecord a = LoadAccount(userNo);
-  JDMsgPtr r = Reply(call);
-  wire::UserInfoReply{a.userNo, a.useStopFlag, a.useStopReason, a.useStopUntil, a.bpowerAStep, a.bpowerTestId}
-      .Write(*r);
-  Finish(call, *r);
-  return r;
+  return Answer(call, wire::UserInfoReply{a.userNo, a.useStopFlag, a.useStopReason, a.useStopUntil,
+                                          a.bpowerAStep, a.bpowerTestId});
 }
 
 JDMsgPtr CommandTable::OnPasswordChange(Call& call) {
@@ -327,10 +324,7 @@ JDMsgPtr CommandTable::OnPasswordChange(Call& call) {
   storage_.UpdateAccount(a);
   History(userNo, "password changed", call.now);
   VLOG("user %u changed the password", userNo);
-  JDMsgPtr r = Reply(call);
-  wire::PasswordChangeReply{userNo, newDigest}.Write(*r);
-  Finish(call, *r);
-  return r;
+  return Answer(call, wire::PasswordChangeReply{userNo, newDigest});
 }
 
 JDMsgPtr CommandTable::OnEmailQuery(Call& call) {
@@ -338,10 +332,7 @@ JDMsgPtr CommandTable::OnEmailQuery(Call& call) {
   call.body.Finish();
   AddressSession(call, userNo);
   AccountRecord a = LoadAccount(userNo);
-  JDMsgPtr r = Reply(call);
-  wire::EmailReply{userNo, a.email}.Write(*r);
-  Finish(call, *r);
-  return r;
+  return Answer(call, wire::EmailReply{userNo, a.email});
 }
 
 JDMsgPtr CommandTable::OnEmailChange(Call& call) {
@@ -360,10 +351,7 @@ JDMsgPtr CommandTable::OnEmailChange(Call& call) {
   a.email = newEmail;
   storage_.UpdateAccount(a);
   History(userNo, "e-mail changed", call.now);
-  JDMsgPtr r = Reply(call);
-  wire::EmailReply{userNo, newEmail}.Write(*r);
-  Finish(call, *r);
-  return r;
+  return Answer(call, wire::EmailReply{userNo, newEmail});
 }
 
 JDMsgPtr CommandTable::OnLostPassword(Call& call) {
@@ -436,10 +424,7 @@ JDMsgPtr CommandTable::OnLostPassword(Call& call) {
   });
   VLOG("new password mail %lld for user %u queued for delivery", static_cast<long long>(mail.id),
        a->userNo);
-  JDMsgPtr r = Reply(call);
-  wire::LostPasswordReply{{a->userNo}}.Write(*r);
-  Finish(call, *r);
-  return r;
+  return Answer(call, wire::LostPasswordReply{{a->userNo}});
 }
 
 JDMsgPtr CommandTable::OnConfigSet(Call& call) {
@@ -452,10 +437,7 @@ JDMsgPtr CommandTable::OnConfigSet(Call& call) {
   if (!req.flagNation.empty()) a.flagNation = req.flagNation;
   if (!req.language.empty()) a.language = req.language;
   storage_.UpdateAccount(a);
-  JDMsgPtr r = Reply(call);
-  wire::ConfigReply{userNo, a.configByte, a.flagNation, a.language}.Write(*r);
-  Finish(call, *r);
-  return r;
+  return Answer(call, wire::ConfigReply{userNo, a.configByte, a.flagNation, a.language});
 }
 
 JDMsgPtr CommandTable::OnConfigChanged(Call& call) {
@@ -480,10 +462,7 @@ JDMsgPtr CommandTable::OnLogout(Call& call) {
     sessions_.Close(s->loginKey);
     VLOG("user %u logged out", userNo);
   }
-  JDMsgPtr r = Reply(call);
-  wire::LogoutReply{{userNo}}.Write(*r);
-  Finish(call, *r);
-  return r;
+  return Answer(call, wire::LogoutReply{{userNo}});
 }
 
 JDMsgPtr CommandTable::OnLoginCount(Call& call) {
@@ -501,10 +480,7 @@ JDMsgPtr CommandTable::OnPushRegister(Call& call) {
   AccountRecord a = LoadAccount(userNo);
   a.pushRegId = req.pushId;
   storage_.UpdateAccount(a);
-  JDMsgPtr r = Reply(call);
-  wire::PushRegisterReply{{userNo}}.Write(*r);
-  Finish(call, *r);
-  return r;
+  return Answer(call, wire::PushRegisterReply{{userNo}});
 }
 
 JDMsgPtr CommandTable::OnSettingsScreen(Call& call) {
@@ -514,10 +490,7 @@ JDMsgPtr CommandTable::OnSettingsScreen(Call& call) {
   // The settings show how many tests the manager's students have finished; a client that
   // reads only the user number leaves the count unread.
   const int finished = storage_.CountFinishedTests(request.userNo);
-  JDMsgPtr r = Reply(call);
-  wire::SettingsScreenReply{request.userNo, static_cast<int32_t>(finished)}.Write(*r);
-  Finish(call, *r);
-  return r;
+  return Answer(call, wire::SettingsScreenReply{request.userNo, static_cast<int32_t>(finished)});
 }
 
 }  // namespace varnok::server

@@ -37,13 +37,10 @@ JDMsgPtr CommandTable::OnMainServer(Call& call) {
 JDMsgPtr CommandTable::OnSettings(Call& call) {
   wire::SystemSettingDateRequest::Read(call.body);
   call.body.Finish();
-  JDMsgPtr r = Reply(call);
-  // The seventh field is not used by any client.
+  return Answer(call, // The seventh field is not used by any client.
   wire::SystemSettingsReply{config_.settingsDate, call.now, config_.stopStart, config_.stopEnd,
                             config_.forceVersion, config_.currentVersion, 0, config_.loginVersion}
-      .Write(*r);
-  Finish(call, *r);
-  return r;
+      );
 }
 
 JDMsgPtr CommandTable::OnServerList(Call& call) {
@@ -68,19 +65,14 @@ JDMsgPtr CommandTable::OnServerList(Call& call) {
       }
     }
   }
-  JDMsgPtr r = Reply(call);
-  wire::ServerListReply{std::move(entries)}.Write(*r);
-  Finish(call, *r);
-  return r;
+  return Answer(call, wire::ServerListReply{std::move(entries)});
 }
 
 JDMsgPtr CommandTable::OnSystemCodes(Call& call) {
   wire::SystemCodeRequest::Read(call.body);
   call.body.Finish();
-  JDMsgPtr r = Reply(call);
-  wire::SystemCodesReply{config_.boardsPerTest, config_.codeByte2, config_.steps, config_.levelGroups}.Write(*r);
-  Finish(call, *r);
-  return r;
+  return Answer(call,
+                wire::SystemCodesReply{config_.boardsPerTest, config_.codeByte2, config_.steps, config_.levelGroups});
 }
 
 JDMsgPtr CommandTable::OnNotices(Call& call) {
@@ -105,20 +97,14 @@ JDMsgPtr CommandTable::OnNotices(Call& call) {
     }
     reply.notices.push_back({static_cast<int64_t>(n.noticeNo), text});
   }
-  JDMsgPtr r = Reply(call);
-  reply.Write(*r);
-  Finish(call, *r);
-  return r;
+  return Answer(call, reply);
 }
 
 JDMsgPtr CommandTable::OnUpdatePackage(Call& call) {
   wire::UpdateApkInfoRequest::Read(call.body);
   call.body.Finish();
-  JDMsgPtr r = Reply(call);
-  wire::UpdatePackageReply{static_cast<int16_t>(config_.updateLocation.empty() ? 0 : 1), config_.updateLocation}
-      .Write(*r);
-  Finish(call, *r);
-  return r;
+  const auto offered = static_cast<int16_t>(config_.updateLocation.empty() ? 0 : 1);
+  return Answer(call, wire::UpdatePackageReply{offered, config_.updateLocation});
 }
 
 }  // namespace varnok::server

@@ -58,10 +58,7 @@ JDMsgPtr CommandTable::OnGroupList(Call& call) {
   AddressSessionReading(call, userNo, ahead, read);
   wire::GroupListReply body{userNo, {}};
   for (const auto& g : read.groups) body.groups.push_back(ToWire(g));
-  JDMsgPtr r = Reply(call);
-  body.Write(*r);
-  Finish(call, *r);
-  return r;
+  return Answer(call, body);
 }
 
 JDMsgPtr CommandTable::OnGroupSave(Call& call) {
@@ -97,10 +94,7 @@ JDMsgPtr CommandTable::OnGroupSave(Call& call) {
     SyncStudentSlots(g);
   });
   VLOG("user %u saved group %lld", userNo, static_cast<long long>(groupKey));
-  JDMsgPtr r = Reply(call);
-  wire::GroupSaveReply{userNo, groupKey}.Write(*r);
-  Finish(call, *r);
-  return r;
+  return Answer(call, wire::GroupSaveReply{userNo, groupKey});
 }
 
 JDMsgPtr CommandTable::OnGroupDelete(Call& call) {
@@ -111,10 +105,7 @@ JDMsgPtr CommandTable::OnGroupDelete(Call& call) {
   if (g.status >= 2) throw RequestError(kErrWrongState);
   storage_.DeleteGroup(userNo, groupKey);
   VLOG("user %u deleted group %lld", userNo, static_cast<long long>(groupKey));
-  JDMsgPtr r = Reply(call);
-  wire::GroupDeleteReply{userNo}.Write(*r);
-  Finish(call, *r);
-  return r;
+  return Answer(call, wire::GroupDeleteReply{userNo});
 }
 
 JDMsgPtr CommandTable::OnTestRequest(Call& call) {
@@ -132,10 +123,7 @@ JDMsgPtr CommandTable::OnTestRequest(Call& call) {
   } else if (g.status != 2) {
     throw RequestError(kErrWrongState);
   }
-  JDMsgPtr r = Reply(call);
-  wire::TestAskReply{userNo, g.value2, g.status}.Write(*r);
-  Finish(call, *r);
-  return r;
+  return Answer(call, wire::TestAskReply{userNo, g.value2, g.status});
 }
 
 JDMsgPtr CommandTable::OnTestPrice(Call& call) {
@@ -148,10 +136,7 @@ JDMsgPtr CommandTable::OnTestPrice(Call& call) {
     auto it = config_.testNames.find(account->language);
     if (it != config_.testNames.end()) name = it->second;
   }
-  JDMsgPtr r = Reply(call);
-  wire::TestPriceReply{userNo, config_.testPrice, name}.Write(*r);
-  Finish(call, *r);
-  return r;
+  return Answer(call, wire::TestPriceReply{userNo, config_.testPrice, name});
 }
 
 JDMsgPtr CommandTable::OnGroupStatus(Call& call) {
@@ -176,10 +161,7 @@ JDMsgPtr CommandTable::OnGroupStatus(Call& call) {
     History(owner, "tests of group " + std::to_string(groupKey) + " closed", call.now);
     VLOG("user %u closed the tests of group %lld", owner, static_cast<long long>(groupKey));
   }
-  JDMsgPtr r = Reply(call);
-  wire::GroupStatusReply{owner, g.value3, g.status}.Write(*r);
-  Finish(call, *r);
-  return r;
+  return Answer(call, wire::GroupStatusReply{owner, g.value3, g.status});
 }
 
 JDMsgPtr CommandTable::OnStudentList(Call& call) {
@@ -194,10 +176,7 @@ JDMsgPtr CommandTable::OnStudentList(Call& call) {
   if (!read.group) throw RequestError(kErrNotYours);
   wire::StudentListReply body{userNo, groupKey, {}};
   for (const auto& s : read.students) body.students.push_back(ToWire(s));
-  JDMsgPtr r = Reply(call);
-  body.Write(*r);
-  Finish(call, *r);
-  return r;
+  return Answer(call, body);
 }
 
 JDMsgPtr CommandTable::OnStudentSave(Call& call) {
@@ -249,10 +228,7 @@ JDMsgPtr CommandTable::OnStudentSave(Call& call) {
     }
   });
   VLOG("user %u saved %d students of group %lld", userNo, count, static_cast<long long>(groupKey));
-  JDMsgPtr r = Reply(call);
-  wire::StudentSaveReply{userNo}.Write(*r);
-  Finish(call, *r);
-  return r;
+  return Answer(call, wire::StudentSaveReply{userNo});
 }
 
 }  // namespace varnok::server

@@ -157,10 +157,7 @@ JDMsgPtr CommandTable::OnTestStart(Call& call) {
     });
     VLOG("test %lld of student %u started", static_cast<long long>(t.testId), studentNo);
   }
-  JDMsgPtr r = Reply(call);
-  wire::TestStartReply{owner, s.value1, s.testStatus, s.value1}.Write(*r);
-  Finish(call, *r);
-  return r;
+  return Answer(call, wire::TestStartReply{owner, s.value1, s.testStatus, s.value1});
 }
 
 JDMsgPtr CommandTable::OnAllBoards(Call& call) {
@@ -184,10 +181,7 @@ JDMsgPtr CommandTable::OnAllBoards(Call& call) {
   body.valueA = config_.boardData.empty() ? 0 : 1;
   body.valueB = 0;
   for (const auto& b : boards) body.records.push_back(SentRecord(b));
-  JDMsgPtr r = Reply(call);
-  body.Write(*r);
-  Finish(call, *r);
-  return r;
+  return Answer(call, body);
 }
 
 JDMsgPtr CommandTable::OnBoardData(Call& call) {
@@ -205,10 +199,7 @@ JDMsgPtr CommandTable::OnBoardData(Call& call) {
       }
     }
   }
-  JDMsgPtr r = Reply(call);
-  body.Write(*r);
-  Finish(call, *r);
-  return r;
+  return Answer(call, body);
 }
 
 JDMsgPtr CommandTable::OnAddBoards(Call& call) {
@@ -224,10 +215,7 @@ JDMsgPtr CommandTable::OnAddBoards(Call& call) {
   storage_.InTransaction([&] {
     for (const auto& b : boards) SaveBoard(b, call.now);
   });
-  JDMsgPtr r = Reply(call);
-  wire::AddBoardsReply{userNo, static_cast<int32_t>(boards.size())}.Write(*r);
-  Finish(call, *r);
-  return r;
+  return Answer(call, wire::AddBoardsReply{userNo, static_cast<int32_t>(boards.size())});
 }
 
 JDMsgPtr CommandTable::OnAddBoard(Call& call) {
@@ -248,10 +236,7 @@ JDMsgPtr CommandTable::OnAddBoard(Call& call) {
   body.result = test.result;
   body.resultLevel = test.resultLevel;
   body.value1 = test.testId;
-  JDMsgPtr r = Reply(call);
-  body.Write(*r);
-  Finish(call, *r);
-  return r;
+  return Answer(call, body);
 }
 
 JDMsgPtr CommandTable::OnTestHistory(Call& call) {
@@ -264,10 +249,7 @@ JDMsgPtr CommandTable::OnTestHistory(Call& call) {
   body.userNo = s.userNo;
   for (const auto& t : storage_.ListFinishedTests(s.userNo, 100)) body.entries.push_back({t.finished, t.resultLevel});
   // Answered as this request's reply (3505); the client takes the same body under 3507.
-  JDMsgPtr r = Reply(call);
-  body.Write(*r);
-  Finish(call, *r);
-  return r;
+  return Answer(call, body);
 }
 
 }  // namespace varnok::server
