@@ -115,6 +115,11 @@ JDMsgPtr CommandTable::OnTestRequest(Call& call) {
   GroupRecord g = OwnGroup(userNo, groupKey);
   auto students = storage_.ListStudents(userNo, groupKey);
   if (g.status == 0) {
+    // Granted rows are locked: a row never saved (no name, no birth date) would stay a
+    // student who can neither be filled in nor tested, and be paid for.
+    const bool unsaved = std::any_of(students.begin(), students.end(),
+                                     [](const StudentRecord& s) { return s.name.empty() || s.birthDate == 0; });
+    if (students.empty() || unsaved) throw RequestError(kErrInvalidField);
     // This server grants the tests at once: the group goes straight to "tests running".
     g.status = 2;
     g.value2 = static_cast<int64_t>(students.size()) * config_.testPrice;

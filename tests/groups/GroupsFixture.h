@@ -157,6 +157,23 @@ class GroupsScreenTest : public shelltest::ShellTest {
   }
 
   // ---- the fixture's own requests ----
+  // Grants the group's tests as the manager's request does, after giving every row never saved
+  // a student (the server refuses a request while a row is empty): "S1", "S2", ..., 10 kyu
+  // trying 8 kyu. Rows saved before keep what they hold.
+  void Grant(int64_t groupKey) {
+    int n = 0;
+    for (varnok::server::StudentRecord s : Server().Store().ListStudents(User()->UserNo, groupKey)) {
+      ++n;
+      if (!s.name.empty() && s.birthDate != 0) continue;
+      s.name = "S" + std::to_string(n);
+      s.birthDate = 100101;
+      s.currentLevel = 20;
+      s.tryLevel = 15;
+      Server().Store().PutStudent(s);
+    }
+    Request(varnok::server::testkit::Req(3006).i64(User()->LoginKey).u32(User()->UserNo).i64(groupKey).Make(),
+            3007);
+  }
   // Sends a request and waits for its reply; its delegate goes in front of any screen.
   JDMsgPtr Request(JDMsgPtr m, int replyCommand) {
     struct Catch : ComServerManagerDelegateProtocol {

@@ -33,7 +33,7 @@ class KoreanGroupScreens : public GroupsScreenTest {
     Request(Req(3002).i64(User()->LoginKey).u32(User()->UserNo).i64(kGroupKey).i16(static_cast<int16_t>(count))
                 .text("토요반").text("이").text("서울").text("마포").Make(),
             3003);
-    if (requested) Request(Req(3006).i64(User()->LoginKey).u32(User()->UserNo).i64(kGroupKey).Make(), 3007);
+    if (requested) Grant(kGroupKey);
     GroupListLayer* list = OpenList();
     if (!list || list->GetRows().empty()) return nullptr;
     tk::Tap(list->GetRows()[0]->GetViewButton());

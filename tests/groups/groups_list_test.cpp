@@ -358,7 +358,7 @@ TEST_F(GroupList, FailedEditKeepsTheStoredValuesOnScreen) {
 
 TEST_F(GroupList, GroupWithTestsRunningCanNeitherBeEditedNorDeleted) {
   StoreGroups(1, 1766500000000000);
-  Request(Req(3006).i64(User()->LoginKey).u32(User()->UserNo).i64(1766500000000000).Make(), 3007);
+  Grant(1766500000000000);
   GroupListLayer* list = OpenList();
   ASSERT_EQ(list->GetRows().size(), 1u);
   GroupBarSprite* row = list->GetRows()[0];
@@ -374,7 +374,7 @@ TEST_F(GroupList, GroupWithTestsRunningCanNeitherBeEditedNorDeleted) {
 TEST_F(GroupList, HistoryListsClosedGroupsOnlyAndOffersNoNewGroup) {
   StoreGroups(2, 1766500000000000);
   const int64_t closed = 1766500000000000;
-  Request(Req(3006).i64(User()->LoginKey).u32(User()->UserNo).i64(closed).Make(), 3007);
+  Grant(closed);
   Request(Req(3014).i64(1).u32(User()->UserNo).i64(closed).i8(3).text(GetPasswordString(kPassword)).Make(), 3015);
   Wait(0.2f);
   FrontGateLayer* gate = Find<FrontGateLayer>();

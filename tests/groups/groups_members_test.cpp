@@ -29,7 +29,7 @@ class Members : public GroupsScreenTest {
     Request(Req(3002).i64(User()->LoginKey).u32(User()->UserNo).i64(kGroupKey).i16(static_cast<int16_t>(count))
                 .text("Class A").text("Lee").text("Seoul").text("Mapo").Make(),
             3003);
-    if (grant) Request(Req(3006).i64(User()->LoginKey).u32(User()->UserNo).i64(kGroupKey).Make(), 3007);
+    if (grant) Grant(kGroupKey);
     return OpenFromList();
   }
   // The group's n students stored directly (names "S1", "S2", ...; 10 kyu trying 8 kyu).
@@ -265,7 +265,7 @@ TEST_F(Members, StartingAStudentsTestHandsThemToTheTestScreen) {
               .u32(slots[0].studentNo).i32(100101).i16(25).i16(17).text("Min")
               .u32(slots[1].studentNo).i32(100202).i16(17).i16(12).text("Ara").Make(),
           3025);
-  Request(Req(3006).i64(User()->LoginKey).u32(User()->UserNo).i64(kGroupKey).Make(), 3007);
+  Grant(kGroupKey);
   GroupUserListLayer* screen = OpenFromList();
   ASSERT_NE(screen, nullptr);
   ASSERT_EQ(screen->GetRows().size(), 2u);
@@ -544,7 +544,7 @@ TEST_F(Members, AFinishedTestShowsItsResultInPlaceOfTheButton) {
   Request(Req(3002).i64(User()->LoginKey).u32(User()->UserNo).i64(kGroupKey).i16(2).text("Class A").text("Lee")
               .text("Seoul").text("Mapo").Make(),
           3003);
-  Request(Req(3006).i64(User()->LoginKey).u32(User()->UserNo).i64(kGroupKey).Make(), 3007);
+  Grant(kGroupKey);
   // Two finished tests with a target of 8 kyu (AStep 15): one ended stronger, one weaker.
   auto rows = Stored();
   const int16_t results[] = {12, 17};

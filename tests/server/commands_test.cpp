@@ -197,6 +197,30 @@ TEST_F(Commands, WrongKeyIsRefusedAndChangesNothing) {
   EXPECT_FALSE(db->FindGroup(m.userNo, 77));
 }
 
+TEST_F(Commands, TestsAreGrantedOnlyWhenEveryRowHoldsASavedStudent) {
+  Manager m = Register("teacher1", "secret1", A);
+  const int64_t group = now + 5;
+  ASSERT_EQ(Send(Req(3002).i64(m.key).u32(m.userNo).i64(group).i16(2).text("Class A").text("Lee").text("Seoul")
+                     .text("Mapo"),
+                 m.at)->Command,
+            3003);
+  auto rows = db->ListStudents(m.userNo, group);
+  ASSERT_EQ(rows.size(), 2u);
+  // The rows as the group made them, never saved: refused, and the group stays open for editing.
+  ExpectError(Send(Req(3006).i64(m.key).u32(m.userNo).i64(group), m.at), kErrInvalidField);
+  EXPECT_EQ(db->FindGroup(m.userNo, group)->status, 0);
+  // Every row saved: granted, and priced by its students.
+  ASSERT_EQ(Send(Req(3024).i64(m.key).u32(m.userNo).i64(group).i16(2).u32(rows[0].studentNo).i32(100101)
+                     .i16(20).i16(15).text("Min").u32(rows[1].studentNo).i32(100202).i16(18).i16(14).text("Ara"),
+                 m.at)->Command,
+            3025);
+  JDMsgPtr granted = Send(Req(3006).i64(m.key).u32(m.userNo).i64(group), m.at);
+  ASSERT_EQ(granted->Command, 3007);
+  granted->popu32();
+  EXPECT_EQ(granted->pop64(), 2 * static_cast<int64_t>(config.testPrice));
+  EXPECT_EQ(granted->pop8(), 2);
+}
+
 TEST_F(Commands, AnotherManagersRecordsAreOutOfReach) {
   Manager a = Register("teacher1", "secret1", A);
   Manager b = Register("teacher2", "secret2", B);
