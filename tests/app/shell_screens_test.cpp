@@ -633,7 +633,8 @@ TEST_F(ShellScreens, HostChecksTimeOutAndOnlyTheCheckedHostCounts) {
 TEST_F(ShellScreens, ADamagedHostTableIsDroppedAndLoadingGoesOn) {
   Launch();
   Link().Hold(6300);
-  Wait(0.2f);
+  // The table is delivered once loading has asked for the service state, as a router would.
+  ASSERT_TRUE(PumpUntil("the service state asked for", [&] { return Link().Sent(6300) > 0; }));
   Deliver(1009, HostTable(2, {"127.0.0.2"}));
   EXPECT_NE(AwaitLogin(), nullptr);
   EXPECT_EQ(Link().Sent(1000), 1);

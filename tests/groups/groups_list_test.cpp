@@ -274,8 +274,9 @@ TEST_F(GroupList, APageWithAByteTooManyShowsNothingAndThePullAsksAgain) {
   GroupListLayer* list = OpenList();
   ASSERT_EQ(list->GetRows().size(), 20u);
   Link().Hold(varnok::net::Command::GroupList);
+  const int pages = Link().Sent(varnok::net::Command::GroupList);
   PullPastBottom(list);
-  Advance(0.3f);
+  ASSERT_TRUE(PumpUntil("the next page asked for", [&] { return Link().Sent(varnok::net::Command::GroupList) > pages; }));
   JDMsgPtr asked = Link().Last(varnok::net::Command::GroupList);
   ASSERT_TRUE(asked);
   answer(asked->MsgNo, true);
@@ -285,7 +286,8 @@ TEST_F(GroupList, APageWithAByteTooManyShowsNothingAndThePullAsksAgain) {
   EXPECT_FALSE(list->IsEndOfList());
   EXPECT_EQ(Waiting(), nullptr);
   PullPastBottom(list);
-  Advance(0.3f);
+  ASSERT_TRUE(PumpUntil("the page asked for again",
+                        [&] { return Link().Sent(varnok::net::Command::GroupList) > pages + 1; }));
   JDMsgPtr again = Link().Last(varnok::net::Command::GroupList);
   ASSERT_TRUE(again);
   ASSERT_NE(again->MsgNo, asked->MsgNo) << "the pull did not ask again";
