@@ -12,29 +12,16 @@
 #include "net/codec/ProtocolNumbers.h"
 #include "net/wire/AccountBodies.h"
 #include "platform/core/Deployment.h"
+#include "WireTestKit.h"
 
 namespace {
 
 namespace w = varnok::wire;
-using Bytes = std::vector<uint8_t>;
-
-// The body bytes body writes (no header is needed for them).
-template <class T>
-Bytes Written(const T& body) {
-  Poco::AutoPtr<JDMsgClass> m(JDMsgClass::create());
-  body.Write(*m);
-  return Bytes(m->Bytes() + JDMsgClass::HeaderSize, m->Bytes() + m->Position);
-}
+using wiretest::Bytes;
+using wiretest::Written;
 
 // A received message of these body bytes, positioned at its body.
-Poco::AutoPtr<JDMsgClass> Received(const Bytes& body, uint16_t command = 1) {
-  varnok::platform::Deployment::Shared().Set("secret.digest", "wire-test-secret");
-  Poco::AutoPtr<JDMsgClass> m(JDMsgClass::create());
-  for (uint8_t b : body) m->push(b);
-  m->MakeHeader(command, int64_t{1}, false);
-  m->Position = JDMsgClass::HeaderSize;
-  return m;
-}
+JDMsgPtr Received(const Bytes& body) { return wiretest::Received(1, body); }
 
 // The body read back from bytes and written again, or nothing when the reader refuses it.
 template <class T>

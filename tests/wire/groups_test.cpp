@@ -11,6 +11,7 @@
 #include "net/wire/GroupBodies.h"
 #include "platform/core/Deployment.h"
 #include "tests/support/RecordedReplies.h"
+#include "WireTestKit.h"
 
 namespace {
 
@@ -20,29 +21,14 @@ using varnok::net::kErrMalformed;
 
 constexpr int64_t kGroupKey = 1766500000000000;
 
-// A new message; its header digest needs the deployment's secret.
-Poco::AutoPtr<JDMsgClass> NewMessage() {
-  varnok::platform::Deployment::Shared().Set("secret.digest", "wire-test-secret");
-  return Poco::AutoPtr<JDMsgClass>(JDMsgClass::create());
-}
-
-// A received message holding exactly these body bytes, positioned at its body.
-Poco::AutoPtr<JDMsgClass> Received(uint16_t command, const std::string& body) {
-  Poco::AutoPtr<JDMsgClass> msg = NewMessage();
-  for (char c : body) msg->push(static_cast<uint8_t>(c));
-  msg->MakeHeader(command, int64_t{1});
-  msg->Position = JDMsgClass::HeaderSize;
-  return msg;
-}
+using wiretest::NewMessage;
+using wiretest::Received;
 
 // The body bytes a writer produces.
 template <class T>
 std::string BodyOf(const T& body) {
-  Poco::AutoPtr<JDMsgClass> msg = NewMessage();
-  body.Write(*msg);
-  msg->MakeHeader(T::kCommand, int64_t{1});
-  return std::string(reinterpret_cast<const char*>(msg->Bytes()) + JDMsgClass::HeaderSize,
-                     msg->Length - JDMsgClass::HeaderSize);
+  const wiretest::Bytes bytes = wiretest::Written(body);
+  return std::string(bytes.begin(), bytes.end());
 }
 
 // The code a body is refused with, 0 when it is taken.

@@ -6,7 +6,7 @@
 
 #include "net/codec/ProtocolNumbers.h"
 #include "net/wire/WireReader.h"
-#include "platform/core/Deployment.h"
+#include "WireTestKit.h"
 
 namespace {
 
@@ -14,9 +14,8 @@ using varnok::wire::WireError;
 using varnok::wire::WireReader;
 
 // A message holding the fields push wrote, positioned at its body as a received one is.
-Poco::AutoPtr<JDMsgClass> Received(const std::function<void(JDMsgClass&)>& push) {
-  varnok::platform::Deployment::Shared().Set("secret.digest", "wire-test-secret");
-  Poco::AutoPtr<JDMsgClass> msg(JDMsgClass::create());
+JDMsgPtr Received(const std::function<void(JDMsgClass&)>& push) {
+  JDMsgPtr msg = wiretest::NewMessage();
   push(*msg);
   msg->MakeHeader(3000, int64_t{1});
   msg->Position = JDMsgClass::HeaderSize;

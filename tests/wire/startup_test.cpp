@@ -11,6 +11,7 @@
 #include "net/wire/StartupBodies.h"
 #include "platform/core/Deployment.h"
 #include "tests/support/RecordedReplies.h"
+#include "WireTestKit.h"
 
 namespace {
 
@@ -19,23 +20,15 @@ using varnok::net::kErrMalformed;
 
 // The body bytes written by write.
 std::string BodyOf(const std::function<void(JDMsgClass&)>& write) {
-  varnok::platform::Deployment::Shared().Set("secret.digest", "wire-test-secret");
-  JDMsgPtr m(JDMsgClass::create());
+  JDMsgPtr m = wiretest::NewMessage();
   write(*m);
-  m->MakeHeader(1, int64_t{1});
   return std::string(reinterpret_cast<const char*>(m->Bytes()) + JDMsgClass::HeaderSize,
-                     static_cast<size_t>(m->Length - JDMsgClass::HeaderSize));
+                     static_cast<size_t>(m->Position - JDMsgClass::HeaderSize));
 }
 
 // A received message holding body (cut to its first `keep` bytes), positioned at its body.
 JDMsgPtr Received(uint16_t command, const std::string& body, size_t keep = std::string::npos) {
-  varnok::platform::Deployment::Shared().Set("secret.digest", "wire-test-secret");
-  JDMsgPtr m(JDMsgClass::create());
-  const std::string cut = body.substr(0, keep);
-  for (char c : cut) m->push(static_cast<int8_t>(c));
-  m->MakeHeader(command, int64_t{9});
-  m->Position = JDMsgClass::HeaderSize;
-  return m;
+  return wiretest::Received(command, body.substr(0, keep));
 }
 
 template <class T>

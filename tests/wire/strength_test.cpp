@@ -10,11 +10,12 @@
 #include "net/codec/ProtocolNumbers.h"
 #include "net/wire/StrengthBodies.h"
 #include "platform/core/Deployment.h"
+#include "WireTestKit.h"
 
 namespace {
 
 using namespace varnok::wire;
-using Bytes = std::vector<uint8_t>;
+using wiretest::Bytes;
 
 // "0000 002a ff" -> {0x00, 0x00, 0x00, 0x2a, 0xff}; spaces and line breaks are ignored.
 Bytes Hex(const std::string& text) {
@@ -32,28 +33,10 @@ Bytes Hex(const std::string& text) {
   return out;
 }
 
-Poco::AutoPtr<JDMsgClass> Message() {
-  varnok::platform::Deployment::Shared().Set("secret.digest", "wire-test-secret");
-  return Poco::AutoPtr<JDMsgClass>(JDMsgClass::create());
-}
-
-// The body bytes T::Write gives.
-template <class T>
-Bytes Written(const T& body) {
-  Poco::AutoPtr<JDMsgClass> msg = Message();
-  body.Write(*msg);
-  msg->MakeHeader(3000, int64_t{1});
-  return Bytes(msg->Bytes() + JDMsgClass::HeaderSize, msg->Bytes() + msg->Length);
-}
+using wiretest::Written;
 
 // A received message holding the body bytes, positioned at its body.
-Poco::AutoPtr<JDMsgClass> Received(const Bytes& body) {
-  Poco::AutoPtr<JDMsgClass> msg = Message();
-  for (uint8_t b : body) msg->push(b);
-  msg->MakeHeader(3000, int64_t{1});
-  msg->Position = JDMsgClass::HeaderSize;
-  return msg;
-}
+JDMsgPtr Received(const Bytes& body) { return wiretest::Received(3000, body); }
 
 template <class T>
 std::optional<T> Read(const Bytes& body) {
